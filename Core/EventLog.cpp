@@ -23,8 +23,6 @@ std::FILE* File() {
 
 }  // namespace eventlog
 
-bool EventLogOn() { return eventlog::File() != nullptr; }
-
 void EventLogLine(const char* kind, const char* format, ...) {
     std::FILE* file = eventlog::File();
     if (!file) return;

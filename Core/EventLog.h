@@ -6,9 +6,19 @@
 // (a stand-in row called, with its arguments and answer).
 #pragma once
 
+#include <cstdio>
+
+namespace eventlog {
+// The log's file, once the variable has been read (g_checked); File() reads it the first time.
+extern std::FILE* g_file;
+extern bool g_checked;
+std::FILE* File();
+}  // namespace eventlog
+
 // Appends one line when the log is on; the fields are formatted like printf.
 void EventLogLine(const char* kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Whether a log file is being written (the variable is read once, at the first line).
-bool EventLogOn();
+// Whether a log file is being written (the variable is read once, at the first line). Inline:
+// every script row call asks it, and with the log off that is all the row's logging costs.
+inline bool EventLogOn() { return (eventlog::g_checked ? eventlog::g_file : eventlog::File()) != nullptr; }
 // Closes the log and reads the variable again at the next line (tests).
 void EventLogReset();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/AIPartScope.h"
 #include "Core/Clock.h"
 #include "Core/Matrix.h"
 #include "Core/MemTrack.h"
@@ -238,6 +239,7 @@ void CCollectiveManager::SetHoldBack(CCollectiveGroup* group, int slot, int on)
 
 void CCollectiveManager::Update()
 {
+    const CAIPartScope aiPart;
     for (CCollectiveGroup& group : m_groups) {
         UpdateMemberFlags(group);
         if (NeedsReplan(group)) PlanGroup(group);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ai/AIBrain.h"
+#include "ai/AIPartScope.h"
 #include "ai/nav/RouteMarker.h"
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
@@ -222,6 +223,7 @@ void CDetectionMonitor::RaiseAlarm(int32_t level)
 
 void CDetectionMonitor::Update()
 {
+    const CAIPartScope aiPart;
     Escalate();
     RollCountsOver();
     RunAISlices();

@@ -3,6 +3,7 @@
 // behaviour proposes a mode and the route the unit follows may force it lower.
 #include <cmath>
 
+#include "ai/AIPartScope.h"
 #include "Core/Angles.h"
 #include "ai/AIBrain.h"
 #include "ai/DetectionMonitor.h"
@@ -38,7 +39,7 @@ bool AlarmOn() { return g_pDetectionMonitor != nullptr && g_pDetectionMonitor->a
 
 bool CarriesNoRunEntry(const CHLOUnit& unit)
 {
-    const CHLOGrunt* soldier = unit.Type == HLOT_SOLDIER ? dynamic_cast<const CHLOGrunt*>(&unit) : nullptr;
+    const CHLOGrunt* soldier = AsGrunt(&unit);
     if (soldier == nullptr || soldier->Items == nullptr) return false;
     for (int32_t i = 0; i < kGruntItemSlots; ++i)
         if (soldier->Items[i] != nullptr && (soldier->Items[i]->Flags & kItemNoRun) != 0) return true;
@@ -126,6 +127,7 @@ void CHLOUnit::ToggleKneel()
 
 void CHLOUnit::UpdateAIMovementMode()
 {
+    const CAIPartScope aiPart;
     if (AIMovementSwitch == 0 || g_pDetectionMonitor == nullptr) return;
     const int32_t on = IsPlayerSide() ? g_pDetectionMonitor->playerSideAIOn : g_pDetectionMonitor->otherSideAIOn;
     if (on == 0) return;

@@ -138,12 +138,14 @@ inline int64_t Median(std::vector<int64_t> times) {
 }
 
 // "<what> median M ms, worst W ms (in-game frame F), worst/median R" over one series of frames.
-inline void PrintSpread(const std::vector<int64_t>& times, const char* what) {
+// The frames may start later in the run: the first one given is in-game frame firstFrame.
+inline void PrintSpread(const std::vector<int64_t>& times, const char* what, int firstFrame = 0) {
     if (times.empty()) return;
     const auto worst = std::max_element(times.begin(), times.end());
     const double median = Ms(Median(times));
     std::printf("  %-12s median %8.4f ms, worst %8.4f ms (in-game frame %d), worst/median %.1f\n", what, median,
-                Ms(*worst), static_cast<int>(worst - times.begin()), median > 0.0 ? Ms(*worst) / median : 0.0);
+                Ms(*worst), firstFrame + static_cast<int>(worst - times.begin()),
+                median > 0.0 ? Ms(*worst) / median : 0.0);
 }
 
 // The slowest frames, each with its number in the event log and the moments logged in it.

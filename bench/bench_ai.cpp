@@ -2,19 +2,24 @@
 // guards of the "Guard", "Chase Guard", "Soldier", "Officer", "Suspicious Officer" and "Ferret"
 // rows on the yard's patrol and at posts about it (the officers check papers at room C's door and
 // the chicken run), 6 units of the "Dog" row and 4 of the "Civilian Bystander" row (all in the demo figure),
-// after 300 warm-up frames with the AI on. The first case times each unit's turn as the detection
-// monitor serves it (the brain, perception with its recognition and alertness; the slice's senses
-// run untimed) and its movement-mode choice (the monitor's own rotation is switched off so that no unit thinks
-// twice; the frame's movement runs untimed), and records every world and route query those turns
-// ask (router searches, clear lines, blocked points, nearest markers, sight rays and ground probes,
-// with their arguments). The second case replays, alone, the recorded queries frame by frame. The
-// goal: the first at most 3 times the second. Milliseconds per frame are the benchmark's times;
-// rays, sight-cache hits and searches per frame are counters.
+// after 300 warm-up frames with the AI on. The game runs its own frames; the AI part of each is
+// the time spent in the calls the game marks as the AI's (ai/AIPartScope.h): the detection
+// monitor's update (the units' turns: brain, perception, senses), the collectives' and the route
+// markers' updates, and the AI steps of each unit's own update (recognition, alertness, route
+// following, stuck time, movement-mode choice, aiming with its target-joint sight tests). Every
+// world and route query asked inside them is recorded with its arguments (router searches, clear
+// lines, blocked points, nearest markers, marker-scan steps, sight rays and ground probes). The
+// second case replays, alone, the recorded queries frame by frame. The goal: the first at most 3
+// times the second. Milliseconds per frame are the benchmark's times (the AI part less what its
+// own clock reads cost, measured at the start); rays, sight-cache hits, searches and timed calls
+// per frame are counters.
 // The player stands in the yard among them. In the calm case he cannot be targeted (nobody may
 // spot him, so the guards keep their patrols and posts); in the alarm case he is their target, and
 // his life is topped up between frames so that the fight lasts the whole run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
 #include "ai/AIBrain.h"
+#include "ai/AIPartScope.h"
 #include "ai/CollectiveManager.h"
 #include "ai/brain/CheckIdBehaviours.h"
 #include "ai/brain/SearchBehaviour.h"
@@ -38,6 +44,7 @@
 #include "objects/Stats.h"
 #include "platform/os/Os.h"
 #include "tools/owhlo/HeadlessLevel.h"
+#include "world/Environment.h"
 #include "world/RegionManager.h"
 #include "world/WaypointManager.h"
 
@@ -122,22 +129,6 @@ struct AIScene {
     }
 };
 
-// One unit's AI turn: the brain and perception (recognition and alertness) as the detection
-// monitor serves a soldier, then its movement-mode choice.
-void Turn(CHLOGrunt& s) {
-    if (!s.IsAlive()) return;
-    s.Brain->Think();
-    s.UpdatePerception();
-    s.ChooseMovementMode();
-}
-
-// The rest of the monitor's turn, the slice's senses (light, nearby features, hearing, charges and
-// blasts, side-by-side checks), runs untimed: it is no part of the AI step measured here.
-void Senses(AIScene& scene) {
-    for (CHLOGrunt* s : scene.units)
-        if (s->IsAlive() && !s->IsAISuspended()) s->UpdateSliceSenses();
-}
-
 AIScene& Scene() {
     static AIScene scene;
     return scene;
@@ -150,92 +141,126 @@ AIScene* ReadyScene(benchmark::State& state) {
     return nullptr;
 }
 
-// The queries of the timed turns, frame by frame, per case: every measured frame is kept, so that
+// The queries of the AI part, frame by frame, per case: every measured frame is kept, so that
 // the replay times exactly the frames the AI case timed (a few megabytes at most).
 constexpr int kMeasuredFrames = 3000;
-constexpr size_t kKeptFrames = kMeasuredFrames;
 struct RecordedQueries {
     std::vector<std::vector<AIQueryRecord>> frames;
-    size_t next = 0;
-    uint64_t turns = 0, rays = 0, searches = 0, cacheHits = 0;
+    uint64_t rays = 0, searches = 0, cacheHits = 0, scopes = 0, worldCasts = 0;
 };
 RecordedQueries g_recorded[2];
 
-// Records what the timed turns ask: Begin before the timing resumes, End after it pauses, so
-// that only the recorder's own appends fall inside the timed turns.
-struct TurnRecording {
-    RecordedQueries& into;
+// Times the AI part of a frame: every call the game marks as the AI's, a nest of them once, and
+// records the queries asked inside them (the recorder's own appends fall inside the time).
+class AIPartClock final : public IAIPartTiming {
+public:
+    using Clock = std::chrono::steady_clock;
     CAIQueryRecorder recorder;
-    uint32_t hitsBefore = 0;
-    bool open = false;
-    explicit TurnRecording(RecordedQueries& r) : into(r) { recorder.records.reserve(4096); }
-    ~TurnRecording() { End(); }
-    void Begin() {
-        recorder.Clear();
-        hitsBefore = perception::g_perceptionStats.sightCacheHits;
+    int64_t ns = 0;
+    uint64_t scopes = 0, cacheHits = 0, worldCasts = 0;
+
+    AIPartClock() { recorder.records.reserve(4096); }
+    void Enter() override {
+        if (m_depth++ != 0) return;
+        ++scopes;
+        m_hitsBefore = perception::g_perceptionStats.sightCacheHits;
+        m_castsBefore = g_pEnvironment != nullptr ? g_pEnvironment->GetRayCastCount() : 0;
         g_pAIQueryRecorder = &recorder;
-        open = true;
+        m_start = Clock::now();
     }
-    void End() {
-        if (!open) return;
+    void Leave() override {
+        if (--m_depth != 0) return;
+        const Clock::time_point end = Clock::now();
+        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(end - m_start).count();
         g_pAIQueryRecorder = nullptr;
-        open = false;
-        ++into.turns;
-        into.rays += recorder.rays;
-        into.searches += recorder.searches;
-        into.cacheHits += perception::g_perceptionStats.sightCacheHits - hitsBefore;
-        if (into.frames.size() < kKeptFrames) into.frames.emplace_back();
-        std::vector<AIQueryRecord>& slot = into.frames[into.next];
-        into.next = (into.next + 1) % kKeptFrames;
-        slot.assign(recorder.records.begin(), recorder.records.end());
+        cacheHits += perception::g_perceptionStats.sightCacheHits - m_hitsBefore;
+        if (g_pEnvironment != nullptr) worldCasts += g_pEnvironment->GetRayCastCount() - m_castsBefore;
     }
+    void NewFrame() {
+        recorder.Clear();
+        ns = 0;
+        scopes = cacheHits = worldCasts = 0;
+    }
+
+private:
+    int m_depth = 0;
+    uint32_t m_hitsBefore = 0, m_castsBefore = 0;
+    Clock::time_point m_start;
 };
 
-void PerFrameCounters(benchmark::State& state, const RecordedQueries& r) {
-    const double turns = r.turns > 0 ? static_cast<double>(r.turns) : 1.0;
-    state.counters["rays/frame"] = static_cast<double>(r.rays) / turns;
-    state.counters["searches/frame"] = static_cast<double>(r.searches) / turns;
-    state.counters["cache hits/frame"] = static_cast<double>(r.cacheHits) / turns;
+// What one empty timed call adds to the AI part (the clock reads and the recorder's switch that
+// fall inside the time), the least of a few runs: it is taken off each timed call.
+double ClockCostPerCall() {
+    static const double cost = [] {
+        constexpr int kCalls = 20000;
+        double least = 1e9;
+        for (int run = 0; run < 5; ++run) {
+            AIPartClock clock;
+            for (int i = 0; i < kCalls; ++i) {
+                clock.Enter();
+                clock.Leave();
+            }
+            least = std::min(least, static_cast<double>(clock.ns) / kCalls);
+        }
+        return least;
+    }();
+    return cost;
 }
 
-// The monitor's rotation off while the bench turns every unit itself; back on after.
-struct MonitorTurnsOff {
-    int32_t player, other;
-    MonitorTurnsOff() : player(g_pDetectionMonitor->playerSideAIOn), other(g_pDetectionMonitor->otherSideAIOn) {}
-    ~MonitorTurnsOff() {
-        g_pDetectionMonitor->playerSideAIOn = player;
-        g_pDetectionMonitor->otherSideAIOn = other;
+void PerFrameCounters(benchmark::State& state, const RecordedQueries& r) {
+    const double frames = r.frames.empty() ? 1.0 : static_cast<double>(r.frames.size());
+    state.counters["rays/frame"] = static_cast<double>(r.rays) / frames;
+    state.counters["searches/frame"] = static_cast<double>(r.searches) / frames;
+    state.counters["cache hits/frame"] = static_cast<double>(r.cacheHits) / frames;
+}
+
+// Runs the game's frames; the time of each is its AI part. `prepare` runs before each frame,
+// untimed.
+template <typename Prepare>
+void RunAIPart(benchmark::State& state, AIScene& scene, RecordedQueries& into, Prepare prepare) {
+    const double clockCost = ClockCostPerCall();
+    AIPartClock clock;
+    into = RecordedQueries{};
+    double rawSeconds = 0.0;
+    for (auto _ : state) {
+        prepare();
+        clock.NewFrame();
+        g_pAIPartTiming = &clock;
+        scene.level.Frame();
+        g_pAIPartTiming = nullptr;
+        const double raw = static_cast<double>(clock.ns) * 1e-9;
+        rawSeconds += raw;
+        state.SetIterationTime(std::max(0.0, raw - static_cast<double>(clock.scopes) * clockCost * 1e-9));
+        into.rays += clock.recorder.rays;
+        into.searches += clock.recorder.searches;
+        into.cacheHits += clock.cacheHits;
+        into.scopes += clock.scopes;
+        into.worldCasts += clock.worldCasts;
+        into.frames.emplace_back(clock.recorder.records.begin(), clock.recorder.records.end());
     }
-    static void Set(int32_t on) { g_pDetectionMonitor->playerSideAIOn = g_pDetectionMonitor->otherSideAIOn = on; }
-};
+    PerFrameCounters(state, into);
+    const double frames = into.frames.empty() ? 1.0 : static_cast<double>(into.frames.size());
+    state.counters["timed calls/frame"] = static_cast<double>(into.scopes) / frames;
+    state.counters["clock ns/call"] = clockCost;
+    // The environment's own count of the casts made inside the AI part: a zoned ray counts one for
+    // the root zone and one for its start zone, so twice the recorded rays means none went
+    // unrecorded.
+    state.counters["world casts/frame"] = static_cast<double>(into.worldCasts) / frames;
+    state.counters["raw ms/frame"] = rawSeconds * 1e3 / frames;
+    state.counters["units"] = static_cast<double>(scene.units.size());
+}
 
 void BM_AIPartOfTheFrame(benchmark::State& state) {
     AIScene* scene = ReadyScene(state);
     if (scene == nullptr) return;
-    MonitorTurnsOff keep;
-    TurnRecording recording(g_recorded[0]);
+    RunAIPart(state, *scene, g_recorded[0], [] {});
     int moving = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        recording.End();
-        MonitorTurnsOff::Set(0);
-        scene->level.Frame();
-        Senses(*scene);
-        MonitorTurnsOff::Set(1);
-        recording.Begin();
-        state.ResumeTiming();
-        for (CHLOGrunt* s : scene->units) Turn(*s);
-    }
-    recording.End();
-    PerFrameCounters(state, g_recorded[0]);
     for (const CHLOGrunt* s : scene->units) moving += s->Action == FOLLOW_ROUTE || s->Action == FOLLOW_WAYPOINTS ? 1 : 0;
-    state.counters["units"] = static_cast<double>(scene->units.size());
     state.counters["moving"] = static_cast<double>(moving);
 }
-// A fixed count: the untimed frames around each timed turn cost far more than the turn.
-BENCHMARK(BM_AIPartOfTheFrame)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
+BENCHMARK(BM_AIPartOfTheFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kMeasuredFrames);
 
-// Replays the queries the timed turns of case 0 (calm) or 1 (alarm) asked, one recorded frame per
+// Replays the queries the AI part of case 0 (calm) or 1 (alarm) asked, one recorded frame per
 // iteration, in their order and with their arguments.
 void BM_WorldAndRouteQueriesAlone(benchmark::State& state) {
     AIScene* scene = ReadyScene(state);
@@ -260,7 +285,7 @@ BENCHMARK(BM_WorldAndRouteQueriesAlone)->Arg(0)->Unit(benchmark::kMillisecond)->
 
 // The alarm case: the alarm at level 1 and every unit against one of the player side's units, in
 // groups by target: half of them with the target in sight (attacking), half remembering it with
-// their search window open (searching). The records are renewed in the untimed part of each frame.
+// their search window open (searching). The records are renewed before each frame, untimed.
 void Alarm(AIScene& scene) {
     scene.Exposed();
     std::vector<CHLOUnit*> targets;
@@ -287,33 +312,17 @@ void Alarm(AIScene& scene) {
 void BM_AIPartOfTheFrameAlarmed(benchmark::State& state) {
     AIScene* scene = ReadyScene(state);
     if (scene == nullptr) return;
-    MonitorTurnsOff keep;
-    TurnRecording recording(g_recorded[1]);
+    RunAIPart(state, *scene, g_recorded[1], [scene] { Alarm(*scene); });
     int attacking = 0, searching = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        recording.End();
-        MonitorTurnsOff::Set(0);
-        scene->level.Frame();
-        Senses(*scene);
-        Alarm(*scene);
-        MonitorTurnsOff::Set(1);
-        recording.Begin();
-        state.ResumeTiming();
-        for (CHLOGrunt* s : scene->units) Turn(*s);
-    }
-    recording.End();
-    PerFrameCounters(state, g_recorded[1]);
     for (const CHLOGrunt* s : scene->units) {
         attacking += s->GetCurrentBehaviourType() == BEHAVIOUR_ATTACK ? 1 : 0;
         searching += s->GetCurrentBehaviourType() == BEHAVIOUR_SEARCH ? 1 : 0;
     }
-    state.counters["units"] = static_cast<double>(scene->units.size());
     state.counters["attacking"] = static_cast<double>(attacking);
     state.counters["searching"] = static_cast<double>(searching);
 }
-BENCHMARK(BM_AIPartOfTheFrameAlarmed)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
-// The queries the alarmed turns asked, replayed alone.
+BENCHMARK(BM_AIPartOfTheFrameAlarmed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kMeasuredFrames);
+// The queries the alarmed frames asked, replayed alone.
 BENCHMARK(BM_WorldAndRouteQueriesAlone)->Name("BM_WorldAndRouteQueriesAloneAlarmed")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
 
 }  // namespace

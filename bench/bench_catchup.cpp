@@ -10,9 +10,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Core/FastTrig.h"
 #include "levels/frame/CatchUpPursuers.h"
 #include "objects/ViewTests.h"
 #include "player/script/LevelContract.h"
+#include "player/script/LevelModule.h"
+#include "player/script/ScriptEventLog.h"
 
 GameFuncs* Game = nullptr;
 
@@ -100,8 +103,11 @@ void PlaceAt(int32_t vehicle, const float* position, const float*, int32_t) {
     ++g_placedCount;
 }
 
-// Pursuers strung out far behind the chased vehicle, none faced or on screen.
+// Pursuers strung out far behind the chased vehicle, none faced or on screen. The sight tests'
+// sine table is built as the game builds it at start-up (without it they fall back on the
+// runtime's sine and cosine, which the game never does).
 void SetUp() {
+    if (TrigTableSize() == 0) CoreInitTrigLookupTable(0x8000);
     for (int i = 0; i < kPursuers; ++i) g_places[i] = Place{{static_cast<float>(i * 40 - 320), 0.0f, -3000.0f - 150.0f * i}, 0.0f};
     g_places[kPursuers] = Place{{0.0f, 0.0f, 0.0f}, 0.0f};
 }
@@ -158,6 +164,86 @@ void BM_PassWithInstantRows(benchmark::State& state) {
     RunPasses(state, table);
 }
 BENCHMARK(BM_PassWithInstantRows);
+
+// Every row answering at once from the bench's arrays (positions, the random draws, inside, no
+// wall, placing noted): the pass's own work alone, the row calls through the table and the
+// crowding sweep.
+GameFuncs InstantTable() {
+    GameFuncs table = MakeTable();
+    table.UnitIsFacing = [](int32_t, int32_t, float) -> int32_t { return 0; };
+    table.UnitOnScreen = [](int32_t, float) -> int32_t { return 0; };
+    table.RandomFloat = [](float lo, float) -> float { return lo; };
+    table.ScriptAnglesToDirection = [](const float*, float* out) {
+        out[0] = 0.0f;
+        out[1] = 0.0f;
+        out[2] = -1.0f;
+    };
+    table.WorldPointInside = [](const float*) -> int32_t { return 1; };
+    table.WorldRayHit = [](const float*, const float*, float*) -> int32_t { return 0; };
+    return table;
+}
+
+void BM_PassWithEveryRowInstant(benchmark::State& state) { RunPasses(state, InstantTable()); }
+BENCHMARK(BM_PassWithEveryRowInstant);
+
+// The row calls the pass makes for sixteen placed pursuers, in its order, through the same table
+// with every row answering at once, and nothing else: the least any pass that asks the rows the
+// way the levels must (one call a row through the game's table) can cost.
+void BM_RowCallsAlone(benchmark::State& state) {
+    GameFuncs table = InstantTable();
+    Game = &table;
+    SetUp();
+    for (auto _ : state) {
+        float origin[3], heading[3], ahead[3], position[3], direction[3];
+        const int32_t vehicle = Game->GruntGetVehicle(kDriver);
+        int32_t answers = Game->GruntIsDriving(kDriver, vehicle);
+        Game->HLOGetPosition(origin, vehicle);
+        Game->HLOGetRotation(heading, vehicle);
+        for (int32_t j = 0; j < kPursuers; ++j) Game->HLOGetPosition(position, kList[j]);
+        Game->ScriptAnglesToDirection(heading, ahead);
+        for (int32_t i = 0; i < kPursuers; ++i) {
+            const int32_t v = kList[i];
+            answers += Game->HLOIsActive(v) + Game->VehicleHasActiveDriver(v);
+            answers += Game->UnitIsFacing(vehicle, v, 135.0f) + Game->UnitOnScreen(v, 135.0f);
+            const float angles[3] = {0.0f, Game->RandomFloat(-45.0f, 45.0f), 0.0f};
+            Game->ScriptAnglesToDirection(angles, direction);
+            const float spot[3] = {origin[0] + Game->RandomFloat(500.0f, 1000.0f), origin[1], origin[2]};
+            answers += Game->WorldPointInside(spot);
+            float hit[3];
+            answers += Game->WorldRayHit(spot, ahead, hit);
+            Game->VehiclePlaceAt(v, spot, heading, 1);
+            Game->HLOGetPosition(position, v);
+        }
+        benchmark::DoNotOptimize(answers);
+        benchmark::DoNotOptimize(position);
+    }
+    Game = nullptr;
+}
+BENCHMARK(BM_RowCallsAlone);
+
+// The game's own table as a level module gets it, against its row bodies: the same rows the
+// pass asks for sixteen pursuers, with no level loaded (each body answers at once: no object, no
+// camera, no quad tree), so the time is the dispatch alone. Arg 0 calls the bodies, 1 the table
+// the levels call (each row through the event log's wrapper, the log off).
+void BM_GameTableDispatch(benchmark::State& state) {
+    GameFuncs* wrapped = GetGameFuncs();
+    const GameFuncs* table = state.range(0) == 0 ? &RowBodies(*wrapped) : wrapped;
+    for (auto _ : state) {
+        int32_t answers = 0;
+        float position[3] = {0.0f, 0.0f, 0.0f}, hit[3];
+        for (int32_t i = 0; i < kPursuers; ++i) {
+            const int32_t v = kList[i];
+            answers += table->HLOIsActive(v) + table->VehicleHasActiveDriver(v);
+            answers += table->UnitIsFacing(kChased, v, 135.0f) + table->UnitOnScreen(v, 135.0f);
+            position[0] += table->RandomFloat(-45.0f, 45.0f) + table->RandomFloat(500.0f, 1000.0f);
+            answers += table->WorldPointInside(position) + table->WorldRayHit(position, position, hit);
+            table->HLOGetPosition(position, v);
+        }
+        benchmark::DoNotOptimize(answers);
+        benchmark::DoNotOptimize(position);
+    }
+}
+BENCHMARK(BM_GameTableDispatch)->Arg(0)->Arg(1);
 
 void BM_SightRowsAlone(benchmark::State& state) {
     SetUp();

@@ -6,9 +6,13 @@
 // the game starts once per process. Levels with a timed copy (Level10, Level14, Level16, Level17)
 // run from it and print, when they unload (before the frame's lines), the median and worst level
 // update of each part they time: Level14's scroller with its riders' tests and its carriage
-// re-seating, Level16's zone streaming, Level17's crowd stages, Level10's camp population.
+// re-seating, Level16's zone streaming, Level17's crowd stages, Level10's camp population. The
+// first frame is set against the median, the frames after it are spread apart, and the frames
+// BENCH_FRAMES names (in-game frame numbers, a rare part's updates) are printed each.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/RecordingReplay.h"
 
@@ -27,7 +31,31 @@ void Report(const std::string&, const std::string&, const LevelCallTimes& t) {
     // The median and the worst frame, whole and the level's part, with the frame the worst was.
     PrintSpread(t.frameTimesNs, "frame");
     PrintSpread(t.frameLevelNs, "level");
+    // The first in-game frame runs the level's first update (its start: a zone's placing, the
+    // first music) together with the game's own first-frame work (the physics meshes of the world
+    // built, every unit's first sight); it is set against the median of the whole run, and the
+    // spread of the frames after it is given apart.
+    if (t.frameTimesNs.size() > 1) {
+        const double median = Ms(Median(t.frameTimesNs));
+        const double first = Ms(t.frameTimesNs[0]);
+        std::printf("  first frame  whole %8.4f ms (%.1f x the median), level %8.4f ms\n", first,
+                    median > 0.0 ? first / median : 0.0, t.frameLevelNs.empty() ? 0.0 : Ms(t.frameLevelNs[0]));
+        PrintSpread(std::vector<int64_t>(t.frameTimesNs.begin() + 1, t.frameTimesNs.end()), "frame after", 1);
+    }
     PrintWorstFrames(t, 6);
+    // The in-game frames the run was asked about (BENCH_FRAMES="0 1401 ...": a rare part's
+    // updates), each whole and the level's part against the median.
+    if (const char* asked = std::getenv("BENCH_FRAMES")) {
+        const double median = Ms(Median(t.frameTimesNs));
+        for (char* end = nullptr;; asked = end) {
+            const long frame = std::strtol(asked, &end, 10);
+            if (end == asked) break;
+            if (frame < 0 || static_cast<size_t>(frame) >= t.frameTimesNs.size()) continue;
+            const double whole = Ms(t.frameTimesNs[static_cast<size_t>(frame)]);
+            std::printf("  in-game frame %5ld: whole %8.4f ms (%.1f x the median), level %8.4f ms\n", frame, whole,
+                        median > 0.0 ? whole / median : 0.0, Ms(t.frameLevelNs[static_cast<size_t>(frame)]));
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // post, and the two steps of the AI scheduler's dog slice.
 #include <cmath>
 
+#include "ai/AIPartScope.h"
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/RandomTables.h"
@@ -127,6 +128,8 @@ void CHLOAnimal::ProcessTail()
     ForgetStaleNoise();
     if (HasMoved()) UpdateRegion();
     if (AIEnabled == 0 || Life <= 0.0f) return;
+    // The dog's alertness from what it sees.
+    const CAIPartScope aiPart;
     const uint32_t now = GameMilliseconds();
     if (GetFirstSeenTarget() != nullptr) {
         if (Alertness <= PASSIVE) SetAlertness(ALERT, 0);
@@ -268,6 +271,7 @@ void CHLOAnimal::MovementStep()
 
 void CHLOAnimal::FollowAction(float* yaw)
 {
+    const CAIPartScope aiPart;
     SteeringAngle = 0.0f;
     FVEC3 here;
     GetPosition(&here);

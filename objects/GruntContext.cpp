@@ -4,6 +4,7 @@
 // feature, climb box, vehicle, ladder, switch, door or soldier is at hand.
 #include <cmath>
 
+#include "ai/AIPartScope.h"
 #include "Core/Clock.h"
 #include "ai/AIBrain.h"
 #include "ai/ClimbBoxCache.h"
@@ -135,6 +136,7 @@ void CHLOGrunt::ResetJointScan(int keepDefault)
 
 void CHLOGrunt::ScanTargetJoints()
 {
+    const CAIPartScope aiPart;
     using namespace gruntcontext;
     CHLOGrunt* target = AsGrunt(PrimaryTarget);
     if (target == nullptr || VisibleJoints == nullptr) return;

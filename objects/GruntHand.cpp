@@ -1,6 +1,6 @@
-// The item in the soldier's hand: selecting it (stance, state, connector), wearing a uniform,
-// picking up, throwing the held item down, taking back the item held before a ladder, and the
-// timed blow of a melee attack.
+// The item in the soldier's hand: selecting it (stance, state, connector), wearing a uniform (its
+// look: body page, mesh, hat and bumps), picking up, throwing the held item down, taking back the
+// item held before a ladder, and the timed blow of a melee attack.
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +14,7 @@
 #include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
+#include "objects/Uniforms.h"
 #include "objects/WeaponStats.h"
 #include "ai/perception/PerceptionSupport.h"
 #include "Core/EventLog.h"
@@ -22,6 +23,10 @@
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
 #include "world/EnvInstance.h"
+#include "world/EnvObject.h"
+#include "render/SkinObject.h"
+#include "render/TexturePage.h"
+#include "Core/Hash.h"
 #include "world/NoiseEventManager.h"
 #include "world/ProjectileManager.h"
 
@@ -52,6 +57,47 @@ int ConnectorOf(CAnimInstance* anim, const CHLOInventory* item)
     if (anim == nullptr || item == nullptr) return -1;
     const InventoryStat* stat = item->GetInventoryStat();
     return stat != nullptr && stat->holdNodeHash != 0 ? anim->FindConnector(stat->holdNodeHash) : -1;
+}
+
+// The look a uniform gives the soldier: its body page as the texture the skins are drawn with, its
+// body mesh as the model, its hat on the hat connector (none for a uniform without one), and for
+// the player's side its bump page on the mesh's skins. A part the level holds nothing for keeps
+// the soldier's current look. Only a body page the texture manager has not met yet is added (and
+// loaded with the level's pages): a uniform prepared at the level start loads nothing.
+void PutOnUniformLook(CHLOGrunt* soldier, const CHLOInventory* item)
+{
+    CAnimInstance* anim = soldier->GetAnimInstance();
+    const FaceStat* face = SoldierFace(soldier);
+    if (anim == nullptr || item->uniform == nullptr || face == nullptr) return;
+    CTexturePage* skin = GetUniformTexture(soldier, item);
+    if (skin != nullptr) anim->SetSkinContext(skin);
+    CEnvObject* mesh = GetUniformMesh(soldier, item);
+    if (mesh != nullptr && mesh != anim->object) {
+        anim->SetEnvObject(mesh);
+        // Kept as the model the level-of-detail switch comes back to.
+        if (anim->object == mesh) anim->creationObject = mesh;
+    }
+    const bool meshOn = mesh != nullptr && anim->object == mesh;
+    static const uint32_t kHatConnector = GetNameHash("BIP01 HAT CONNECTOR");
+    const int connector = anim->FindConnector(kHatConnector);
+    const char* hatOn = "kept";
+    if (connector >= 0) {
+        if (item->uniform->HatName[0] == '\0') {
+            anim->AttachToConnector(connector, nullptr);
+            hatOn = "none";
+        } else if (CEnvObject* hat = GetUniformHat(item)) {
+            anim->AttachToConnector(connector, hat);
+            soldier->GruntFlags2 &= ~GRUNTF2_HATOFF;
+            hatOn = item->uniform->HatName;
+        }
+    }
+    g_lastUniformLook = std::string("skin ") + (skin != nullptr ? skin->name : "kept") + ", model " +
+                        (meshOn ? UniformMeshName(*face, *item->uniform) : std::string("kept")) + ", hat " + hatOn;
+    if (!meshOn || !soldier->IsPlayerSide()) return;
+    if (CTexturePage* bump = GetUniformBumpTexture(soldier, item)) {
+        for (CEnvObject* node = mesh; node != nullptr; node = node->nextNode)
+            if (node->skin != nullptr) node->skin->SetREfxDot3Bump(bump);
+    }
 }
 
 }  // namespace grunthand
@@ -98,8 +144,7 @@ int CHLOGrunt::WearUniform(CHLOInventory* item)
     if (CHLOInventory* worn = GetWornUniform()) worn->usedFlag = 0;
     item->usedFlag = 1;
     UniformRecord = item->uniform;
-    // The skin, model and hat of the uniform are the soldier-look issue's.
-    ReportPendingOperation("CHLOGrunt uniform look", "soldier-look");
+    grunthand::PutOnUniformLook(this, item);
     if (CurrentItem == item) SelectItem(nullptr, 0);
     return 1;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/AIPartScope.h"
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
@@ -364,6 +365,7 @@ int CHLOGrunt::FallIntoRagDoll()
 
 void CHLOGrunt::SteerByMovementAction(FVEC3* steering, FVEC3* position, FVEC3* rotation)
 {
+    const CAIPartScope aiPart;
     using namespace gruntmovestep;
     if (steering == nullptr || position == nullptr || rotation == nullptr) return;
     *steering = FVEC3{};

@@ -4,6 +4,7 @@
 // gun that is flanked, submitting to an arrest).
 #include <cmath>
 
+#include "ai/AIPartScope.h"
 #include "Core/Clock.h"
 #include "Core/RandomTables.h"
 #include "Core/ServiceTrace.h"
@@ -182,6 +183,7 @@ void CHLOGrunt::PerceptionStep()
 
 void CHLOUnit::UpdateAlertnessFromSight()
 {
+    const CAIPartScope aiPart;
     if (Life <= 0.0f) return;
     const uint32_t now = GameMilliseconds();
     bool seen = false;

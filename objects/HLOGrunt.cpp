@@ -57,7 +57,9 @@ float Override(float recordValue, float statValue) { return recordValue == kHLOS
 
 CHLOGrunt* AsGrunt(CHLO* hlo)
 {
-    return hlo != nullptr && hlo->Type == HLOT_SOLDIER && hlo->IsHuman() ? dynamic_cast<CHLOGrunt*>(hlo) : nullptr;
+    // Only a soldier answers IsHuman with 1, and it derives from CHLO through CHLOUnit alone: no
+    // run-time type search is needed.
+    return hlo != nullptr && hlo->Type == HLOT_SOLDIER && hlo->IsHuman() ? static_cast<CHLOGrunt*>(hlo) : nullptr;
 }
 
 const CHLOGrunt* AsGrunt(const CHLO* hlo) { return AsGrunt(const_cast<CHLO*>(hlo)); }

@@ -577,7 +577,9 @@ int CHLOWeapon::SpawnShot(CHLO* holder, CHLOWeapon* weapon, const FVEC3* positio
         info.kind = CProjectile::KIND_DIRECT;
         if (target != nullptr) {
             target->GetPosition(&info.target);
-            const bool fixed = target->Type == HLOT_BUILDING;
+            // A building, or a vehicle that cannot move, is flown at where it stands.
+            const bool fixed = target->Type == HLOT_BUILDING ||
+                               (target->Type == HLOT_VEHICLE && static_cast<const CHLOVehicle*>(target)->GetPropulsion() == PROP_NONE);
             if (!fixed) {
                 info.flags |= CProjectile::FLAG_FOLLOWS_TARGET;
                 info.targetObject = target;

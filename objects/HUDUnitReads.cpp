@@ -4,6 +4,8 @@
 #include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
+#include "objects/Uniforms.h"
+#include "Core/EventLog.h"
 #include "objects/Unit.h"
 #include "objects/WeaponStats.h"
 
@@ -110,7 +112,14 @@ CHLOInventory* HLOUnitGetInventorySlot(const CHLO* unit, int32_t slot) {
 }
 
 void HLOUnitWearUniform(CHLO* unit, CHLOInventory* uniform) {
-    if (CHLOGrunt* soldier = AsGrunt(unit)) soldier->WearUniform(uniform);
+    if (CHLOGrunt* soldier = AsGrunt(unit)) {
+        // The player's change of clothes from the inventory goes to the event log, with the look it
+        // gave him, so a recording shows it.
+        g_lastUniformLook = "skin kept, model kept, hat kept";
+        if (soldier->WearUniform(uniform) != 0 && soldier->IsLocallyControlled() != 0)
+            EventLogLine("item", "%d wears %s: %s", static_cast<int>(soldier->ID), uniform->StatName(),
+                         g_lastUniformLook.c_str());
+    }
 }
 
 void HLOUnitSelectItem(CHLO* unit, CHLOInventory* item, int32_t flag) {

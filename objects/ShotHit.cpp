@@ -27,6 +27,7 @@
 #include "world/Particle.h"
 #include "world/ParticleManager.h"
 #include "world/ProjectileManager.h"
+#include "world/Trail.h"
 
 ShotLog g_shotLog;
 
@@ -192,6 +193,9 @@ void Splash(CProjectile* p, _HITINFO* hit, const _SURFACEPROP* surface, const FV
         CProjectile* drop = g_pProjectileManager->Fire(info);
         if (drop == nullptr) continue;
         drop->SetLifetime(static_cast<uint32_t>(RandIntRange(200, 600)));
+        // A thin trail of its own width (the projectile's trail kind already carries the bright
+        // bit that water with the trail bit asks for).
+        if (drop->trail != nullptr) drop->trail->width = RandFloatRange(2.0f, 5.0f);
         (void)surface;
         ++g_shotLog.splashes;
     }

@@ -13,6 +13,7 @@
 #include "world/Environment.h"
 
 int32_t g_uniformPreparations = 0;
+std::string g_lastUniformLook;
 
 namespace uniforms {
 

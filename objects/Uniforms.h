@@ -35,3 +35,6 @@ void PrepareLevelUniforms();
 
 // How many looks were prepared (tools and tests read it).
 extern int32_t g_uniformPreparations;
+// What the last uniform put on gave its soldier ("skin P, model M, hat H", "kept" for a part the
+// level holds nothing for): the event log's line of the player's change of clothes.
+extern std::string g_lastUniformLook;

@@ -53,9 +53,13 @@ int32_t CountActiveSoldiersAndDogs() {
 
 bool IsActive(const CHLO* hlo) { return (hlo->Flags & HLOF_ACTIVE) != 0; }
 
-// Back into the pool: revived at its start and kept out of play.
+// Back into the pool: revived at its start and kept out of play. A spare keeps no stuck recovery:
+// revival leaves a stuck unit stuck (and its destination at the start it was revived to), so once
+// spawned elsewhere its recovery would put it straight back at that start, in play.
 void ReturnToPool(CHLOUnit* unit) {
     unit->Reset();
+    if (unit->Action == STUCK_WHILST_ROUTING) unit->SetAction(1, HOLD_POSITION);
+    unit->StuckTime = 0.0f;
     unit->Activate(0);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Core/Angles.h"
+#include "ai/nav/QueryRecorder.h"
 #include "media/camera/CameraManager.h"
 #include "objects/Unit.h"
 #include "player/LocalPlayer.h"
@@ -33,6 +34,7 @@ int canUnitSeePoint(const CHLOUnit* unit, const FVEC3& point)
         eye.y += 160.0f;
     }
     ++g_visibilityRays;
+    RecordAIRay(unit->ParentInstance, eye, point, unitvisibility::kSightRayFlags);
     return g_pEnvironment->CastRay(unit->ParentInstance, eye, point, unitvisibility::kSightRayFlags, nullptr, nullptr,
                                    nullptr) == 1
                ? 1
@@ -57,6 +59,7 @@ int isPointVisibleFromCamera(const FVEC3& point)
     }
     if (g_pEnvironment == nullptr) return 1;
     ++g_visibilityRays;
+    RecordAIRay(g_pCameraManager->GetCameraZone(camera), eye, point, unitvisibility::kCameraRayFlags);
     return g_pEnvironment->CastRay(g_pCameraManager->GetCameraZone(camera), eye, point, unitvisibility::kCameraRayFlags,
                                    nullptr, nullptr, nullptr) == 1
                ? 1

@@ -119,23 +119,29 @@ int CTexturePage::Load()
 {
     ReleaseTexture();
     flags &= ~static_cast<uint32_t>(TEXFLAG_CATALOGUE_FAILED);
+    // A page whose picture cannot be had is marked, so that what draws with it can stand its own
+    // texture in (a blank page would draw nothing).
+    const auto failed = [this] {
+        flags |= TEXFLAG_CATALOGUE_FAILED;
+        return 0;
+    };
 
     if (image != nullptr) {
         LoadFromImage(image, imageSize, GetImageKind(image, imageSize));
     } else {
         char path[512];
-        if (!FindTextureFile(name, path, sizeof path)) return 0;
+        if (!FindTextureFile(name, path, sizeof path)) return failed();
         const int kind = GetFileKind(path);
         if (kind == FILEKIND_BMP) {
             LoadBmp(path);
         } else {
             FileBytes file;
-            if (!loadFile(path, &file.data, &file.size)) return 0;
+            if (!loadFile(path, &file.data, &file.size)) return failed();
             LoadFromImage(reinterpret_cast<const uint8_t*>(file.data), file.size,
                           kind == FILEKIND_UNKNOWN ? FILEKIND_DDS : kind);
         }
     }
-    if (texture == nullptr) return 0;
+    if (texture == nullptr) return failed();
     TakeLevelSize();
     return 1;
 }

@@ -41,6 +41,11 @@ const BoundRecord& WholeBounds(const CEnvInstance* instance) {
 
 uint32_t CollisionMask() { return g_pEnvironment != nullptr ? g_pEnvironment->GetCollisionMask() : 0; }
 
+bool RayPassesOver(const CEnvInstance* instance) {
+    const CEnvironment::RayPassOver test = g_pEnvironment != nullptr ? g_pEnvironment->GetRayPassOver() : nullptr;
+    return test != nullptr && test(instance);
+}
+
 // Squared distance from the point to the line through start and end (|end - start| > 0).
 float LineDistanceSq(const FVEC3& point, const FVEC3& start, const FVEC3& end) {
     const FVEC3 d = Vec3Sub(end, start);
@@ -125,6 +130,7 @@ int CEnvInstance::TestRaySphere(const FVEC3& start, const FVEC3& end, CWorldQuer
     }
     if (object == nullptr) return 0;
     if ((collisionGroups & envinstancequery::CollisionMask()) != 0) return 0;
+    if ((flags & INSTF_RUNTIME) != 0 && envinstancequery::RayPassesOver(this)) return 0;
     FVEC3 localStart, localEnd;
     inverseMatrix.TransformPoint(start, localStart);
     inverseMatrix.TransformPoint(end, localEnd);

@@ -175,6 +175,11 @@ public:
     void FreeInstanceTable();
     int32_t GetInstanceTableCount() const { return m_instanceTableCount; }
     void SetCollisionMask(uint32_t mask) { m_collisionMask = mask; }
+    // While set, ray casts pass over every game object's instance the test answers true for (a
+    // caller whose answer could not come from those instances casts once without them first).
+    using RayPassOver = bool (*)(const CEnvInstance* instance);
+    void SetRayPassOver(RayPassOver test) { m_rayPassOver = test; }
+    RayPassOver GetRayPassOver() const { return m_rayPassOver; }
 
     // ---- Names of the level's files ----
     void SetLevelName(const char* name) { m_levelName = name != nullptr ? name : ""; }
@@ -391,6 +396,7 @@ private:
     FVEC3 m_worldMin{-10000.0f, -10000.0f, -10000.0f};
     FVEC3 m_worldMax{10000.0f, 10000.0f, 10000.0f};
     uint32_t m_collisionMask = 0;
+    RayPassOver m_rayPassOver = nullptr;
     uint32_t m_savedCollisionMask = 0;
     CEnvInstance* m_excludedInstance = nullptr;
     CEnvInstance* m_rootInstance = nullptr;

@@ -299,7 +299,19 @@ int CMoveInfo::ScanForNearestMarker(CEnvInstance* instance, const FVEC3& positio
     CMarkerManager* markers = g_pMarkerManager;
     const uint32_t count = markers != nullptr ? markers->GetCount() : 0;
     bool done = count == 0 || scan.cursor >= count;
+    // The markers this call looks at, for whoever records the AI's queries (on every way out).
+    uint32_t visited = 0;
+    struct StepRecord {
+        const FVEC3& point;
+        const uint32_t first;
+        const uint32_t& visited;
+        ~StepRecord()
+        {
+            if (visited > 0) RecordAIQuery(AIQUERY_MARKER_SCAN, point, point, first, visited);
+        }
+    } const stepRecord{scan.scanPoint, scan.cursor, visited};
     for (uint32_t examined = 0; !done && examined < budget; ++examined) {
+        ++visited;
         if (scan.cursor == 0) scan.startPoint = position;
         const uint16_t index = scan.cursor;
         const CRouteMarker& marker = *markers->GetMarker(index);

@@ -78,6 +78,20 @@ int ReplayAIQuery(const AIQueryRecord& r)
             answer = g_pRouter->Search(r.a, r.b, r.mode, g_pMarkerManager);
         }
         break;
+    case AIQUERY_MARKER_SCAN:
+        // The step's distance tests over the markers it looked at (its sight rays are records of
+        // their own); answers the nearest one.
+        if (g_pMarkerManager != nullptr) {
+            float best = -1.0f;
+            for (uint32_t i = r.a; i < r.a + r.b; ++i) {
+                const CRouteMarker* marker = g_pMarkerManager->GetMarker(i);
+                if (marker == nullptr) break;
+                if ((marker->flags & RMF_ISOLATED) != 0) continue;
+                const float d = Vec3LengthSq(Vec3Sub(marker->position, r.from));
+                if (best < 0.0f || d < best) best = d, answer = static_cast<int>(i);
+            }
+        }
+        break;
     case AIQUERY_NEAREST_MARKER:
         answer = g_pMarkerManager != nullptr ? g_pMarkerManager->FindNearestIndex(r.from) : 0;
         break;

@@ -17,12 +17,13 @@ enum AIQueryKind : uint8_t {
     AIQUERY_NEAREST_MARKER, // CMarkerManager::FindNearestIndex (from)
     AIQUERY_RAY,            // CEnvironment::CastRay (zone, from, to, flags)
     AIQUERY_GROUND_PROBE,   // CEnvironment::ProbeVertical (from, reach, nearest)
+    AIQUERY_MARKER_SCAN,    // one call's step of a nearest-marker scan (from, first marker, markers looked at)
 };
 
 struct AIQueryRecord {
     AIQueryKind kind = AIQUERY_CLEAR_LINE;
     FVEC3 from{}, to{};
-    uint32_t a = 0, b = 0;  // markers, ray flags
+    uint32_t a = 0, b = 0;  // markers, ray flags, a scan step's first marker and count
     int32_t mode = 0;       // search mode, probe's nearest switch
     float reach = 0.0f;
     CEnvInstance* zone = nullptr;

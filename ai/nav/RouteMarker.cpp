@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "ai/AIPartScope.h"
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "Core/Files.h"
@@ -155,6 +156,7 @@ CRouteMarker* CMarkerManager::FindNearest(const FVEC3& position, uint16_t* outIn
 
 void CMarkerManager::Update()
 {
+    const CAIPartScope aiPart;
     m_sightTests = 0;
     if (m_count == 0) return;
     const float decay = GameFrameTime() * m_decayRate;

@@ -4,6 +4,7 @@
 // route following of destination type 2 that the kinds' updates call.
 #include <cmath>
 
+#include "ai/AIPartScope.h"
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/Vector.h"
@@ -380,6 +381,7 @@ void CHLOUnit::ReplanIfNearestIs(CHLOUnit* unit, int skip)
 
 void CHLOUnit::UpdateMovementOrders()
 {
+    const CAIPartScope aiPart;
     MovementLogUnit(this, LogSnapshot);
     if (Life <= 0.0f) return;
     switch (Action) {

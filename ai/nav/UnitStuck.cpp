@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/AIPartScope.h"
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "ai/nav/MoveInfo.h"
@@ -46,6 +47,7 @@ static void AskToStand(CHLOUnit& unit) { unit.RequestAction(unit.Type == HLOT_SO
 
 void CHLOUnit::UpdateStuckTime(int moveResult, float achieved)
 {
+    const CAIPartScope aiPart;
     float a = achieved;
     if (!(a >= 0.0f)) a = 0.0f;
     if (a > 1.0f) a = 1.0f;

@@ -133,7 +133,8 @@ void CHLOUnit::OnHit(uint16_t amount, CHLOUnit* victim, float shotYaw, int32_t j
     const CHLOUnit* gunner =
         shooter->Type == HLOT_VEHICLE ? static_cast<const CHLOVehicle*>(shooter)->GetFiringGunner() : nullptr;
     if ((gunner != nullptr ? gunner->Player : shooter->Player) == victim->Player) return;
-    // 3.
+    // 3. The hit before this one times rapid fire below.
+    const uint32_t previousHit = victim->LastHitTime;
     victim->LastHitTime = now;
     FVEC3 at;
     victim->GetPosition(&at);
@@ -200,7 +201,7 @@ void CHLOUnit::OnHit(uint16_t amount, CHLOUnit* victim, float shotYaw, int32_t j
         else if (soldier != nullptr && soldier->IsOnLadder())
             group = 4;
         else if (weaponClass == kClassSubMachineGun || weaponClass == kClassMachineGun)
-            group = soldier != nullptr && victim->LastDamageTime != 0 && now - victim->LastDamageTime < kRapidFire ? 12 : 4;
+            group = previousHit != 0 && now - previousHit < kRapidFire ? 12 : 4;
         else if (weaponClass == kClassShotgun)
             group = 8;
         else

@@ -3,6 +3,7 @@
 // strangler that lets go.
 #include <cmath>
 
+#include "ai/AIPartScope.h"
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/RandomTables.h"
@@ -14,6 +15,7 @@
 #include "objects/PlayLevelSettings.h"
 #include "objects/Unit.h"
 #include "player/LevelEvents.h"
+#include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "shell/LevelStart.h"
 
@@ -69,7 +71,9 @@ int CHLOGrunt::AddSeenTarget(CHLO* target, int32_t force)
 {
     using namespace seentargets;
     if (force == 0) {
-        if (Vehicle != nullptr && Vehicle->GetPropulsion() == PROP_SEARCHLIGHT && perception::AlarmOn() == 0) {
+        // A searchlight's crew asks the level about what the lamp shows, when there is a level to ask.
+        if (Vehicle != nullptr && Vehicle->GetPropulsion() == PROP_SEARCHLIGHT && perception::AlarmOn() == 0 &&
+            g_pLevelTable != nullptr) {
             const CHLO* seen = target;
             const int32_t disguise =
                 seen != nullptr && seen->Type == HLOT_SOLDIER ? DetectionUndisguised(seen) : 0;
@@ -179,6 +183,7 @@ void CHLOUnit::ClearThreats()
 
 void CHLOUnit::UpdateRecognition()
 {
+    const CAIPartScope aiPart;
     using namespace seentargets;
     const uint32_t now = GameMilliseconds();
     const bool vehicle = Type == HLOT_VEHICLE;

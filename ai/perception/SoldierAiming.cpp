@@ -3,6 +3,7 @@
 // stance, steadiness, the pause after a burst and the tests the behaviours and weapons ask.
 #include <cmath>
 
+#include "ai/AIPartScope.h"
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "ai/perception/PerceptionSupport.h"
@@ -118,6 +119,7 @@ void CHLOGrunt::ResetAimPosture()
 
 void CHLOGrunt::UpdateAim()
 {
+    const CAIPartScope aiPart;
     using namespace soldieraiming;
     const uint32_t now = GameMilliseconds();
     const bool local = IsLocallyControlled() != 0;

@@ -152,7 +152,7 @@ FENCE_DAMAGE = "flags 0x400000 damage 50 3 Shard_wood_01 0 0 255 -1 -1"
 
 # ---- The train track, on a level bed along the apron's west edge (the bed's top is the apron's):
 # two rails on wooden sleepers running north along x TRACK_X, clear of the lane (x 370..570), of
-# the crate field (which ends at z -245) and 10 east of the patrol's Y1-Y2 leg (x 200). The rails
+# the crate field (which ends at z -245) and 50 east of the patrol's Y1-Y2 leg (x 100 to 160). The rails
 # are 120 apart, the demo locomotive's wheel spacing. ----
 TRACK_BED = (210.0, APRON[0], APRON[2], APRON[3])   # x0, x1, z0, z1: the bed joins the apron
 TRACK_X = 285.0
@@ -205,6 +205,7 @@ def tilted(low_z, angle, length, northwards, x=TILT_X, top=APRON_TOP):
 # top, as on the apron. Nothing of the yard before it moves. ----
 FIELD = (1000.0, 21000.0, -10000.0, 10000.0)   # x0, x1, z0, z1; top y 0
 FIELD_DEPTH = 100.0
+POND = (17000.0, 5000.0)                       # x, z of the pond's middle (it stands on the field)
 ROAD_TOP, ROAD_WIDTH = 2.0, 800.0
 LAP_STRAIGHT = (2000.0, 12000.0, -6000.0)      # x from, x to, z of its middle
 LAP_CORNER = (12000.0, 15000.0, -6800.0, -3800.0)   # the pad: x0, x1, z0, z1
@@ -247,6 +248,8 @@ def proving_ground():
     at, turn = tilted(LAP_RAMP[0], LAP_RAMP[1], LAP_RAMP[2], True, x=LAP_EXIT[0], top=ROAD_TOP)
     instance("LapRamp", "LapRamp", "Yard", at, turn=turn)
     instance("LapDeck", "LapDeck", "Yard", (LAP_EXIT[0], ROAD_TOP - 1.0, (LAP_DECK_Z[0] + LAP_DECK_Z[1]) / 2))
+    # A shallow pond on the field, clear of the road, the vehicles and the guards: water to shoot at.
+    instance("Pond", "Pond", "Yard", (POND[0], 0.0, POND[1]))
     line()
 
 
@@ -722,17 +725,19 @@ def main():
                   " ".join(words[11:13]), words[13]))
     line()
 
-    comment("---- Waypoints: a patrol loop round the yard (Y0 Y1 Y2 Y3) with a branch at Y2: 70 in\n"
+    comment("---- Waypoints: a patrol loop round the yard (Y0 Y1 Y2 Y3) with a branch at Y2: 30 in\n"
             "100 on to Y3, otherwise into room C (Y5, a route through its door) and back to Y3; Y4 by the\n"
             "door is the demo's blast point; inside the loop an\n"
             "open chain (Y6 Y7 Y8) north along x -100 whose end has no next waypoint ----")
     line("waypoints 64")
-    points = [("Y0", -300, -600, 1), ("Y1", 200, -600, 2), ("Y2", 200, 600, 3), ("Y3", -300, 600, 0),
+    points = [("Y0", -300, -600, 1), ("Y1", 100, -600, 2), ("Y2", 160, 600, 3), ("Y3", -300, 600, 0),
               ("Y4", 0, 900, 5), ("Y5", 0, 1300, 3),
               ("Y6", -100, -300, 7), ("Y7", -100, 0, 8), ("Y8", -100, 300, -1)]
-    # The branch goes straight for Y5 inside room C: room C's south wall stands on that line, so
-    # the leg is routed over the markers through door C.
-    branch_alternative, branch_percentage = 5, 70
+    # The east leg keeps 50 clear of the train track's bed (from x 210): a soldier's probe has a
+    # radius of 35, and he swings out a little as he turns north at Y1. The branch goes straight
+    # for Y5 inside room C: room C's south wall stands on that line, so the leg is routed over the
+    # markers through door C; most rounds take it.
+    branch_alternative, branch_percentage = 5, 30
     for index, (name, x, z, nxt) in enumerate(points):
         # The chain's end faces on the way it came.
         px, pz = (x, z) if nxt >= 0 else (points[index - 1][1], points[index - 1][2])

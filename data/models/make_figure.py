@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the demo figure's object descriptions, figure/Figure.txt and its two level-of-detail
 objects figure/FigureLod1.txt and figure/FigureLod2.txt, which `owevo build` turns into
-Models/Figure.evo, FigureLod1.evo and FigureLod2.evo at build time. Run it again after changing
+Models/Figure.evo, FigureLod1.evo and FigureLod2.evo at build time, and the same figure as the
+uniforms' body meshes, figure/Body_Guard.txt and Body_Officer.txt. Run it again after changing
 this script or the skeleton in ../anims/Figure.txt, and commit the outputs.
 
     python3 make_figure.py [OUTDIR]      (default: the figure folder beside this script)
@@ -396,7 +397,10 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "figure")
     os.makedirs(folder, exist_ok=True)
     figure = Figure()
-    for record, sides, detail in (("Figure", 8, True), ("FigureLod1", 6, True), ("FigureLod2", 4, False)):
+    # The figure, its two level-of-detail objects, and the body meshes the demo uniforms name
+    # ("<body>_<mesh>": the guard's and the officer's), the figure at full detail under their names.
+    for record, sides, detail in (("Figure", 8, True), ("FigureLod1", 6, True), ("FigureLod2", 4, False),
+                                  ("Body_Guard", 8, True), ("Body_Officer", 8, True)):
         triangles = write_object(figure, record, sides, detail, os.path.join(folder, record + ".txt"))
         print("%s: %d skin triangles" % (record, triangles))
 

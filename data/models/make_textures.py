@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the textures of the demo world's models, 64 x 64 RGB PNG pages: Stone, Wood, Metal,
 Glass, Grass, Cloth, the sky's Clouds and CloudsHigh, the yard's detail page GrassDetail, the
-chimney's normal map Bumps and the level's shared decal pages. Each is a plain colour with a pattern made from sines, so nothing is
+chimney's normal map Bumps, the level's shared decal pages and the uniforms' body pages and their
+normal maps. Each is a plain colour with a pattern made from sines, so nothing is
 random and the output is the same on every run. Only the standard library is used.
 
     python3 make_textures.py [OUTDIR]      (default: the textures folder beside this script)
@@ -64,7 +65,22 @@ PAGES = {
     "LeftPrintDecal": ((60, 50, 40), lambda x, y: 0.4 if abs(x - 24) < 10 and 8 < y < 56 else 1.0),
     "RightPrintDecal": ((60, 50, 40), lambda x, y: 0.4 if abs(x - 40) < 10 and 8 < y < 56 else 1.0),
     "BloodPool": ((120, 10, 10), lambda x, y: 0.6 + 0.4 * math.cos(math.hypot(x - 32, y - 32) * 0.1)),
+    # The proving ground's pond: blue water with slow ripples.
+    "Water": ((64, 112, 160), lambda x, y: 0.85 + 0.15 * math.sin(math.hypot(x - 20, y - 44) * 0.6)),
 }
+
+# The uniforms' body pages, one per face and uniform ("<face>_<uniform>", as the uniform records
+# name them): the guard's field grey and the officer's black, woven, with a belt across; each face
+# a shade of its own. Their bump pages ("<face>_<uniform>BUMP") are normal maps of the weave.
+UNIFORM_CLOTH = {"Guard": (112, 122, 92), "Officer": (48, 48, 58)}
+FACE_SHADE = {"FaceA": 1.0, "FaceB": 0.9}
+for face, tint in FACE_SHADE.items():
+    for uniform, base in UNIFORM_CLOTH.items():
+        PAGES[face + "_" + uniform] = (
+            tuple(c * tint for c in base),
+            lambda x, y: (0.55 if 40 <= y < 46 else 0.9 + 0.1 * math.sin(x * 1.6) * math.sin(y * 1.6)))
+        PAGES[face + "_" + uniform + "BUMP"] = (
+            (128, 128, 255), lambda x, y: 0.92 + 0.08 * math.sin(x * 1.6) * math.sin(y * 1.6))
 
 
 def main():

@@ -69,6 +69,15 @@ inline void Report() {
         std::printf("  part %-14s ran in %d of %d level updates: median %8.4f ms, worst %8.4f ms (update %d), "
                     "worst/median %.1f\n",
                     names[part], ran, updates, median, worst, worstAt, median > 0.0 ? worst / median : 0.0);
+        // A part that runs rarely names its updates (the in-game frames of the same numbers in the
+        // benchmark's lines), so that their whole frames can be set against the median.
+        if (ran <= 8) {
+            std::printf("       in updates");
+            for (int32_t u = 0; u < updates; ++u) {
+                if (partNs[part][u] > 0) std::printf(" %d (%.4f ms)", u, static_cast<double>(partNs[part][u]) / 1e6);
+            }
+            std::printf("\n");
+        }
     }
 }
 

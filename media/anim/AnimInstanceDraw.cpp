@@ -15,6 +15,8 @@
 #include "render/RenderDevice.h"
 #include "render/ShadowVolume.h"
 #include "render/SkinObject.h"
+#include "render/TextureDevice.h"
+#include "render/TexturePage.h"
 #include "render/VBufferObject.h"
 #include "world/EnvObject.h"
 
@@ -199,6 +201,10 @@ void CAnimInstance::Render(const CFrustum* frustum, void* skinContextValue) {
     const int stencil = (device->GetEffectMask() & EFFECT_SHADOWS) != 0 ? 1 : 0;
     const bool shadowTaken = lights != nullptr && ChooseShadowLight(*lights, stencil, lightVector) != 0;
     CTexturePage* texture = static_cast<CTexturePage*>(skinContextValue != nullptr ? skinContextValue : skinContext);
+    // A page whose picture failed to load (its file is missing) would draw the skins blank: the
+    // skins' own texture stands instead.
+    if (texture != nullptr && texture->texture == nullptr && (texture->flags & TEXFLAG_CATALOGUE_FAILED) != 0)
+        texture = nullptr;
 
     if ((animFlags & ANIMF_DRAWSKINS) != 0) RenderSkins(*device, shadowTaken ? &lightVector : nullptr, texture);
     if ((animFlags & ANIMF_DRAWRIGID) != 0 && (animFlags & ANIMF_NORIGID) == 0) {

@@ -74,6 +74,7 @@ void CSoundManager::DeleteBankList() {
 void CSoundManager::DeleteSources() {
     m_sourceTree.DeleteSources();
     m_sourceRoot = nullptr;
+    m_keptPassBytes = 0;
 }
 
 int CSoundManager::GetBankCount() const {

@@ -273,6 +273,10 @@ private:
     int64_t m_ticksPerMs = 10000;
     // One gate for all voices' cursor reads.
     bool m_cursorGate = true;
+    // Decoded bytes the sources keep of passes read whole (CWaveDataSource::keptPass), at most
+    // kKeptPassBudget; given back when the sources go.
+    static constexpr uint64_t kKeptPassBudget = 8u << 20;
+    uint64_t m_keptPassBytes = 0;
     SoundSequence m_sequences[2];
     float m_masterVolume = 1.0f;
     float m_masterFadeRate = 0.0f;

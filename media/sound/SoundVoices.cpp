@@ -491,13 +491,32 @@ void CSoundManager::FillVoice(int index, int second) {
         const uint32_t now = looping ? data : std::min(data, head);
         // A whole pass over data a rewind opened decodes the same every time it is read from its
         // start: the fill's first such pass is copied for the later ones. A start's fill follows
-        // the open, so its first read is such a pass.
-        const uint8_t* passAt = second < 0 ? region.Next(now) : nullptr;
-        if (!region.Read(source, voice.cursor, now)) {
+        // the open, so its first read is such a pass when it reads all the data.
+        const uint8_t* passAt = second < 0 && now == data ? region.Next(now) : nullptr;
+        // A start opening on a part whose whole pass an earlier start kept copies it (a gunshot
+        // fired again, a music restarted).
+        const CWaveDataSource::KeptPass& kept = source.keptPass;
+        const bool copyKept = passAt && voice.cursor.openedPart != 0 && kept.openedPart == voice.cursor.openedPart &&
+                              kept.bytes.size() == now;
+        if (copyKept) {
+            region.Copy(kept.bytes.data(), now);
+            voice.cursor.remaining = kept.remainingAfter;
+        }
+        sound_voices::LoopPass pass;
+        if (!copyKept && !region.Read(source, voice.cursor, now)) {
             stop = true;
-        } else if (looping) {
-            sound_voices::LoopPass pass;
+        } else {
             pass.Keep(passAt, now, voice.cursor, source);
+            if (pass.at && !copyKept && source.DecodesOnRead() && source.keptPass.bytes.empty() &&
+                m_keptPassBytes + pass.bytes <= kKeptPassBudget) {
+                CWaveDataSource::KeptPass& keep = source.keptPass;
+                keep.bytes.assign(pass.at, pass.at + pass.bytes);
+                keep.openedPart = pass.openedPart;
+                keep.remainingAfter = pass.remainingAfter;
+                m_keptPassBytes += pass.bytes;
+            }
+        }
+        if (!stop && looping) {
             while (!stop && region.Left() > 0) {
                 if (!source.Open(voice.cursor)) {
                     stop = true;
@@ -521,7 +540,7 @@ void CSoundManager::FillVoice(int index, int second) {
                 else if (!pass.at) pass.Keep(passAt, take, voice.cursor, source);
             }
             if (!stop && source.GetRemaining(voice.cursor) <= 0 && !source.Open(voice.cursor)) stop = true;
-        } else {
+        } else if (!stop) {
             region.Skip(data - now);
             if (second < 0) {
                 // The ring after the data is silence: only the part not silent already is written.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "media/sound/ReadCursor.h"
 
@@ -29,6 +30,18 @@ public:
     // Whether a read decodes (and so costs far more than a copy): a voice starting on such a
     // source reads the head of its ring at once and the rest in slices over its next updates.
     virtual bool DecodesOnRead() const { return false; }
+
+    // The decoded bytes of one whole pass over the data an open gave (the part the open named),
+    // kept by the first looping start that read such a pass whole: every later start that opens
+    // on the same part copies it instead of decoding it again (a music restarted at each
+    // cut-scene's end). remainingAfter is the cursor's count once the pass was read; the next
+    // step after a whole pass is always another open.
+    struct KeptPass {
+        std::vector<uint8_t> bytes;
+        uint32_t openedPart = 0;
+        int64_t remainingAfter = 0;
+    };
+    KeptPass keptPass;
 
     CWaveDataSource* left = nullptr;
     CWaveDataSource* right = nullptr;

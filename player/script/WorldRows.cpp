@@ -427,6 +427,11 @@ constexpr uint32_t kFlaggedInstanceBit = 0x40;
 constexpr int32_t kMuzzleFlashKind = 15;
 const CColour kFlashLight(0.4f, 0.4f, 0.1f, 1.0f);
 
+// Whether a game object other than a feature owns the instance.
+bool OwnedByAnythingButAFeature(const CEnvInstance* instance) {
+    return instance->owner != nullptr && instance->owner->Type != HLOT_FEATURE;
+}
+
 // A switched-on point light at the position, for as long as a dynamic light lives.
 void AddFlashLight(const FVEC3& at, float range) {
     CLights* lights = Lights();
@@ -467,13 +472,27 @@ int32_t script::UnitRayHitsFlaggedInstance(int32_t unit, float distance) {
     const FVEC3 end{start.x, start.y, start.z + distance};
     CEnvInstance* zone = walker->ParentInstance;
     while (zone != nullptr && zone->parent != nullptr) zone = zone->parent;
-    _HITINFO hit;
-    if (g_pEnvironment->CastRayThroughZones(zone, start, end, hit, worldrows::kFlaggedInstanceQuery, nullptr) == 0 ||
-        hit.instance == nullptr)
-        return 0;
-    const CHLO* owner = hit.instance->owner;
-    if (owner != nullptr && owner->Type != HLOT_FEATURE) return 0;
-    return (hit.instance->flags & worldrows::kFlaggedInstanceBit) != 0 ? 1 : 0;
+    const auto cast = [&] {
+        _HITINFO hit;
+        if (g_pEnvironment->CastRayThroughZones(zone, start, end, hit, worldrows::kFlaggedInstanceQuery, nullptr) ==
+                0 ||
+            hit.instance == nullptr)
+            return 0;
+        const CHLO* owner = hit.instance->owner;
+        if (owner != nullptr && owner->Type != HLOT_FEATURE) return 0;
+        return (hit.instance->flags & worldrows::kFlaggedInstanceBit) != 0 ? 1 : 0;
+    };
+    // A hit on what a game object other than a feature owns answers 0: the walker's own body,
+    // which the ray starts inside, and the other riders in front of it. So the cast is first
+    // made without those: a 0 then stays 0 whatever they would have met (only a nearer hit of
+    // theirs could change the answer, to 0 again), and their per-node tests (with skeletons
+    // evaluated for them) are spared on almost every call. Only when that cast finds a flagged
+    // instance are they needed: the full cast then decides, as it always did.
+    g_pEnvironment->SetRayPassOver(&worldrows::OwnedByAnythingButAFeature);
+    const int32_t withoutThem = cast();
+    g_pEnvironment->SetRayPassOver(nullptr);
+    if (withoutThem == 0) return 0;
+    return cast();
 }
 
 void script::HLOGetModel(int32_t hlo, OwEnvInstance** outInstance) {

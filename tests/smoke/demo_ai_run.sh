@@ -1,37 +1,47 @@
-# The demo level started headless by name and left to run 900 frames with nobody at the keys, its
+# The demo level started headless by name and left to run 1200 frames with nobody at the keys, its
 # level events and AI changes written to the event log: the AI is on from the level start and the
 # monitor gives a soldier its turn every frame after it; the patrol guard sets off from its post
-# (event 10) and the far yard's guard is routed over the markers; in the far yard the
-# pool's guard meets the prowler of the other side and the prowler's defence raises the alarm (about
-# frame 500): hearers join the group and run,
-# soldiers attack, the guard dog turns to the noise and goes for the player. Exit code 0, no
-# tracker failures and no AI stand-in called.
+# (event 10 at Y0), walks the yard's east leg to Y2 (event 10) and, within the first 600 frames,
+# is routed from the yard into room C over the markers (Y5, a route through door C); the far
+# yard's guard is routed over the markers too. From room C the patrol guard sees the armed player
+# through the door and his defence raises the alarm (about frame 900): hearers join the group and
+# run, soldiers attack, the guard dog goes for the player and the dogs turn to the noise. Exit code
+# 0, no tracker failures and no AI stand-in called.
 source "$(dirname "$0")/common.sh"
 [ -f "../levels/Demo.so" ] || { echo "SKIP: the demo level is not built"; exit 77; }
 unset OSTWICK_INPUT
 out="$home/run.txt"
 events="$home/events.log"
 code=0
-OSTWICK_FIXED_STEP=33 OSTWICK_START_STAGE=Demo.dll OSTWICK_FRAMES=900 OSTWICK_EVENT_LOG="$events" "$game" >"$out" 2>&1 || code=$?
+OSTWICK_FIXED_STEP=33 OSTWICK_START_STAGE=Demo.dll OSTWICK_FRAMES=1200 OSTWICK_EVENT_LOG="$events" "$game" >"$out" 2>&1 || code=$?
 [ "$code" -eq 0 ] || { tail -20 "$out"; fail "exit code $code"; }
-grep -q "ended after 900 frames" "$out" || { tail -20 "$out"; fail "the run did not reach its frame limit"; }
+grep -q "ended after 1200 frames" "$out" || { tail -20 "$out"; fail "the run did not reach its frame limit"; }
 check_no_tracker_failures
 grep -Eq "^stand-ins in use:.*\bai\b" "$out" && { grep "^stand-ins in use" "$out"; fail "an AI stand-in was called"; }
 
 grep -q "^0 ai ai on: player side 1, other side 1$" "$events" || { head -5 "$events"; fail "the AI is not on from the level start"; }
 # One soldier's turn in every frame after the first.
 turns=$(grep -c " ai turn soldier " "$events")
-[ "$turns" -ge 800 ] || fail "only $turns soldier turns in 900 frames (about 820 of them in the level)"
-check_in_order "$events" \
+[ "$turns" -ge 1100 ] || fail "only $turns soldier turns in 1200 frames (about 1170 of them in the level)"
+# The patrol into room C, in the first 600 frames.
+first600="$home/first600.log"
+awk '$1 < 600' "$events" > "$first600"
+check_in_order "$first600" \
   " ai PatrolGuard action Action : FOLLOW_WAYPOINTS" \
   " event 10 22 0 -> none" \
-  " ai PatrolGuard route HAS_ROUTE" \
+  " ai PatrolGuard route HAS_ROUTE length 0 to 100 0 -600" \
+  " event 10 22 2 -> none" \
+  " ai PatrolGuard search ROUTE_FOUND at 160 8 " \
+  " ai PatrolGuard action Action : FOLLOW_ROUTE" \
+  " ai PatrolGuard route HAS_ROUTE length 6 to 0 0 1300"
+check_in_order "$events" \
   " ai YardGuard search ROUTE_FOUND" \
   " ai YardGuard route HAS_ROUTE length 10 to -300 2 -600" \
+  " ai PatrolGuard defence alarm" \
   " ai alarm on" \
   " ai SleepingGuard alarm join" \
   " ai behaviour started 23 BEHAVIOUR_ALARM_RESPOND"
 grep -q " ai behaviour started 44 BEHAVIOUR_ANIMAL_ATTACK$" "$events" || fail "the guard dog does not attack"
 grep -q " ai behaviour started [0-9]* BEHAVIOUR_ATTACK$" "$events" || fail "nobody attacks"
 grep -q " ai behaviour started [0-9]* BEHAVIOUR_HEARING$" "$events" || fail "nobody turns to a noise"
-echo "demo AI run: 900 frames, AI on, $turns turns, patrol, routes, alarm and attack, exit 0"
+echo "demo AI run: 1200 frames, AI on, $turns turns, patrol routed into room C, routes, alarm and attack, exit 0"

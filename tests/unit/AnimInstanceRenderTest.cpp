@@ -25,6 +25,7 @@
 #include "render/RenderContext.h"
 #include "render/SkinObject.h"
 #include "render/TextureManager.h"
+#include "render/TextureDevice.h"
 #include "render/TexturePage.h"
 #include "render/VBufferObject.h"
 #include "render/VertexBuffer.h"
@@ -381,6 +382,13 @@ TEST_F(AnimInstanceRenderTest, TheSkinContextIsKeptOffRigidNodesOfARootWithOwnTe
     AnimatedInstanceLink().Render(instance, &page);
     EXPECT_EQ(pageBindings(), 1u);
     SetAnimatedInstanceLink(nullptr);
+    // A page whose picture failed to load is passed over: the skins keep their own texture.
+    page.flags |= TEXFLAG_CATALOGUE_FAILED;
+    instance->SetSkinContext(&page);
+    device_.ClearTrace();
+    instance->Render(nullptr, nullptr);
+    EXPECT_EQ(pageBindings(), 0u);
+    instance->SetSkinContext(nullptr);
 }
 
 TEST_F(AnimInstanceRenderTest, TheChosenShadowLightShadowsSkinsAndMarkedRigidNodes) {

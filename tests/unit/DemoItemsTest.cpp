@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Core/Files.h"
@@ -25,6 +26,8 @@
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
 #include "objects/Stats.h"
+#include "objects/Uniforms.h"
+#include "render/TexturePage.h"
 #include "objects/WeaponStats.h"
 #include "world/Environment.h"
 #include "world/EnvInstance.h"
@@ -308,19 +311,50 @@ TEST_F(DemoItemsTest, ARegionAskingMoreThanTheWornUniformRestrictsTheSoldierAndT
 }
 
 // The officer's uniform lying in the yard was prepared for the player's side at the level start:
-// picking it up and putting it on through the inventory reads no file, and it is worn.
-TEST_F(DemoItemsTest, PuttingOnTheUniformPreparedAtTheLevelStartReadsNoFile) {
+// picking it up and putting it on through the inventory reads no file, it is worn, and the
+// player's look becomes the uniform's: its body page for his skins ("<face>_Officer"), its body
+// mesh ("Body_Officer") as his model, kept through the level-of-detail switch, and its cap on his
+// hat connector.
+TEST_F(DemoItemsTest, PuttingOnTheUniformPreparedAtTheLevelStartReadsNoFileAndChangesTheLook) {
     CHLOGrunt* player = Soldier("PlayerSoldier");
     ASSERT_NE(player, nullptr);
     auto* uniform = AsInventory(Find("YardUniform"));
     ASSERT_NE(uniform, nullptr);
+    ASSERT_NE(uniform->uniform, nullptr);
     Frames(2);
+    CAnimInstance* anim = player->GetAnimInstance();
+    ASSERT_NE(anim, nullptr);
+    const FaceStat* face = SoldierFace(player);
+    ASSERT_NE(face, nullptr);
+    const std::string page = UniformTextureName(*face, *uniform->uniform);
+    CEnvObject* mesh = g_pEnvironment->FindEnvObject("Body_Officer");
+    CEnvObject* cap = g_pEnvironment->FindEnvObject("Cap");
+    ASSERT_NE(mesh, nullptr) << "prepared at the level start";
+    ASSERT_NE(cap, nullptr) << "prepared at the level start";
+    const int hat = anim->FindConnector(GetNameHash("BIP01 HAT CONNECTOR"));
+    ASSERT_GE(hat, 0);
+    auto skinName = [&] {
+        const auto* skin = static_cast<const CTexturePage*>(anim->skinContext);
+        return std::string(skin != nullptr ? skin->name : "");
+    };
+    EXPECT_NE(skinName() + ".bmp", page);
+    EXPECT_NE(anim->object, mesh);
+    EXPECT_NE(anim->GetConnectorAttachment(hat), cap);
+
     ASSERT_EQ(player->PickUpItem(uniform), 1);
     const uint32_t opened = FileOpenCount();
     HLOUnitWearUniform(player, uniform);
     EXPECT_EQ(FileOpenCount(), opened);
     EXPECT_EQ(player->GetWornUniform(), uniform);
     EXPECT_EQ(CHLOGrunt::GetUniformClass(player), FindUniformStat("OFFICER")->uniformClass);
+    EXPECT_EQ(skinName() + ".bmp", page);
+    EXPECT_EQ(anim->object, mesh);
+    EXPECT_EQ(anim->creationObject, mesh);
+    EXPECT_EQ(anim->GetConnectorAttachment(hat), cap);
+    // The look stays through the game's frames, near and far.
+    Frames(5);
+    EXPECT_EQ(anim->GetConnectorAttachment(hat), cap);
+    EXPECT_EQ(skinName() + ".bmp", page);
 }
 
 }  // namespace demoitemstest

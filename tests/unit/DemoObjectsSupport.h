@@ -92,6 +92,7 @@ protected:
         def->Flags = HLOF_ACTIVE;
         def->ID = -1;
         def->StartWaypoint = -1;
+        def->InstanceKind = -1;  // the model's own kind, as a level's record gives it
         return dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
     }
     // The events of one code recorded so far.

@@ -6,6 +6,7 @@
 // of time in the air explodes and leaves its glowing remnant for ten seconds.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "Core/Hash.h"
@@ -15,15 +16,22 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
 #include "objects/Stats.h"
+#include "objects/WeaponStats.h"
 #include "player/LocalPlayer.h"
 #include "render/Lights.h"
 #include "world/Environment.h"
 #include "world/Glass.h"
+#include "world/HitInfo.h"
+#include "world/Trail.h"
+#include "media/camera/CameraManager.h"
+#include "render/SurfaceManager.h"
+#include "render/SurfaceProp.h"
 #include "shell/InterfaceMode.h"
 
 namespace demoshotstest {
@@ -243,6 +251,153 @@ TEST_F(DemoShotsTest, AnAntiTankRoundThatRunsOutOfTimeExplodesAndLeavesAGlowingR
     EXPECT_LT(remnant->position.y, from.y) << "drifting down";
     Frames(1500 / 20);
     EXPECT_FALSE(remnant->IsActive()) << "gone after ten";
+}
+
+// A round striking water the camera sees throws up four splash drops: ballistic, timed and
+// trailed, white at alpha 0.2, each living 200 to 600 ms with a bright trail 2 to 5 wide. A round striking a soldier standing in it, or water out of view,
+// throws up none.
+TEST_F(DemoShotsTest, ARoundStrikingWaterInViewThrowsUpFourSplashes) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    g_localPlayers[0].controlledUnit = player;
+    g_interfaceMode = IM_PLAY;
+    Frames(40);
+    ASSERT_NE(g_pCameraManager, nullptr);
+    const int32_t camera = g_pCameraManager->GetActiveCamera(0);
+    ASSERT_GE(camera, 0);
+    const FVEC3 eye = g_pCameraManager->GetCameraPosition(camera);
+    // Beyond the player, on the camera's line through his chest.
+    FVEC3 chest;
+    player->GetPosition(&chest);
+    chest.y += 100.0f;
+    const FVEC3 seen = Vec3Add(eye, Vec3Scale(Vec3Sub(chest, eye), 2.0f));
+    ASSERT_NE(g_pEnvironment->IsPointInAnyViewport(seen), 0);
+    const FVEC3 away = Vec3Sub(eye, seen);
+    const FVEC3 behind = Vec3Add(eye, Vec3Scale(away, 300.0f / Vec3Length(away)));
+    ASSERT_EQ(g_pEnvironment->IsPointInAnyViewport(behind), 0);
+
+    CSurfaceManager* saved = GetSurfaceManager();
+    auto surfaces = std::make_unique<CSurfaceManager>();
+    for (const uint32_t flags : {0x80000000u, 0x80000200u}) {
+        _SURFACEPROP water;
+        water.flags = flags;
+        surfaces->Add(water);
+    }
+    SetSurfaceManager(surfaces.get());
+    struct RestoreSurfaces {
+        CSurfaceManager* saved;
+        ~RestoreSurfaces() { SetSurfaceManager(saved); }
+    } restore{saved};
+    const struct Case {
+        int surface;  // 0 plain water, 1 water with the trail bit
+        bool soldierHit;
+        bool inView;
+        int splashes;
+        const char* what;
+    } cases[] = {
+        {0, false, true, 4, "water in view"},
+        {1, false, true, 4, "water with bright trails"},
+        {0, true, true, 0, "a soldier standing in the water"},
+        {0, false, false, 0, "water out of view"},
+    };
+    for (const Case& c : cases) {
+        std::vector<bool> busy;
+        for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i)
+            busy.push_back(!g_pProjectileManager->Projectile(i)->IsFree());
+        uint8_t polygon[FBSPPolygon::kHeaderBytes + 3 * FBSPPolygon::kVertexBytes] = {3, 0};
+        polygon[2] = static_cast<uint8_t>(surfaces->Count() - 2 + c.surface);
+        CProjectile round;
+        round.speed = 3000.0f;
+        round.elevation = -30.0f;
+        round.position = c.inView ? seen : behind;
+        round.previousPosition = Vec3Add(round.position, FVEC3{0.0f, 50.0f, -80.0f});
+        _HITINFO hit;
+        hit.flags = HITF_POINT;
+        hit.worldPoint = round.position;
+        hit.triangle = FBSPPolygon(polygon);
+        hit.owner = c.soldierHit ? player : nullptr;
+        const ShotLog before = g_shotLog;
+        ImpactEffects(&round, &hit);
+        EXPECT_EQ(g_shotLog.splashes - before.splashes, c.splashes) << c.what;
+        int drops = 0;
+        for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i) {
+            const CProjectile* p = g_pProjectileManager->Projectile(i);
+            if (busy[i] || p->IsFree()) continue;
+            ++drops;
+            EXPECT_EQ(p->kind, CProjectile::KIND_BALLISTIC) << c.what;
+            EXPECT_EQ(p->flags & 0x3u, 0x3u) << c.what << ": timed and trailed";
+            EXPECT_GE(p->lifetime, 200u) << c.what;
+            EXPECT_LE(p->lifetime, 600u) << c.what;
+            EXPECT_GE(p->speed, 200.0f) << c.what;
+            EXPECT_LE(p->speed, 800.0f) << c.what;
+            EXPECT_FLOAT_EQ(p->trailColour[3], 0.2f) << c.what;
+            ASSERT_NE(p->trail, nullptr) << c.what;
+            EXPECT_GE(p->trail->width, 2.0f) << c.what;
+            EXPECT_LE(p->trail->width, 5.0f) << c.what;
+            EXPECT_NE(p->trail->flags & CTrail::FLAG_BRIGHT, 0) << c.what;
+        }
+        EXPECT_EQ(drops, c.splashes) << c.what;
+    }
+}
+
+// A homing round flies at where a vehicle that cannot move stands, and homes on one that can.
+TEST_F(DemoShotsTest, AHomingRoundHomesOnAVehicleOnlyWhenItCanMove) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    WeaponStat stat;
+    stat.type = STAT_WEAPON;
+    stat.weaponClass = WEAPON_ANTI_TANK;
+    stat.movementModel = 2;
+    stat.projectileSpeed = 1500.0f;
+    std::unique_ptr<CHLOWeapon> rocket(CHLOWeapon::MakeBareWeapon(&stat, 9001));
+    FVEC3 at;
+    guard->GetPosition(&at);
+    CHLOVehicle* gun = MakeFixed("AAGun", FVEC3{at.x + 400.0f, at.y, at.z + 600.0f}, 0);
+    ASSERT_NE(gun, nullptr);
+    for (const bool movable : {true, false}) {
+        if (!movable) gun->Propulsion = PROP_NONE;
+        ASSERT_EQ(CHLOWeapon::SpawnShot(guard, rocket.get(), nullptr, 0, gun), 1);
+        const CProjectile* round = nullptr;
+        for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i) {
+            const CProjectile* p = g_pProjectileManager->Projectile(i);
+            if (p->IsActive() && p->userObject == rocket.get() && p->launchTime == g_pProjectileManager->NowMs()) round = p;
+        }
+        ASSERT_NE(round, nullptr);
+        EXPECT_EQ(round->kind, CProjectile::KIND_DIRECT);
+        EXPECT_EQ((round->flags & CProjectile::FLAG_FOLLOWS_TARGET) != 0, movable) << movable;
+        EXPECT_EQ(round->targetObject, movable ? static_cast<CHLO*>(gun) : nullptr) << movable;
+        const_cast<CProjectile*>(round)->Release();
+    }
+}
+
+// The player at the proving ground's pond fires his rifle through the scope into the water before
+// him: where the round strikes, four splash drops fly up (the water is in his view).
+TEST_F(DemoShotsTest, ThePlayersRoundIntoThePondThrowsUpFourSplashes) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    auto* rifle = static_cast<CHLOWeapon*>(AsInventory(Find("YardRifle")));
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(g_pEnvironment->FindEnvObject("Pond"), nullptr);
+    g_localPlayers[0].controlledUnit = player;
+    g_interfaceMode = IM_PLAY;
+    ASSERT_NE(player->AddItem(rifle, player, 1), nullptr);
+    player->SelectItem(rifle, 0);
+    const FVEC3 shore{16600.0f, 0.0f, 5000.0f};
+    const FVEC3 east{0.0f, 90.0f, 0.0f};
+    player->SetPosition(&shore, 1);
+    player->SetRotation(&east);
+    Frames(40);
+    g_weaponPlayerView.zoomState = 1;
+    g_weaponPlayerView.aimPoint = FVEC3{16950.0f, 2.0f, 5000.0f};
+    const ShotLog before = g_shotLog;
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+    Frames(1);
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+    ASSERT_EQ(g_shotLog.launches, before.launches + 1);
+    Frames(10);
+    EXPECT_EQ(g_shotLog.impacts, before.impacts + 1);
+    EXPECT_NEAR(g_shotLog.lastImpact.x, 16950.0f, 60.0f) << "in the water";
+    EXPECT_EQ(g_shotLog.splashes, before.splashes + 4);
 }
 
 }  // namespace demoshotstest

@@ -57,7 +57,7 @@ TEST_F(DemoSoldierMovesTest, APatrolGuardWalksToItsWaypointOverTheYardsGround) {
     ASSERT_NE(guard, nullptr);
     RunTheLevelsFirstFrame();
     const FVEC3 start = At(guard);
-    guard->SetWaypoint(1);  // Y1, 500 east
+    guard->SetWaypoint(1);  // Y1, 400 east
     guard->SetAction(0, FOLLOW_WAYPOINTS);
     Frames(100);
     const FVEC3 half = At(guard);
@@ -73,8 +73,8 @@ TEST_F(DemoSoldierMovesTest, APatrolGuardWalksToItsWaypointOverTheYardsGround) {
     EXPECT_EQ(EventsOf(10)[0].words[0], guard->ID);
     EXPECT_EQ(EventsOf(10)[0].words[1], 1);
     const FVEC3 there = At(guard);
-    EXPECT_NEAR(there.x, 200.0f, 60.0f);
-    EXPECT_NEAR(there.y, -1.42f, 10.0f) << "on the ground";
+    EXPECT_NEAR(there.x, 100.0f, 60.0f);
+    EXPECT_NEAR(there.y, -0.38f, 10.0f) << "on the ground";
 }
 
 TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundredBelow) {

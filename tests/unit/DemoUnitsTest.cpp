@@ -257,7 +257,7 @@ TEST_F(DemoUnitsTest, AUnitMidPatrolRestoresIntoAFreshLevelStartAndSavesTheSameB
     guard->SetCanMove(1);
     guard->SetWaypoint(0);
     guard->SetAction(0, FOLLOW_WAYPOINTS);
-    Frames(120);
+    Frames(90);
     ASSERT_EQ(guard->Waypoint, 1) << "between Y0 and Y1";
     guard->AddSeenTarget(prowler, 0);
     guard->RememberAttacker(prowler, 600000, 3);

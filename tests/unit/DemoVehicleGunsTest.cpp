@@ -1,18 +1,17 @@
 // The vehicles' guns in the running game (the demo level started and stepped through the game's
 // own frame): the tank with a guard at its gun turns its turret on to its target and fires its
 // machine gun, whose rounds strike the target vehicle's hull zone by their bearing; the gunner
-// holds the tank's gun as its item; the anti-aircraft cannon on a model with its mount fires its
-// four barrels in turn; the player's FIRE works a fixed gun but not a searchlight; rounds striking
-// the demo tank's engine deck and turret hit those zones; the demo plane's wing guns fire.
+// holds the tank's gun as its item; an anti-aircraft gun, fired by the player in its gunner's
+// seat, fires its four barrels in turn; the player's FIRE works a fixed gun but not a
+// searchlight; rounds striking the demo tank's engine deck and turret hit those zones; the demo
+// plane's wing guns fire.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "AnimSkeletonSupport.h"
 #include "DemoObjectsSupport.h"
-#include "media/anim/AnimInstance.h"
 #include "objects/HLODef.h"
 #include "objects/Stats.h"
 #include "objects/HLOGrunt.h"
@@ -21,6 +20,7 @@
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
+#include "objects/WeaponStats.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
 #include "PlayerInputTestSupport.h"
@@ -223,69 +223,103 @@ TEST_F(DemoVehicleGunsTest, TheDemoPlanesGunsFireTracerRoundsFromBothWingsAlongI
 
 namespace demovehiclegunstest {
 
-// The anti-aircraft cannon fires its four barrels in turn from its mount: with the mount's
-// connector on the gun's model (the demo box has none, which leaves the barrels alone), each shot
-// leaves 10 to the side and 50 up or down of the mount point by its barrel, each barrel once in
-// four shots, and every bullet has its tracer.
-TEST_F(DemoVehicleGunsTest, TheAntiAircraftCannonFiresItsFourBarrelsInTurnFromItsMount) {
-    auto* aaGun = MakeFixed("AAGun", FVEC3{}, 0);
-    ASSERT_NE(aaGun, nullptr);
-    CHLOWeapon* cannon = AsWeapon(aaGun->GetWeapon(0));
+// The demo's anti-aircraft gun (FlakGun) set up in the yard: its cannon hangs on the mount of the
+// gun's model, and the player in its gunner's seat holds FIRE; and the shots leave the four barrels in turn (barrel b = the shot count
+// modulo 4: the mount point + S + U, - S - U, - S + U, + S - U, with S 10 to the side and U 50 up
+// on the mount), each barrel turning the aim by its own small shift; every bullet has its tracer
+// beside it (speed 6000, 1000 ms, yellow at alpha 0.4). The cannon's spread is held at 0 so the
+// shift shows.
+TEST_F(DemoVehicleGunsTest, ThePlayerAtAnAntiAircraftGunFiresItsFourBarrelsInTurn) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    FVEC3 start;
+    player->GetPosition(&start);
+    CHLOVehicle* gun = MakeFixed("FlakGun", FVEC3{start.x + 150.0f, start.y, start.z}, player->Player);
+    ASSERT_NE(gun, nullptr);
+    CHLOWeapon* cannon = AsWeapon(gun->GetWeapon(0));
     ASSERT_NE(cannon, nullptr);
     ASSERT_STREQ(cannon->StatName(), "GER_VWPN_AA_CANNON");
-    g_shotLog.Reset();
-    ASSERT_EQ(CHLOWeapon::Fire(aaGun, cannon, nullptr, 0, nullptr), 1);
-    EXPECT_EQ(g_shotLog.lastBarrel, -1) << "no mount on the box model";
-    EXPECT_EQ(g_shotLog.tracers, g_shotLog.projectiles);
+    auto* stat = const_cast<WeaponStat*>(cannon->GetWeaponStat());
+    struct KeepSpread {
+        WeaponStat* stat;
+        float spread;
+        ~KeepSpread() { stat->spread = spread; }
+    } keep{stat, stat->spread};
+    stat->spread = 0.0f;
+    FVEC3 at;
+    gun->GetPosition(&at);
+    const FVEC3 beside{at.x - 150.0f, at.y, at.z};
+    player->SetPosition(&beside, 0);
+    g_localPlayers[0].controlledUnit = player;
+    g_interfaceMode = IM_PLAY;
+    ASSERT_EQ(player->EnterVehicle(0, gun, kCrewRoleGunner), 1);
+    Frames(5);
+    ASSERT_EQ(player->GetCurrentItem(), cannon) << "the gunner holds the cannon";
+    FVEC3 mount;
+    ASSERT_NE(gun->GetMountPoint(cannon, 0, &mount), nullptr) << "the gun's model carries the cannon's mount";
 
-    // The gun's model with its mount: a "TURRET" connector 60 up, carrying the cannon's object
-    // whose first point lies 40 ahead.
-    animtest::Skeleton model({{"AAGUN", -1, 0, 0, 0, GEOM_MESH, 0}, {"TURRET", 0, 0, 60, 0, GEOM_MESH, OBJF_CONNECTOR}});
-    const FVEC3 at{500.0f, 0.0f, 800.0f};
-    CAnimInstance* mounted = NewAnimInstance(nullptr, 0);
-    ASSERT_NE(mounted, nullptr);
-    mounted->Create(0, model.Root(), nullptr, nullptr, at, FVEC3{}, "AAGun");
-    CEnvObject barrel;
-    FVEC3 point{0.0f, 0.0f, 40.0f};
-    int32_t table[kConnectorTableSize] = {0, -1, -1, -1, -1};
-    barrel.connectorCount = 1;
-    barrel.connectorPoints = &point;
-    barrel.connectorTable = table;
-    const int turret = mounted->FindConnector(CalcHash("TURRET"));
-    ASSERT_GE(turret, 0);
-    mounted->AttachToConnector(turret, &barrel);
-    mounted->Invalidate();
-    mounted->EvaluateSkeleton(1);
-    // The box's instance stands aside while the mounted one is the gun's (given back however the
-    // test ends).
-    struct GiveBack {
-        CHLOVehicle* vehicle;
-        CEnvInstance* own;
-        CAnimInstance* mounted;
-        ~GiveBack() {
-            vehicle->Instance = own;
-            DeleteAnimInstance(&mounted);
-        }
-    } giveBack{aaGun, aaGun->Instance, mounted};
-    aaGun->Instance = mounted;
-    const FVEC3 mount{at.x, at.y + 60.0f, at.z + 40.0f};
-    // Barrel b (the weapon's shot count after the shot, modulo 4): mount + S + U, - S - U, - S + U,
-    // + S - U, with S = 10 to the side and U = 50 up.
-    const FVEC3 offsets[4] = {{10.0f, 50.0f, 0.0f}, {-10.0f, -50.0f, 0.0f}, {-10.0f, 50.0f, 0.0f}, {10.0f, -50.0f, 0.0f}};
+    // Barrel b's place on the mount (side and up signs) and its aim shift (pitch, yaw).
+    const float side[4] = {1.0f, -1.0f, -1.0f, 1.0f};
+    const float up[4] = {1.0f, -1.0f, 1.0f, -1.0f};
+    const float pitchShift[4] = {-0.16f, 0.16f, 0.16f, -0.16f};
+    const float yawShift[4] = {0.8f, -0.8f, 0.8f, -0.8f};
     std::vector<int32_t> barrels;
-    for (int shot = 0; shot < 4; ++shot) {
-        const auto b = static_cast<int32_t>((cannon->shotCounter + 1u) % 4u);
-        g_shotLog.Reset();
-        ASSERT_EQ(CHLOWeapon::Fire(aaGun, cannon, nullptr, 0, nullptr), 1);
-        barrels.push_back(g_shotLog.lastBarrel);
-        EXPECT_EQ(g_shotLog.lastBarrel, b);
-        EXPECT_NEAR(g_shotLog.lastStart.x, mount.x + offsets[b].x, 0.01f) << "barrel " << b;
-        EXPECT_NEAR(g_shotLog.lastStart.y, mount.y + offsets[b].y, 0.01f) << "barrel " << b;
-        EXPECT_NEAR(g_shotLog.lastStart.z, mount.z, 0.01f) << "barrel " << b;
-        EXPECT_EQ(g_shotLog.tracers, g_shotLog.projectiles);
+    HoldControlKey(CONTROL_FIRE, kKeyCtrl, true);
+    for (int frame = 0; frame < 120 && barrels.size() < 6; ++frame) {
+        const ShotLog before = g_shotLog;
+        Frames(1);
+        if (g_shotLog.launches == before.launches) continue;
+        const int32_t b = g_shotLog.lastBarrel;
+        ASSERT_GE(b, 0) << "a barrel for every shot";
+        EXPECT_EQ(static_cast<uint32_t>(b), cannon->shotCounter % 4u);
+        if (!barrels.empty()) EXPECT_EQ(b, (barrels.back() + 1) % 4) << "the next barrel in turn";
+        barrels.push_back(b);
+        // Where the barrel is: the mount point moved along the mount's axes.
+        const _MATRIX* matrix = gun->GetMountPoint(cannon, 0, &mount);
+        ASSERT_NE(matrix, nullptr);
+        FVEC3 s;
+        FVEC3 u;
+        matrix->TransformNormal(FVEC3{10.0f, 0.0f, 0.0f}, s);
+        matrix->TransformNormal(FVEC3{0.0f, 50.0f, 0.0f}, u);
+        const FVEC3 wanted = Vec3Add(mount, Vec3Add(Vec3Scale(s, side[b]), Vec3Scale(u, up[b])));
+        EXPECT_NEAR(Vec3Length(Vec3Sub(g_shotLog.lastStart, wanted)), 0.0f, 0.5f) << "barrel " << b;
+        // The shot's bullets and tracers, launched this frame from the barrel.
+        float pitch = 0.0f;
+        float yaw = 0.0f;
+        gun->GetShotDirection(0, &pitch, &yaw);
+        int bullets = 0;
+        int tracers = 0;
+        for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i) {
+            const CProjectile* p = g_pProjectileManager->Projectile(i);
+            if (!p->IsActive() || p->launchTime != g_pProjectileManager->NowMs()) continue;
+            if (Vec3Length(Vec3Sub(p->origin, g_shotLog.lastStart)) > 0.5f) continue;
+            float turn = p->heading - yaw;
+            turn -= 360.0f * std::round(turn / 360.0f);
+            EXPECT_NEAR(turn, yawShift[b], 0.02f) << "barrel " << b;
+            EXPECT_NEAR(p->elevation - pitch, -pitchShift[b], 0.02f) << "barrel " << b;
+            if (p->userObject == cannon) {
+                ++bullets;
+                continue;
+            }
+            ++tracers;
+            EXPECT_EQ(p->kind, CProjectile::KIND_STRAIGHT);
+            EXPECT_EQ(p->flags & 0x12u, 0x12u);
+            EXPECT_EQ(p->speed, 6000.0f);
+            EXPECT_EQ(p->lifetime, 1000u);
+            EXPECT_FLOAT_EQ(p->trailColour[0], 1.0f);
+            EXPECT_FLOAT_EQ(p->trailColour[1], 53.0f / 255.0f) << "blue";
+            EXPECT_FLOAT_EQ(p->trailColour[2], 1.0f) << "green";
+            EXPECT_FLOAT_EQ(p->trailColour[3], 0.4f);
+        }
+        EXPECT_EQ(bullets, stat->numBullets) << "barrel " << b;
+        EXPECT_EQ(tracers, bullets) << "a tracer beside every bullet";
     }
-    std::sort(barrels.begin(), barrels.end());
-    EXPECT_EQ(barrels, (std::vector<int32_t>{0, 1, 2, 3})) << "each barrel once in four shots";
+    HoldControlKey(CONTROL_FIRE, kKeyCtrl, false);
+    Frames(2);
+    ASSERT_GE(barrels.size(), 4u);
+    std::vector<int32_t> turn(barrels.begin(), barrels.begin() + 4);
+    std::sort(turn.begin(), turn.end());
+    EXPECT_EQ(turn, (std::vector<int32_t>{0, 1, 2, 3})) << "each barrel once in four shots";
 }
 
 // The player seated at a fixed gun fires it while FIRE is held; at a searchlight FIRE fires

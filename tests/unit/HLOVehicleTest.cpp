@@ -50,7 +50,7 @@ constexpr uint32_t kPhysics = 0x200000;
 // The models the vehicles and their parts are made of.
 const char* const kModels[] = {
     "DemoCar", "DemoTruck", "DemoTrolley", "DemoBike", "DemoTank", "DemoHalfTrack", "DemoTrain", "DemoTaxiPlane",
-    "DemoHeli", "DemoPlane", "Weapon", "AAGun", "WheelFL", "WheelFR", "WheelRL", "WheelRR", "DoorL", "DoorR",
+    "DemoHeli", "DemoPlane", "Weapon", "AAGun", "AACannon", "WheelFL", "WheelFR", "WheelRL", "WheelRR", "DoorL", "DoorR",
     "TruckWheelFL", "TruckWheelFR", "TruckWheelRL", "TruckWheelRR", "TruckDoorL", "TruckDoorR", "RoadL1", "RoadL2",
     "RoadL3", "RoadR1", "RoadR2", "RoadR3", "TrackL", "TrackR", "TrolleyAxleFrontL", "TrolleyAxleFrontR",
     "TrolleyAxleRearL", "TrolleyAxleRearR", "AxleFrontL", "AxleFrontR", "AxleRearL", "AxleRearR",

@@ -13,7 +13,9 @@
 
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
+#include "Core/RandomTables.h"
 #include "Core/TimeSource.h"
+#include "ProjectileTestSupport.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
@@ -840,6 +842,160 @@ TEST_F(ItemsTest, ABulletGlancesOffOnOddTicksAndGoesOnThroughASoldierOnlyWhenItM
         }
         EXPECT_EQ(g_shotLog.impactSounds - before.impactSounds, c.soldier ? 1 : 0) << c.what;
     }
+}
+
+}  // namespace itemstest
+
+namespace itemstest {
+
+// A building as a shot's target: only its kind and position matter to the launch.
+struct TestBuilding : CHLO {
+    TestBuilding(int32_t id, const FVEC3& at) : CHLO(HLOT_BUILDING, 0, id) { LastPosition = at; }
+};
+
+// The way a shot flies, first match: an instant hit goes at its point at once (and is nothing
+// without one); a homing weapon flies at a building's place, homes on any other target, flies at
+// a point or straight on without either; an anti-tank round flies straight; every other shot is
+// ballistic, and a bullet that is no explosive launch also asks the query bit.
+TEST_F(ItemsTest, AShotsMotionModeByInstantHitHomingAntiTankAndTheRest) {
+    TestProjectilePool pool(clock_.get());
+    CHLOGrunt* shooter = Soldier(1);
+    CHLOGrunt* target = Soldier(0);
+    target->LastPosition = FVEC3{50.0f, 0.0f, 900.0f};
+    TestBuilding building(nextId_++, FVEC3{-300.0f, 0.0f, 1200.0f});
+    const FVEC3 point{10.0f, 20.0f, 700.0f};
+    enum Way { kInstant, kHoming, kAntiTank, kRifle, kLauncher, kSmoke };
+    struct Case {
+        Way way;
+        CHLO* target;
+        const FVEC3* position;
+        int launched;
+        int32_t kind;
+        bool homes;
+        const FVEC3* goal;  // the description's target point, when it has one
+        const char* what;
+    };
+    const FVEC3 unitAt = target->LastPosition;
+    const FVEC3 buildingAt = building.LastPosition;
+    const Case cases[] = {
+        {kInstant, nullptr, &point, 1, CProjectile::KIND_BALLISTIC_TO_TARGET, false, &point, "instant hit at its point"},
+        {kInstant, target, nullptr, 0, 0, false, nullptr, "instant hit without a point launches nothing"},
+        {kHoming, &building, nullptr, 1, CProjectile::KIND_DIRECT, false, &buildingAt, "homing at a building"},
+        {kHoming, target, nullptr, 1, CProjectile::KIND_DIRECT, true, &unitAt, "homing at a soldier"},
+        {kHoming, nullptr, &point, 1, CProjectile::KIND_DIRECT, false, &point, "homing at a point"},
+        {kHoming, nullptr, nullptr, 1, CProjectile::KIND_STRAIGHT, false, nullptr, "homing at nothing"},
+        {kAntiTank, target, nullptr, 1, CProjectile::KIND_STRAIGHT, false, nullptr, "anti-tank"},
+        {kRifle, target, nullptr, 1, CProjectile::KIND_BALLISTIC, false, nullptr, "rifle"},
+        {kLauncher, nullptr, nullptr, 1, CProjectile::KIND_BALLISTIC, false, nullptr, "grenade launcher"},
+        {kSmoke, nullptr, nullptr, 1, CProjectile::KIND_BALLISTIC, false, nullptr, "smoke grenade"},
+    };
+    for (const Case& c : cases) {
+        WeaponStat* stat = Weapon(c.way == kAntiTank   ? WEAPON_ANTI_TANK
+                                  : c.way == kLauncher ? WEAPON_GRENADE_LAUNCHER
+                                  : c.way == kSmoke    ? WEAPON_SMOKE_GRENADE
+                                                       : WEAPON_ASSAULT_RIFLE,
+                                  30);
+        stat->projectileSpeed = 2000.0f;
+        if (c.way == kHoming) stat->movementModel = 2;
+        auto* weapon = Make<CHLOWeapon>(stat);
+        pool->Reset();
+        EXPECT_EQ(CHLOWeapon::SpawnShot(shooter, weapon, c.position, c.way == kInstant ? 1 : 0, c.target), c.launched)
+            << c.what;
+        if (c.launched == 0) continue;
+        const CProjectile* p = pool.At(0);
+        ASSERT_TRUE(p->IsActive()) << c.what;
+        EXPECT_EQ(p->kind, c.kind) << c.what;
+        EXPECT_EQ((p->flags & CProjectile::FLAG_FOLLOWS_TARGET) != 0, c.homes) << c.what;
+        EXPECT_EQ(p->targetObject, c.homes ? static_cast<CHLO*>(target) : nullptr) << c.what;
+        if (c.goal != nullptr) {
+            EXPECT_FLOAT_EQ(p->target.x, c.goal->x) << c.what;
+            EXPECT_FLOAT_EQ(p->target.z, c.goal->z) << c.what;
+        }
+        if (c.way == kInstant) {
+            EXPECT_EQ(p->speed, 10000000.0f) << c.what;
+        }
+        // The query bit of a ballistic launch that is no explosive (a rifle's class flags hold it
+        // anyway).
+        if (c.way == kLauncher || c.way == kSmoke) {
+            EXPECT_EQ((p->flags & CProjectile::FLAG_QUERY_BIT1) != 0, c.way == kSmoke) << c.what;
+        }
+    }
+}
+
+// A soldier aims at the target's joint only when it lies within the narrow cone (cosine above
+// 0.98) ahead of the way he faces and he has not moved; the player does so only unscoped and with
+// no mouse aim offset. Without a joint (a soldier without a model) the target's position stands in.
+TEST_F(ItemsTest, ASoldierAimsAtHisTargetOnlyWithinTheNarrowConeAhead) {
+    TestProjectilePool pool(clock_.get());
+    WeaponStat* stat = Weapon(WEAPON_ASSAULT_RIFLE, 30);
+    stat->projectileSpeed = 2000.0f;  // no spread: the launch's heading is the aim
+    auto* rifle = Make<CHLOWeapon>(stat);
+    CHLOGrunt* shooter = Soldier(1);
+    CHLOGrunt* target = Soldier(0);
+    // The shot leaves 100 up and 25 ahead of the shooter, who faces +z.
+    const FVEC3 start{0.0f, 100.0f, 25.0f};
+    struct Case {
+        float side;  // the target's offset across the line of fire, 1000 ahead
+        bool moved;
+        bool player;
+        bool scoped;
+        float mouseOffset;
+        bool aims;
+        const char* what;
+    };
+    const Case cases[] = {
+        {100.0f, false, false, false, 0.0f, true, "5.7 degrees off: cosine 0.995"},
+        {-190.0f, false, false, false, 0.0f, true, "10.8 degrees off: cosine 0.982"},
+        {210.0f, false, false, false, 0.0f, false, "11.9 degrees off: cosine 0.979"},
+        {100.0f, true, false, false, 0.0f, false, "the shooter has moved"},
+        {100.0f, false, true, false, 0.0f, true, "the player unscoped"},
+        {100.0f, false, true, true, 0.0f, false, "the player scoped"},
+        {100.0f, false, true, false, 2.0f, false, "the player with a mouse aim offset"},
+    };
+    for (const Case& c : cases) {
+        target->LastPosition = FVEC3{c.side, start.y, start.z + 1000.0f};
+        shooter->Flags = c.moved ? (shooter->Flags | HLOF_MOVED) : (shooter->Flags & ~HLOF_MOVED);
+        g_localPlayers[0].controlledUnit = c.player ? shooter : nullptr;
+        g_weaponPlayerView.zoomState = c.scoped ? 1 : 0;
+        g_weaponPlayerView.mouseAimOffset = c.mouseOffset;
+        pool->Reset();
+        ASSERT_EQ(CHLOWeapon::SpawnShot(shooter, rifle, nullptr, 0, target), 1) << c.what;
+        g_weaponPlayerView = WeaponPlayerView{};
+        const float wanted = c.aims ? std::atan2(c.side, 1000.0f) * 57.29578f : 0.0f;
+        float heading = pool.At(0)->heading;
+        if (heading > 180.0f) heading -= 360.0f;
+        EXPECT_NEAR(heading, wanted, 0.01f) << c.what;
+    }
+}
+
+// Every bullet of a shot of several is launched with a spread of its own around the shot's way.
+TEST_F(ItemsTest, EveryBulletOfAShotOfSeveralHasItsOwnSpread) {
+    SeedRandomTables(7);
+    TestProjectilePool pool(clock_.get());
+    WeaponStat* stat = Weapon(WEAPON_MACHINE_GUN, 30);
+    stat->projectileSpeed = 2000.0f;
+    stat->spread = 4.0f;
+    stat->numBullets = 5;
+    auto* gun = Make<CHLOWeapon>(stat);
+    CHLOGrunt* shooter = Soldier(1);
+    ASSERT_EQ(CHLOWeapon::SpawnShot(shooter, gun, nullptr, 0, nullptr), 5);
+    const float spread = g_shotLog.lastSpread;
+    ASSERT_GT(spread, 0.0f);
+    std::vector<std::pair<float, float>> ways;
+    for (uint32_t i = 0; i < pool->GetCapacity(); ++i) {
+        const CProjectile* p = pool.At(i);
+        if (!p->IsActive()) continue;
+        float heading = p->heading > 180.0f ? p->heading - 360.0f : p->heading;
+        EXPECT_LE(std::fabs(heading), spread + 1e-4f);
+        EXPECT_LE(std::fabs(p->elevation), spread + 1e-4f);
+        for (const auto& [h, e] : ways) EXPECT_FALSE(h == heading && e == p->elevation) << "two bullets the same way";
+        ways.emplace_back(heading, p->elevation);
+    }
+    EXPECT_EQ(ways.size(), 5u);
+    // A weapon of no bullets fires one.
+    stat->numBullets = 0;
+    pool->Reset();
+    EXPECT_EQ(CHLOWeapon::SpawnShot(shooter, gun, nullptr, 0, nullptr), 1);
 }
 
 }  // namespace itemstest

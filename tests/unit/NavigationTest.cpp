@@ -24,6 +24,7 @@
 #include "world/WaypointManager.h"
 #include "tools/evowriter/SurfaceWriter.h"
 #include "ai/nav/MoveInfo.h"
+#include "ai/nav/QueryRecorder.h"
 #include "ai/nav/QuadTree.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
@@ -832,6 +833,32 @@ TEST_F(RouteStateTest, ScansFindTheNearestVisibleMarkerThreeSightTestsAFrame) {
     EXPECT_EQ(empty.ScanForNearestMarker(instance_, FVEC3{}, kScanBudget, 0), 1);
     EXPECT_EQ(empty.GetScanResult(0, 1), 0xFFFF);
     EXPECT_EQ(empty.HasNearestMarker(), 0);
+}
+
+TEST_F(RouteStateTest, EachScanCallIsRecordedWithTheMarkersItLookedAtAndReplaysToTheirNearest) {
+    // Marker 0 isolated; the scan's sight test of marker 1 ends the first call, the second looks
+    // at the rest, the third finds the scan complete and looks at none.
+    auto m = Graph({{0, 0, 0}, {50.05f, 0, 0}, {400, 0, 0}, {0, 0, 400}, {5000, 0, 0}}, {"1-2", "2-3", "3-4"});
+    m->GetMarker(0)->SetIsolated(1);
+    g_pMarkerManager = m.get();
+    CAIQueryRecorder recorder;
+    g_pAIQueryRecorder = &recorder;
+    CMoveInfo move;
+    EXPECT_EQ(move.ScanForNearestMarker(instance_, FVEC3{200, 0, 200}, kScanBudget, 0), 0);
+    EXPECT_EQ(move.ScanForNearestMarker(instance_, FVEC3{200, 0, 200}, kScanBudget, 0), 1);
+    EXPECT_EQ(move.ScanForNearestMarker(instance_, FVEC3{200, 0, 200}, kScanBudget, 0), 1);
+    g_pAIQueryRecorder = nullptr;
+    std::vector<AIQueryRecord> steps;
+    for (const AIQueryRecord& r : recorder.records)
+        if (r.kind == AIQUERY_MARKER_SCAN) steps.push_back(r);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].a, 0u);
+    EXPECT_EQ(steps[0].b, 2u) << "the isolated marker and the one sight-tested";
+    EXPECT_EQ(steps[1].a, 2u);
+    EXPECT_EQ(steps[1].b, 3u);
+    EXPECT_EQ(recorder.rays, 1u) << "marker 1's sight ray";
+    EXPECT_EQ(ReplayAIQuery(steps[0]), 1) << "the isolated marker is passed over";
+    EXPECT_EQ(ReplayAIQuery(steps[1]), 2);
 }
 
 TEST_F(RouteStateTest, TheNearestMarkerFollowsItsLinks) {

@@ -335,9 +335,9 @@ TEST_F(OwhloTest, PatrolWalksTheLoopBranchingByTheRuntimeSequenceAndTheOpenChain
     const std::string scenario = SourceDir() + "/data/objects/scenarios/patrol.scn";
     int status = -1;
     // The branch at Y2 (index 2) is drawn from the runtime sequence the seed starts (the yard's
-    // birds draw from it too): seed 2 keeps to the loop, seed 3 goes into room C (Y5) on its first
+    // birds draw from it too): seed 12 keeps to the loop, seed 3 goes into room C (Y5) on its first
     // round, by a route through the door (room C's wall stands on the straight line).
-    const std::string first = RunScenario(scenario, " --seed 2", status);
+    const std::string first = RunScenario(scenario, " --seed 12", status);
     ASSERT_EQ(status, 0) << first;
     EXPECT_EQ(WaypointsReached(first, 40), (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2})) << first;
     const std::string second = RunScenario(scenario, " --seed 3", status);
@@ -623,6 +623,9 @@ TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
                         "life 0.0 holding FIST"}},
         {"strangle", {"squeeze 3.57, victim life 34.33", " helpless;", "event 44 DropQuery 22 ",
                       "let go lifeless (rule 130"}},
+        // The cannon's shots leave its four barrels in turn, every bullet with its tracer.
+        {"aa-gun", {"barrel 1 from ", "barrel 2 from ", "barrel 3 from ", "barrel 0 from ",
+                    "shots: 4 launched, kind 102 ", ", 4 tracers\n"}},
         {"impact-run", {"impactrun 0 to 1: slot 0", "impact runs: 1 impacts", "1 finished\n",
                         "impactrun 0 to 16: refused\n", "impactrun 0 to 99: refused\n"}},
     };

@@ -17,6 +17,7 @@
 #include "ai/perception/PerceptionSupport.h"
 #include "ai/AIBrain.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOVehicle.h"
 #include "objects/StatNames.h"
 #include "objects/PlayLevelSettings.h"
 #include "objects/TestUnit.h"
@@ -45,6 +46,28 @@ int Record(int code, int* block)
     g_events.push_back(Event{code, std::vector<int32_t>(block, block + GetLevelEventInfo(code).wordCount)});
     return 0;
 }
+
+// The level's answers to the sighting questions (37 and 38), and a handler that gives them.
+int32_t g_answer37 = 0, g_answer38 = 0;
+int Answer(int code, int* block)
+{
+    Record(code, block);
+    if (code == 37) block[2] = g_answer37;
+    if (code == 38) block[2] = g_answer38;
+    return 1;
+}
+
+// A soldier that records the movement rules asked of it.
+class RecordingSoldier : public CHLOGrunt {
+public:
+    RecordingSoldier(uint8_t player, int32_t id) : CHLOGrunt(player, id, 100.0f) { Flags2 |= HLOF2_DAMAGEABLE; }
+    int RequestAction(int32_t rule) override
+    {
+        rules.push_back(rule);
+        return 1;
+    }
+    std::vector<int32_t> rules;
+};
 
 class PerceptionTest : public hlotest::ObjectWorldTest {
 protected:
@@ -165,6 +188,61 @@ TEST_F(PerceptionTest, RecordsFillInOrderAndForceTakesRecordZero)
     EXPECT_EQ(guard->SeenTargets[0].target, d) << "force overwrites record 0";
     EXPECT_FLOAT_EQ(guard->SeenTargets[0].recognition, 0.0f);
     EXPECT_EQ(guard->SeenTargets[0].missCount, 4u) << "the miss count stays on a refill";
+}
+
+// A soldier manning a searchlight asks the level about each sighting while the alarm is off: 37,
+// then 38 when 37 left the answer at 0; only a non-zero answer lets the sighting fill a record.
+TEST_F(PerceptionTest, ASearchlightCrewFillsARecordOnlyWhenTheLevelLetsTheSightingThrough)
+{
+    struct Case {
+        const char* what;
+        int32_t propulsion;
+        int32_t answer37, answer38;
+        bool level, alarm, force;
+        std::vector<int> asked;  // the codes sent, in order
+        bool filled;
+    };
+    const Case cases[] = {
+        {"the level answers 0 to both", PROP_SEARCHLIGHT, 0, 0, true, false, false, {37, 38}, false},
+        {"37 answered lets it through", PROP_SEARCHLIGHT, 1, 0, true, false, false, {37}, true},
+        {"38 answered lets it through", PROP_SEARCHLIGHT, 0, 12, true, false, false, {37, 38}, true},
+        {"with the alarm on nobody asks", PROP_SEARCHLIGHT, 0, 0, true, true, false, {}, true},
+        {"a forced add asks nobody", PROP_SEARCHLIGHT, 0, 0, true, false, true, {}, true},
+        {"a truck's crew asks nobody", PROP_WHEELS, 0, 0, true, false, false, {}, true},
+        {"without a level nobody is asked", PROP_SEARCHLIGHT, 0, 0, false, false, false, {}, true},
+    };
+    CHLOTestUnit* intruder = Unit("I", FVEC3{2000, 0, 300}, 0);
+    ASSERT_NE(intruder, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_events.clear();
+        g_answer37 = c.answer37;
+        g_answer38 = c.answer38;
+        table_.LevelOnEvent = &Answer;
+        g_pLevelTable = c.level ? &table_ : nullptr;
+        monitor_.alarmOn = c.alarm ? 1 : 0;
+        CEnvironment* const environment = g_pEnvironment;
+        g_pEnvironment = nullptr;  // a vehicle with no model of its own
+        auto def = std::make_unique<_HLODEF>();
+        CHLOVehicle light(*def, nullptr);
+        g_pEnvironment = environment;
+        light.Propulsion = c.propulsion;
+        RecordingSoldier crew(1, 901);
+        crew.Vehicle = &light;
+        EXPECT_EQ(crew.AddSeenTarget(intruder, c.force ? 1 : 0), c.filled ? 1 : 0);
+        EXPECT_EQ(crew.FindSeenRecord(intruder) != nullptr, c.filled);
+        std::vector<int> asked;
+        for (const Event& e : g_events) {
+            if (e.code != 37 && e.code != 38) continue;
+            asked.push_back(e.code);
+            EXPECT_EQ(e.words[0], intruder->ID);
+            EXPECT_EQ(e.words[1], crew.ID);
+        }
+        EXPECT_EQ(asked, c.asked);
+        crew.Vehicle = nullptr;
+    }
+    table_.LevelOnEvent = &Record;
+    g_pLevelTable = &table_;
 }
 
 TEST_F(PerceptionTest, Event62OncePerFillingOfTheLocalPlayersUnit)
@@ -541,6 +619,51 @@ TEST_F(PerceptionTest, HitsAsOneTable)
         const bool told = EventsOf(76).size() == 1 && EventsOf(76)[0].words == stunned;
         EXPECT_EQ(told, c.stunEvent == 1);
         EXPECT_EQ(monitor_.alarmOn, c.alarm);
+        manager_->PurgeHLOs();
+    }
+}
+
+// The flinch a soldier shot down asks for, by the group of the weapon's class: a shotgun 8, rapid
+// fire of a machine gun or sub-machine gun (its previous hit less than 500 ms before) 12, anything
+// else 4; a hit he survives asks none. Shot from the front: the group's first event.
+TEST_F(PerceptionTest, ASoldierShotDownFlinchesByTheWeaponsGroup)
+{
+    struct Case {
+        const char* what;
+        int32_t weaponClass;
+        int32_t previousHitBefore;  // ms before the last hit, -1 for none
+        uint16_t lastAmount;
+        int32_t rule;  // -1 for none
+    };
+    const Case cases[] = {
+        {"a pistol: group 4", 3, -1, 100, 7},
+        {"a shotgun: group 8", 10, -1, 100, 15},
+        {"a machine gun within 500 ms: group 12", 4, 499, 100, 19},
+        {"a sub-machine gun within 500 ms: group 12", 1, 100, 100, 19},
+        {"a machine gun exactly 500 ms on: group 4", 4, 500, 100, 7},
+        {"a machine gun's single hit: group 4", 4, -1, 100, 7},
+        {"a shotgun hit he survives: none", 10, -1, 5, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHLOTestUnit* shooter = Unit("S", FVEC3{2000, 0, 500}, 0);
+        ASSERT_NE(shooter, nullptr);
+        RecordingSoldier victim(1, 902);
+        victim.LastPosition = FVEC3{2000, 0, 0};
+        if (c.previousHitBefore >= 0) {
+            CHLOUnit::OnHit(5, &victim, 180.0f, 17, c.weaponClass, shooter, nullptr, 0);
+            ASSERT_GT(victim.Life, 0.0f);
+            Step(static_cast<uint32_t>(c.previousHitBefore));
+        }
+        victim.rules.clear();
+        CHLOUnit::OnHit(c.lastAmount, &victim, 180.0f, 17, c.weaponClass, shooter, nullptr, 0);
+        EXPECT_EQ(victim.Life <= 0.0f, c.rule != -1);
+        // Events 7 to 22 are the flinch table's; a survivor may still ask for others (his wound).
+        std::vector<int32_t> flinches;
+        for (const int32_t rule : victim.rules)
+            if (rule >= 7 && rule <= 22) flinches.push_back(rule);
+        EXPECT_EQ(flinches, c.rule == -1 ? std::vector<int32_t>{} : std::vector<int32_t>{c.rule})
+            << "all asked: " << ::testing::PrintToString(victim.rules);
         manager_->PurgeHLOs();
     }
 }

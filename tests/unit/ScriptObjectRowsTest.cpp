@@ -982,4 +982,68 @@ TEST_F(ScriptObjectRowsTest, IdsOfNoObjectOrOfAnotherKindDoNothing) {
     EXPECT_EQ(at[1], 2.0f);
 }
 
+// The low-stance check casts from 180 above a moving soldier, 35 ahead, along z: it answers 1 only
+// when the nearest thing met is a flagged (not solid) instance that no unit owns. The ray starts
+// inside the soldier's own body; it and the other units are left out of a first cast and brought
+// back when that cast would answer 1: the answers and the body's flags must be those of one plain
+// cast.
+TEST_F(ScriptObjectRowsTest, LowStanceCheckAnswersForTheNearestThingMetWithTheWalkersOwnBodyTakenIntoAccount) {
+    CHLO* guard = Add(kGuard, HLOT_SOLDIER);
+    CHLO* other = Add(kSecondGuard, HLOT_SOLDIER);
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(guard->Instance, nullptr);
+    CEnvInstance* zone = env_->FindInstance("yard");
+    ASSERT_NE(zone, nullptr);
+    guard->AttachToInstance(zone);
+    other->AttachToInstance(zone);
+    static_cast<CHLOUnit*>(guard)->MoveMode = 2;
+    guard->Instance->SetPosition(FVEC3{0, 0, 0}, 1);
+    other->Instance->SetPosition(FVEC3{0, 2000, 0}, 1);  // out of the way
+    CEnvObject* box = env_->FindEnvObject("Box");
+    ASSERT_NE(box, nullptr);
+    CEnvInstance* block = env_->CreateInstance("block", box, nullptr, FVEC3{0, 180, 300}, FVEC3{}, 0, 0);
+    ASSERT_NE(block, nullptr);
+    block->stateFlags |= INSTS_MOVABLE;  // in the zone's moving list, which the cast walks
+    zone->AddChild(block);
+    // Both soldiers shown and switched on, as the riders are.
+    for (CHLO* soldier : {guard, other}) soldier->Instance->flags &= ~(INSTF_HIDDEN | INSTF_DISABLED);
+    CEnvInstance* body = guard->Instance;
+    const uint32_t bodyFlags = body->flags;
+    // The body as a long bar tipped forward across the ray (from below behind to above ahead): the
+    // ray starts outside it and meets its near face at about z = 166, before the block's.
+    const FVEC3 bar{1, 30, 1};
+    const struct Case {
+        const char* what;
+        uint32_t blockFlags;
+        float distance;
+        bool otherInFront;  // the second soldier stands between the walker and the block
+        bool bodyReaches;   // the walker's own body lies across the ray
+        bool bodyOut;       // the walker's body already switched out of collision
+        int answer;
+    } cases[] = {
+        {"a flagged block ahead", INSTF_NOTSOLID, 400.0f, false, false, false, 1},
+        {"a plain block ahead", 0, 400.0f, false, false, false, 0},
+        {"the flagged block out of reach", INSTF_NOTSOLID, 200.0f, false, false, false, 0},
+        {"the ray cast backwards", INSTF_NOTSOLID, -400.0f, false, false, false, 0},
+        {"a soldier before the flagged block", INSTF_NOTSOLID, 400.0f, true, false, false, 0},
+        {"the walker's own body met first", INSTF_NOTSOLID, 400.0f, false, true, false, 0},
+        {"the walker's body out of collision", INSTF_NOTSOLID, 400.0f, false, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        block->flags = c.blockFlags;
+        other->Instance->SetPosition(c.otherInFront ? FVEC3{0, 180, 200} : FVEC3{0, 2000, 0}, 1);
+        body->scale = c.bodyReaches ? bar : FVEC3{1, 1, 1};
+        body->SetRotation(c.bodyReaches ? FVEC3{45, 0, 0} : FVEC3{});
+        body->flags = c.bodyOut ? (bodyFlags | INSTF_NOCOLLIDE) : bodyFlags;
+        EXPECT_EQ(game_->UnitRayHitsFlaggedInstance(kGuard, c.distance), c.answer);
+        EXPECT_EQ(body->flags, c.bodyOut ? (bodyFlags | INSTF_NOCOLLIDE) : bodyFlags) << "the body's flags as they were";
+        // Casts made afterwards meet the soldiers again.
+        _HITINFO hit;
+        env_->CastRayThroughZones(zone, FVEC3{0, 180, 35}, FVEC3{0, 180, 435}, hit, 0x800, nullptr);
+        EXPECT_EQ(hit.instance, c.otherInFront ? other->Instance : c.bodyReaches && !c.bodyOut ? body : block);
+    }
+}
+
 }  // namespace scriptobjectrows

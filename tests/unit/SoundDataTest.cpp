@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "Core/Files.h"
@@ -866,6 +867,36 @@ TEST_F(SoundDataTest, DecodedStartsFillTheRingAsOneWholeReadWould) {
     EXPECT_NE(std::memcmp(expected.data(), expected.data() + 33120, 33120), 0) << "the two segments differ";
     EXPECT_EQ(manager->GetVoice(kSoundMusicVoice).cursor.remaining, cursor.remaining);
     tune->Close(cursor);
+
+    // Started again, on the entry segment or from wherever the music stands (either segment
+    // first), a start whose first pass an earlier start read whole copies it: the ring and the
+    // cursor are still those of opening and reading segment after segment.
+    const auto readFrom = [&](uint32_t segment, CReadCursor& reader) {
+        std::vector<uint8_t> bytes(kSoundMusicRingBytes, 0);
+        manager->SetSegmentIndex(segment);
+        for (uint32_t at = 0; at < kSoundMusicRingBytes;) {
+            EXPECT_TRUE(tune->Open(reader));
+            const uint32_t take = std::min<uint32_t>(33120, kSoundMusicRingBytes - at);
+            EXPECT_TRUE(tune->Read(reader, bytes.data() + at, take));
+            at += take;
+        }
+        tune->Close(reader);
+        return bytes;
+    };
+    for (const uint32_t segment : {0u, 1u, 0u, 1u}) {
+        SCOPED_TRACE(segment);
+        CReadCursor reader;
+        const std::vector<uint8_t> again = readFrom(segment, reader);
+        manager->SetSegmentIndex(segment);
+        manager->PlayMusicSampleLooped(kMusicId);
+        ASSERT_TRUE(manager->GetVoice(kSoundMusicVoice).IsActive());
+        EXPECT_EQ(ring(kSoundMusicVoice), again);
+        EXPECT_EQ(manager->GetVoice(kSoundMusicVoice).cursor.remaining, reader.remaining);
+        EXPECT_EQ(manager->GetSegmentIndex(), (segment + 11) % 2) << "eleven opens, as a start that decodes makes";
+    }
+    manager->GetMusicIntensity().Set(1.0f);
+    manager->PlayMusic(bank, 23, 0, 1);
+    EXPECT_EQ(ring(kSoundMusicVoice), expected);
 }
 
 TEST_F(SoundDataTest, AShortStartOnAReusedVoiceLeavesSilenceAfterItsDataWhateverTheRingHeld) {
@@ -881,12 +912,15 @@ TEST_F(SoundDataTest, AShortStartOnAReusedVoiceLeavesSilenceAfterItsDataWhatever
     InitialiseOnNullDevice();
     CSoundBank* bank = manager->LoadSoundBank("Level", 1);
     ASSERT_NE(bank, nullptr);
-    const auto expectedRing = [this](uint32_t id, uint32_t bytes) {
+    // The ring and, once all the data is read, where the cursor stands.
+    std::map<uint32_t, int64_t> remainingAfter;
+    const auto expectedRing = [&](uint32_t id, uint32_t bytes) {
         std::vector<uint8_t> expected(kSoundVoiceRingBytes, 0);
         CReadCursor cursor;
         CWaveDataSource* source = manager->FindSource(id);
         EXPECT_TRUE(source->Open(cursor));
         EXPECT_TRUE(source->Read(cursor, expected.data(), bytes));
+        remainingAfter[id] = cursor.remaining;
         source->Close(cursor);
         return expected;
     };
@@ -907,21 +941,27 @@ TEST_F(SoundDataTest, AShortStartOnAReusedVoiceLeavesSilenceAfterItsDataWhatever
     };
     struct Step {
         int event;
+        uint32_t id;
         const std::vector<uint8_t>* ring;
         const char* what;
     };
+    // The 0.5 s sample is read whole by its start (its head): its later starts copy the pass
+    // the first one kept, and must leave the same ring and cursor.
     const Step steps[] = {
-        {1, &shortRing, "1.5 s on a ring never written"},
-        {2, &tinyRing, "0.5 s after 1.5 s: the rest of the longer sample is silenced"},
-        {1, &shortRing, "1.5 s after 0.5 s"},
-        {3, &longRing, "3 s fills the whole ring"},
-        {2, &tinyRing, "0.5 s after a ring full of data"},
-        {2, &tinyRing, "0.5 s again"},
+        {1, kShortId, &shortRing, "1.5 s on a ring never written"},
+        {2, kTinyId, &tinyRing, "0.5 s after 1.5 s: the rest of the longer sample is silenced"},
+        {1, kShortId, &shortRing, "1.5 s after 0.5 s"},
+        {3, kLongId, &longRing, "3 s fills the whole ring"},
+        {2, kTinyId, &tinyRing, "0.5 s after a ring full of data"},
+        {2, kTinyId, &tinyRing, "0.5 s again"},
     };
     for (const Step& step : steps) {
         ASSERT_TRUE(play(step.event)) << step.what;
         EXPECT_EQ(ring(), *step.ring) << step.what;
+        if (step.id != kLongId) EXPECT_EQ(manager->GetVoice(kVoice).cursor.remaining, remainingAfter[step.id]) << step.what;
     }
+    EXPECT_EQ(manager->FindSource(kTinyId)->keptPass.bytes.size(), 44100u) << "the short sample's pass is kept";
+    EXPECT_TRUE(manager->FindSource(kShortId)->keptPass.bytes.empty()) << "a start that reads only its head keeps none";
 }
 
 TEST_F(SoundDataTest, AStreamCutShortStopsItsVoiceWhenTheOwedPartIsRead) {

@@ -142,6 +142,15 @@ protected:
     }
 
     void Retire(int32_t retireMode, bool retires);
+    // The demo running with one pooled guard spawned by a point at Y5, in room C.
+    void OneGuardInRoomC()
+    {
+        StartDemo();
+        Pool(1);
+        HiddenPoint(1, 0);
+        Frames(60);
+        ASSERT_EQ(g_pSpawnTable->GetLiveCount(kY5), 1);
+    }
 
     int (*savedOnEvent_)(int, int*) = nullptr;
 };
@@ -307,11 +316,8 @@ TEST_F(SpawnSystemTest, AnInterruptedSearchResumesWhereItStopped)
 
 TEST_F(SpawnSystemTest, ADeadUnitCountsAtOnceAndIsASpareOnlyOnceItsBodyIsGone)
 {
-    StartDemo();
-    Pool(1);
-    HiddenPoint(1, 0);
-    Frames(60);
-    ASSERT_EQ(g_pSpawnTable->GetLiveCount(kY5), 1);
+    OneGuardInRoomC();
+    if (HasFatalFailure()) return;
     CHLOUnit* guard = Object(kFirstPoolGuard);
     guard->Life = 0.0f;
     g_pSpawnTable->SetTargetCount(kY5, 0);
@@ -329,11 +335,8 @@ TEST_F(SpawnSystemTest, ADeadUnitCountsAtOnceAndIsASpareOnlyOnceItsBodyIsGone)
 
 // A spawned guard in room C, unseen, becomes surplus under the given retire mode.
 void SpawnSystemTest::Retire(int32_t retireMode, bool retires) {
-    StartDemo();
-    Pool(1);
-    HiddenPoint(1, 0);
-    Frames(60);
-    ASSERT_EQ(g_pSpawnTable->GetLiveCount(kY5), 1);
+    OneGuardInRoomC();
+    if (HasFatalFailure()) return;
     g_pSpawnTable->SetRetireMode(kY5, retireMode);
     g_pSpawnTable->SetTargetCount(kY5, 0);
     Frames(40);
@@ -344,6 +347,35 @@ void SpawnSystemTest::Retire(int32_t retireMode, bool retires) {
     if (retires) {
         EXPECT_EQ(retired[0].words[0], kFirstPoolGuard);
     }
+}
+
+// A guard taken out of play while stuck comes back fresh: spawned again in room C it stays there,
+// where its old stuck recovery would have put it back at its start in the pool, in play.
+TEST_F(SpawnSystemTest, AGuardRetiredWhileStuckIsSpawnedAgainWithoutItsStuckRecovery)
+{
+    OneGuardInRoomC();
+    if (HasFatalFailure()) return;
+    CHLOUnit* guard = Object(kFirstPoolGuard);
+    g_pSpawnTable->SetRetireMode(kY5, 0);
+    g_pSpawnTable->SetTargetCount(kY5, 0);
+    // Stuck, and held there: its way on leads to where the player stands, in his sight, so its
+    // recovery waits (as a guard in the game got stuck on a way the player saw).
+    g_localPlayers[0].controlledUnit->GetPosition(&guard->Destination);
+    guard->Action = STUCK_WHILST_ROUTING;
+    guard->ActionTime = GameMilliseconds();
+    guard->StuckTime = 1.0f;
+    Frames(1);
+    ASSERT_FALSE(IsActive(guard)) << "retired";
+    EXPECT_NE(guard->Action, STUCK_WHILST_ROUTING);
+    EXPECT_EQ(guard->StuckTime, 0.0f);
+    g_pSpawnTable->SetTargetCount(kY5, 1);
+    for (int i = 0; i < 40 && !IsActive(guard); ++i) Frames(1);
+    ASSERT_TRUE(IsActive(guard)) << "spawned again";
+    Frames(10);
+    FVEC3 at;
+    guard->GetPosition(&at);
+    const FVEC3& y5 = *g_pWaypointManager->GetPosition(kY5);
+    EXPECT_LT(std::hypot(at.x - y5.x, at.z - y5.z), 200.0f) << "still in room C, at " << at.x << " " << at.z;
 }
 
 TEST_F(SpawnSystemTest, ASurplusUnitWalkedBackIsRemovedUnseenNearItsPoint) { Retire(1, true); }

@@ -51,6 +51,8 @@ const char kUsage[] =
     "blanks is written in double quotes (node \"BIP01 L HAND\").\n"
     "  node RECORDNAME [NODENAME]   starts a node (the node name defaults to the record name)\n"
     "  type N | flags N | geometry N | parent NAME | index N | collision N | shadow NAME\n"
+    "  hashof NAME                          the node is looked up by NAME (a connector node's\n"
+    "                                       name holds CONNECTOR, its hash the mount's name)\n"
     "  namerecord TEXT VALUE | texture NAME | material R G B A\n"
     "  vertex X Y Z [U V] | face A B C [SURFACE] | trees N | secondtree\n"
     "  undrawn                              a mesh node only struck, never drawn (a hit box)\n"
@@ -189,6 +191,10 @@ bool ParseModel(const std::string& path, evo::Model& model, std::string& error) 
             ok = static_cast<bool>(words >> node->geometryKind);
         } else if (key == "parent") {
             ok = ReadName(words, node->parentName);
+        } else if (key == "hashof") {
+            std::string name;
+            ok = ReadName(words, name);
+            node->nodeHash = CalcHash(name.c_str());
         } else if (key == "index") {
             ok = static_cast<bool>(words >> node->nodeIndex);
         } else if (key == "collision") {

@@ -219,6 +219,10 @@ void PrintShotChanges(int frame) {
         std::printf("frame %d shots: %d launched, kind %d flags 0x%X spread %.2f, %u in flight\n", frame,
                     s.projectiles - was.projectiles, s.lastKind, s.lastFlags, s.lastSpread,
                     g_pProjectileManager != nullptr ? g_pProjectileManager->GetActiveCount() : 0u);
+    // A four-barrelled gun's shot: the barrel it left and where, and the tracers beside its bullets.
+    if (s.projectiles != was.projectiles && s.lastBarrel >= 0)
+        std::printf("frame %d barrel %d from %.0f %.0f %.0f, %d tracers\n", frame, s.lastBarrel, s.lastStart.x,
+                    s.lastStart.y, s.lastStart.z, s.tracers - was.tracers);
     if (s.impacts != was.impacts || s.objectHits != was.objectHits || s.glass != was.glass ||
         s.passThroughs != was.passThroughs)
         std::printf("frame %d impacts: %d solid at %.0f %.0f %.0f, %d on objects (last %d, damage %.1f), %d glass, %d "

@@ -85,6 +85,7 @@ CHLOVehicle* Place(const std::vector<std::string>& w) {
     def->ID = id.empty() ? -1 : std::atoi(id.c_str());
     def->InstanceFlags = physics == "0" ? 0u : 0x200000u;
     def->StartWaypoint = -1;
+    def->InstanceKind = -1;  // the model's own kind, as a level's record gives it
     def->Flags = HLOF_ACTIVE;
     for (size_t i = 6; i < w.size(); ++i)
         if (w[i] == "inactive") def->Flags = 0;
