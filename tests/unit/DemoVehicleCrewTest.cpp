@@ -327,7 +327,7 @@ TEST_F(DemoVehicleCrewTest, ABurntOutLorryLeavesItsWreckAndALoadRestartsTheWreck
 }
 
 TEST_F(DemoVehicleCrewTest, AGoatSentWalkingPlaysItsThirtyFrameWalkAndCoversFortyOneAndAQuarterUnitsASecond) {
-    // A goat as a level makes one: on the ground, without physics, going its way.
+    // A goat as a level makes one, on its animated model: on the ground, without physics.
     HLODefLease def;
     _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Goat", "model name");
     _HLODEF::CopyName(def->StatName, sizeof def->StatName, "Goat", "stat name");
