@@ -3,7 +3,7 @@
 #include "Core/Clock.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "media/movie/SpeechQueue.h"
-#include "objects/HLOVehicleQueries.h"
+#include "objects/HUDVehicleReads.h"
 #include "shell/gui/GUIPictureCtrl.h"
 #include "shell/screens/HUDStatus.h"
 #include "shell/screens/ScreenCtrls.h"

@@ -24,7 +24,7 @@
 #include "ai/brain/FollowBehaviours.h"
 #include "media/movie/SpeechQueue.h"
 #include "objects/HUDUnitReads.h"
-#include "objects/HLOVehicleQueries.h"
+#include "objects/HUDVehicleReads.h"
 #include "player/LocalPlayer.h"
 #include "shell/GameLinks.h"
 #include "shell/screens/ScreenCtrls.h"

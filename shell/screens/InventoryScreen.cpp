@@ -14,7 +14,7 @@
 #include "shell/screens/InventoryListCtrl.h"
 #include "shell/screens/VehicleSeatListCtrl.h"
 #include "objects/HUDUnitReads.h"
-#include "objects/HLOVehicleQueries.h"
+#include "objects/HUDVehicleReads.h"
 #include "shell/Cheat.h"
 #include "shell/GameLinks.h"
 #include "shell/screens/ScreenCtrls.h"

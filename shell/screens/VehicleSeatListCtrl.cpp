@@ -1,7 +1,7 @@
 #include "shell/screens/VehicleSeatListCtrl.h"
 
 #include "objects/HUDUnitReads.h"
-#include "objects/HLOVehicleQueries.h"
+#include "objects/HUDVehicleReads.h"
 #include "shell/gui/GUIPictureCtrl.h"
 #include "shell/screens/HUDItemCountCtrl.h"
 #include "shell/screens/HUDStatus.h"

@@ -17,7 +17,7 @@
 #include "VehicleKitSupport.h"
 #include "objects/HUDUnitReads.h"
 #include "player/LevelTable.h"
-#include "objects/HLOVehicleQueries.h"
+#include "objects/HUDVehicleReads.h"
 #include "player/GameScriptOperations.h"
 #include "player/LocalPlayer.h"
 #include "PlayerHUDTestSupport.h"

@@ -1,4 +1,4 @@
-#include "objects/HLOVehicleQueries.h"
+#include "objects/HUDVehicleReads.h"
 
 #include "objects/HLOVehicle.h"
 #include "objects/HLOInventory.h"
