@@ -78,6 +78,8 @@ public:
     void SetLinearDamping(float damping);
     void SetAngularDamping(float damping);
     void Wreck();
+    // The instance the car carries (the vehicle's wreck, put in its place before Wreck).
+    void SetMainInstance(CEnvInstance* inst) { instance = inst; }
     uint8_t FindNearestPart(float x, float y, float z) const;
     int OpenNearestPart(float x, float y, float z);
     void ClosePart(int8_t index);

@@ -222,8 +222,18 @@ void CHLOGrunt::RestoreGrunt(ByteReader& in)
         const int connector = anim->FindConnector(GetNameHash("BIP01 HAT CONNECTOR"));
         if (connector >= 0) anim->AttachToConnector(connector, nullptr);
     }
-    // A soldier saved dead lies dead again; what dying did happened before the save.
-    if (Life == 0.0f) RestoreDead();
+    // A soldier saved dead lies dead again; what dying did happened before the save. One saved
+    // out of the world (a crew member who died with his vehicle, hidden with it) stays in the
+    // state and the look he was saved in: laid down again he would show up beside the wreck.
+    if (Life == 0.0f) {
+        if ((Flags & HLOF_ACTIVE) != 0) {
+            RestoreDead();
+        } else {
+            InjuryLevel = 5;
+            Vehicle = nullptr;
+            BoardingVehicle = nullptr;
+        }
+    }
     UnitStateFlags |= started;
     MovementStateTime = stateTime;
 }

@@ -19,6 +19,9 @@ constexpr int kEventBoarded = 28;
 constexpr int kEventLeft = 29;
 constexpr uint32_t kBoardingFlag = 0x800000;
 constexpr uint32_t kBikeReversedFlag = 0x400000;
+constexpr uint32_t kBikeSitBackFlag = 0x100000;
+// The least weight (the bike body's mass) at which the rider sits back on it.
+constexpr float kSitBackWeight = 501.0f;
 constexpr int32_t kStateBikeLean = 101;
 constexpr int32_t kStateBikeUpright = 102;
 constexpr int32_t kStateBikeIdle = 103;
@@ -214,18 +217,46 @@ void CHLOGrunt::ExitVehicle()
 // The rider follows his motorbike: idle while it stands, upright while it runs straight, leaning
 // into its steering (ducked when the bike rides low), backing up while it rolls backwards. The
 // leaning states show the lean through their animation's frame.
+bool CHLOGrunt::BikeLetsRiderSitBack(bool braking, bool onItsSide, float weight)
+{
+    return !braking && !onItsSide && weight >= gruntvehicle::kSitBackWeight;
+}
+
+bool CHLOGrunt::BikeLetsRiderSitBack(const CBikeDynObject& bike)
+{
+    // The bike's braking and its lying on its side, as the rider's states name them (the bike's
+    // own flag word keeps other things in those bits: a wheel's contact and the settled body).
+    const bool braking = bike.GetBrake() > 0.0f;
+    const bool onItsSide = (bike.GetFlags() & (CBikeDynObject::kFlagCrashed | CBikeDynObject::kFlagThrown)) != 0;
+    const float weight = bike.GetBody() != nullptr ? plat::PhysBodyGetMass(bike.GetBody()) : 0.0f;
+    return BikeLetsRiderSitBack(braking, onItsSide, weight);
+}
+
 void CHLOGrunt::UpdateBikeRider()
 {
     using namespace gruntvehicle;
     if (Vehicle == nullptr || Vehicle->Dynamics == nullptr || Vehicle->GetPropulsion() != PROP_BIKE) return;
     const auto* bike = static_cast<const CBikeDynObject*>(Vehicle->Dynamics);
+    CAnimInstance* anim = GetAnimInstance();
+    const float frames = anim != nullptr ? anim->GetLayerFrameCount(0) : 0.0f;
+    // Sitting back on a heavy bike that is neither braking nor on its side, while it is not
+    // rolling backwards. A rider who sits back gets up again as soon as the bike brakes or falls
+    // (were the bit kept until then unexamined, he would sit back for good).
+    if (bike->IsReversing() == 0 && BikeLetsRiderSitBack(*bike)) {
+        if ((GruntFlags & kBikeSitBackFlag) == 0) {
+            GruntFlags |= kBikeSitBackFlag;
+            if (MovementState != kStateBikeUpright) SetMovementState(kStateBikeUpright);
+            RiderLean = 1.0f;
+        }
+        if (anim != nullptr && frames > 1.0f) anim->SetLayerFrame(0, (frames - 1.0f) * RiderLean);
+        return;
+    }
+    GruntFlags &= ~kBikeSitBackFlag;
     if (MovementState == kStateBikeIdle || MovementState == kStateBikeIdleOther) {
         RiderLean = 0.5f;
         GruntFlags &= ~kBikeReversedFlag;
         return;
     }
-    CAnimInstance* anim = GetAnimInstance();
-    const float frames = anim != nullptr ? anim->GetLayerFrameCount(0) : 0.0f;
     if (bike->IsReversing() != 0) {
         if (MovementState != kStateBikeBackUp) SetMovementState(kStateBikeBackUp);
         RiderLean = 0.5f + std::clamp(bike->GetSteerCurrent(), -0.5f, 0.5f);

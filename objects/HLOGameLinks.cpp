@@ -9,6 +9,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
 #include "objects/UnitScriptOrders.h"
+#include "objects/HLOVehicle.h"
 #include "objects/HLOVehicleSave.h"
 #include "render/RenderDevice.h"
 #include "render/SpriteRender.h"
@@ -39,7 +40,28 @@ float CHLOGameLinks::GetHLOLife(const CHLO* hlo) const
     if (hlo->Type == HLOT_FEATURE && GetHLOKind(HLOT_FEATURE) != nullptr) return static_cast<const CHLOFeature*>(hlo)->Life;
     if (hlo->Type == HLOT_BUILDING && GetHLOKind(HLOT_BUILDING) != nullptr)
         return static_cast<const CHLOBuilding*>(hlo)->Life;
+    if (hlo->IsUnit()) return static_cast<const CHLOUnit*>(hlo)->Life;
     return CGameLinks::GetHLOLife(hlo);
+}
+
+bool CHLOGameLinks::ForEachActiveVehicle(HLOVisitor visit, void* user)
+{
+    if (g_pHLOManager == nullptr || visit == nullptr) return true;
+    for (int player = 0; player < 4; ++player)
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(player, HLOT_VEHICLE); hlo != nullptr; hlo = hlo->Next)
+            if (!visit(hlo, user)) return false;
+    return true;
+}
+
+uint32_t CHLOGameLinks::GetVehicleDestructionTime(const CHLO* vehicle) const
+{
+    const auto* v = dynamic_cast<const CHLOVehicle*>(vehicle);
+    return v != nullptr ? v->DestroyedTime : 0;
+}
+
+void CHLOGameLinks::StartWreckEffect(CHLO* vehicle, int which, float seconds)
+{
+    if (auto* v = dynamic_cast<CHLOVehicle*>(vehicle)) v->StartWreckEffect(which, seconds);
 }
 
 FVEC3 CHLOGameLinks::GetHLOPosition(const CHLO* hlo) const

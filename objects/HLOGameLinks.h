@@ -1,7 +1,7 @@
 // The game objects' answers to what the save chain and the mission ask of them: objects by
 // identifier, their type, life and place, the save walk over them, and the common part and kind
-// sections of their save records. The game system installs it at start-up; the vehicle and unit
-// answers stay the defaults until those kinds are built.
+// sections of their save records. The game system installs it at start-up; the vehicles answer for their
+// wrecks.
 #pragma once
 
 #include "shell/GameLinks.h"
@@ -17,6 +17,10 @@ public:
     int32_t CountHLOs(int32_t type) const override;
     bool ForEachSavedHLO(int32_t type, HLOVisitor visit, void* user) override;
     CHLO* FirstActiveSoldier(int32_t player) const override;
+    // The vehicles of the four players' active lists, and a wreck's destruction time and effects.
+    bool ForEachActiveVehicle(HLOVisitor visit, void* user) override;
+    uint32_t GetVehicleDestructionTime(const CHLO* vehicle) const override;
+    void StartWreckEffect(CHLO* vehicle, int which, float seconds) override;
     void GetHLOCommonState(const CHLO* hlo, HLOCommonState& state) const override;
     // Activation first, then the flags, the parent and the zone source by instance id, the last
     // position, the instance's flags (its hidden and animated state bits kept, between-zones

@@ -22,6 +22,7 @@ struct _REGION;
 struct NoiseEvent;
 struct AnimEvent;
 class CAnimInstance;
+class CBikeDynObject;
 class CHLOVehicle;
 class CHLOInventory;
 class CHLODoor;
@@ -782,7 +783,13 @@ public:
     void SetCrewState(int32_t role, int32_t seat);
     // The crew step of the movement step: aboard, the soldier rides with its seat.
     void UpdateCrewStep();
+    // The rider on his motorbike: sitting back, straightening, leaning (101, or 162 ducked) and
+    // backing up (105) by the bike's physics.
     void UpdateBikeRider();
+    // Whether a bike lets its rider sit back: not braking, not on its side, at least 501 heavy
+    // (the weight is the bike body's mass).
+    static bool BikeLetsRiderSitBack(bool braking, bool onItsSide, float weight);
+    static bool BikeLetsRiderSitBack(const CBikeDynObject& bike);
     void UpdateBikeKick();
     void EndBikeKick();
     void OpenBoardingDoor();

@@ -100,6 +100,7 @@ CHLOVehicle::CHLOVehicle(const _HLODEF& def, const StatHead* stat) : CHLOUnit(de
 
     // Movement probe: one sphere of radius 30 at (0, 45, 0).
     if (IsUnmanned()) Probe.SetCollisionMode(0);
+    MakeWreckModel();
 
     // Sound bank and the engine sound at construction.
     if (base != nullptr && base->propulsion != nullptr && base->propulsion->soundBank[0] != '\0' &&
@@ -216,10 +217,37 @@ void CHLOVehicle::SeatCreationCrew(const _HLODEF& def)
     }
 }
 
+void CHLOVehicle::MakeWreckModel()
+{
+    const VehicleStat* vstat = GetVehicleStat();
+    if (vstat == nullptr || vstat->altModelName[0] == '\0' || g_pEnvironment == nullptr) return;
+    FVEC3 rotation;
+    GetRotation(&rotation);
+    // Made out of the world, hidden: destruction brings it to the vehicle's place.
+    const FVEC3 outside = Vec3Scale(g_pEnvironment->GetWorldMax(), 2.0f);
+    WreckModel = CreateOwnInstance(vstat->altModelName, vstat->altModel, -1, &Instance->scale, outside, rotation);
+    if (WreckModel == nullptr) {
+        DebugMessage("CHLOVehicle: the wreck model %s of %s cannot be made; the vehicle will have no wreck",
+                     vstat->altModelName, vstat->name);
+        return;
+    }
+    WreckModel->SetVisible(0, 1);
+    WreckModel->SetCollidable(0, 1);
+    WreckModel->Disable();
+    WreckModel->owner = this;
+    WreckModel->flags |= INSTF_RUNTIME | (Instance->flags & 0x20000u);
+    if (Propulsion == PROP_AAGUN) {
+        Instance->renderFlags |= 0x1;
+        WreckModel->renderFlags |= 0x1;
+    }
+}
+
 CHLOVehicle::~CHLOVehicle()
 {
     ReleaseAllEmitters();
     ReleaseSmoke();
+    ReleaseWreckFire();
+    if (WreckModel != nullptr && WreckModel->owner == this) WreckModel->owner = nullptr;
     // The crew and the convoy partners may be gone already (a purge deletes in any order, and a
     // level may link a vehicle to one that never links back): neither is read.
     delete[] Crew;

@@ -229,6 +229,8 @@ public:
     // The airplane guns' timer and one burst of them.
     void UpdateAirplaneGuns();
     void FireAirplaneGuns();
+    // One tracer round from a gun connector (its matrix), along its heading turned half round.
+    void FireAirplaneGun(const _MATRIX& connector);
 
     // ---- Firing the guns (HLOVehicleGuns.cpp) ----
     // The angles (pitch, yaw, roll) of weapon i's mount connector when the model has it and it
@@ -267,6 +269,7 @@ public:
     uint32_t GunShotsFired = 0;
     CSoundBank* GunBank = nullptr;
     uint32_t AirplaneBursts = 0;
+    uint32_t AirplaneRounds = 0;
     uint32_t TurretLoopStarts = 0;
     uint32_t TurretLoopStops = 0;
     int32_t TurretTurning = 0;
@@ -294,6 +297,19 @@ public:
     // The burning step of the frame.
     void UpdateBurning();
     int IsBurning() const { return (Flags & 0x400) != 0 ? 1 : 0; }
+    // The wreck's fire and smoke emitters on the wreck (onWreck 1) or the vehicle's own model,
+    // each running for `seconds`; nothing when no emitter is free.
+    void SpawnWreckFire(float seconds, int onWreck);
+    void SpawnWreckSmoke(float seconds, int onWreck);
+    // A load's restart of a wreck effect (which 0 the smoke, 1 the fire) for the time left.
+    void StartWreckEffect(int which, float seconds);
+    // The wreck model's instance: hidden until destruction swaps it with the vehicle's own model,
+    // which it then holds (null when the statistics name no wreck).
+    CEnvInstance* WreckModel = nullptr;
+    // The wreck's fire emitter (the smoke is `Smoke`); handed back with the vehicle.
+    struct _EMITTER* WreckFire = nullptr;
+    // 1 once the wreck has taken the vehicle's place.
+    int32_t WreckShown = 0;
     int32_t LastHitZone = -1;
     int32_t Destroyed = 0;
     uint32_t ZoneSoundsPlayed = 0;
@@ -524,6 +540,11 @@ public:
 private:
     void StartBurning(CHLO* attacker);
     void Destroy(int leaveWreck, float blastScale, int forced);
+    void MakeWreckModel();
+    // Puts the wreck in the vehicle's place: the wheel parts and the physics object follow it.
+    void SwapInWreck();
+    CEnvInstance* WreckEffectSource(int onWreck) const;
+    void ReleaseWreckFire();
     void PlayZoneSound();
     plat::PhysBody* JoltBody() const;
     void BindPhysics();

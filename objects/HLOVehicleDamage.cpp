@@ -11,7 +11,11 @@
 #include "Core/RandomTables.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/BodyVehicleDynObject.h"
+#include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynamicsManager.h"
+#include "dynamics/HalfTrackDynObject.h"
+#include "dynamics/TankDynObject.h"
+#include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
@@ -20,6 +24,7 @@
 #include "player/LevelEvents.h"
 #include "shell/LevelStart.h"
 #include "world/BlastManager.h"
+#include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
@@ -34,6 +39,25 @@ constexpr uint32_t kBurning = 0x400;
 constexpr uint32_t kFireBlastKind = 162586;
 constexpr uint32_t kDestructionBlastKind = 154394;
 constexpr uint32_t kBurnBlastKind = 66;
+// The wreck's smoke and fire: how long each runs after the destruction, their particle kinds and
+// the seconds between their particles.
+constexpr float kWreckSmokeSeconds = 45.0f;
+constexpr float kWreckFireSeconds = 30.0f;
+constexpr int32_t kWreckSmokeKind = 6;
+constexpr int32_t kWreckFireKind = 11;
+constexpr float kWreckSmokeInterval = 0.1f;
+constexpr float kWreckFireInterval = 0.05f;
+
+// A wreck emitter running on the instance, from the centre of its bounds, for `seconds`.
+// Reserved: it stays the vehicle's when its time runs out, until the vehicle hands it back.
+void StartOn(_EMITTER& e, CEnvInstance* instance, float seconds)
+{
+    const FVEC4& sphere = instance->GetWorldSphere();
+    instance->WorldToLocalPoint(nullptr, FVEC3{sphere.x, sphere.y, sphere.z}, e.position);
+    e.attached = instance;
+    e.activeTime = e.activeTimeLeft = seconds;
+    e.flags |= EMITF_ACTIVE | EMITF_RESERVED | EMITF_TIMED;
+}
 
 bool RunsOnGround(int32_t kind)
 {
@@ -105,9 +129,11 @@ int32_t CHLOVehicle::ShotZone(const CEnvObject* part, const FVEC3& direction) co
     const int32_t hull = ZoneForBearing(std::atan2(direction.x, direction.z) * kRadiansToDegrees);
     // The parent chain is short (a model's depth); the bound keeps a looped chain from hanging.
     int depth = 0;
+    // A model names its nodes (the node hash); a node made in code has only its record name.
+    const auto named = [](const CEnvObject* node, uint32_t hash) { return node->nodeHash == hash || node->nameHash == hash; };
     for (const CEnvObject* node = part; node != nullptr && depth < 64; node = node->parentNode, ++depth) {
-        if (node->nameHash == kEngineHash) return 4 + hull;
-        if (node->nameHash == kTurretHash) return 8 + hull;
+        if (named(node, kEngineHash)) return 4 + hull;
+        if (named(node, kTurretHash)) return 8 + hull;
     }
     return hull;
 }
@@ -339,10 +365,168 @@ void CHLOVehicle::Destroy(int leaveWreck, float blastScale, int forced)
         if (Instance != nullptr) ClearInstanceDecals(Instance);
         CrewOnDestruction();
     }
+    if (leaveWreck == 1 && WreckModel != nullptr) {
+        SwapInWreck();
+        if (forced == 0 && Propulsion != PROP_SEARCHLIGHT) {
+            // The save keeps the destruction time so that a load can start the wreck's effects
+            // again for what is left of them.
+            DestroyedTime = GameMilliseconds();
+            SpawnWreckSmoke(kWreckSmokeSeconds, 1);
+            SpawnWreckFire(kWreckFireSeconds, 1);
+        }
+        return;
+    }
     // No wreck model: the vehicle goes, and its smoke with it.
-    (void)leaveWreck;
     ReleaseSmoke();
     Activate(0);
+}
+
+void CHLOVehicle::SwapInWreck()
+{
+    if (WreckShown != 0 || WreckModel == nullptr || Instance == nullptr) return;
+    WreckShown = 1;
+    FVEC3 position, rotation;
+    GetPosition(&position);
+    GetRotation(&rotation);
+    const _MATRIX world = Instance->worldMatrix;
+    const _MATRIX inverse = Instance->inverseMatrix;
+    // The wheel parts hang under the model; they go over to the wreck.
+    for (int32_t i = 0; i < WheelCount; ++i)
+        if (WheelParts[i] != nullptr) WheelParts[i]->Detach();
+    CEnvInstance* old = Instance;
+    CEnvInstance* parent = old->parent;
+    old->Detach();
+    Instance = WreckModel;
+    WreckModel = old;
+    Instance->owner = this;
+    Instance->Enable();
+    Instance->SetPosition(position, 1);
+    if (DynamicsActive != 0) {
+        Instance->worldMatrix = world;
+        Instance->inverseMatrix = inverse;
+    } else {
+        SetRotation(&rotation);
+    }
+    if (parent != nullptr) parent->AddChild(Instance);
+    for (int32_t i = 0; i < WheelCount; ++i)
+        if (WheelParts[i] != nullptr) Instance->AddChild(WheelParts[i]);
+    Instance->SetCollidable(1, 0);
+    Instance->SetVisible(1, 1);
+    old->SetVisible(0, 1);
+    old->SetCollidable(0, 1);
+    old->Disable();
+    if (Dynamics == nullptr || DynamicsActive == 0) return;
+    // The physics object carries the wreck from now on, in its wrecked state.
+    switch (Propulsion) {
+    case PROP_WHEELS:
+    case PROP_TRUCK: {
+        auto* car = static_cast<CWheeledDynObject*>(Dynamics);
+        car->SetMainInstance(Instance);
+        car->Wreck();
+        break;
+    }
+    case PROP_BIKE: {
+        auto* bike = static_cast<CBikeDynObject*>(Dynamics);
+        bike->SetMainInstance(Instance);
+        bike->Wreck();
+        break;
+    }
+    case PROP_TRACKS: {
+        auto* tank = static_cast<CTankDynObject*>(Dynamics);
+        tank->SetMainInstance(Instance);
+        tank->SetWrecked();
+        break;
+    }
+    case PROP_HALFTRACKS: {
+        auto* half = static_cast<CHalfTrackDynObject*>(Dynamics);
+        half->SetMainInstance(Instance);
+        half->SetWrecked();
+        break;
+    }
+    case PROP_TRAIN:
+    case PROP_TROLLY: {
+        auto* train = static_cast<CTrainDynObject*>(Dynamics);
+        train->SetMainInstance(Instance);
+        train->SetWrecked();
+        break;
+    }
+    case PROP_DRIVABLEPLANE: {
+        auto* plane = static_cast<CDrivablePlaneDynObject*>(Dynamics);
+        plane->SetMainInstance(Instance);
+        plane->SetWrecked();
+        break;
+    }
+    default: break;
+    }
+}
+
+CEnvInstance* CHLOVehicle::WreckEffectSource(int onWreck) const
+{
+    // Once the wreck has taken the vehicle's place it is the vehicle's own instance.
+    if (onWreck != 0 && WreckShown == 0) return WreckModel;
+    return Instance;
+}
+
+void CHLOVehicle::SpawnWreckFire(float seconds, int onWreck)
+{
+    CEnvInstance* source = WreckEffectSource(onWreck);
+    if (source == nullptr || g_pEmitterManager == nullptr || !(seconds > 0.0f)) return;
+    if (WreckFire == nullptr) WreckFire = g_pEmitterManager->GetFreeEmitter();
+    if (WreckFire == nullptr) return;  // none free: no fire
+    _EMITTER& e = *WreckFire;
+    StartOn(e, source, seconds);
+    e.velocityFrom = FVEC3{-5.0f, 0.0f, -5.0f};
+    e.velocityTo = FVEC3{5.0f, 5.0f, 5.0f};
+    e.kind = kWreckFireKind;
+    e.size = 0.7f;
+    e.endSizeFrom = e.endSizeTo = 1.0f;
+    const bool tank = Propulsion == PROP_TRACKS;
+    e.lifetimeFrom = tank ? 0.5f : 0.25f;
+    e.lifetimeTo = tank ? 0.8f : 0.4f;
+    e.growthRate = 2.0f;
+    e.intervalFrom = e.intervalTo = kWreckFireInterval;
+    e.flags |= EMITF_GROWING | EMITF_GROWTHFROMSIZES;
+}
+
+void CHLOVehicle::SpawnWreckSmoke(float seconds, int onWreck)
+{
+    CEnvInstance* source = WreckEffectSource(onWreck);
+    if (source == nullptr || g_pEmitterManager == nullptr || !(seconds > 0.0f)) return;
+    // The damage smoke, when there is one, goes on as the wreck's.
+    if (Smoke == nullptr) Smoke = g_pEmitterManager->GetFreeEmitter();
+    if (Smoke == nullptr) return;  // none free: no smoke
+    _EMITTER& e = *Smoke;
+    StartOn(e, source, seconds);
+    e.red = e.green = e.blue = 0.1f;
+    e.alpha = 0.7f;
+    e.velocityFrom = FVEC3{25.0f, 75.0f, 25.0f};
+    e.velocityTo = FVEC3{50.0f, 150.0f, 70.0f};
+    e.kind = kWreckSmokeKind;
+    e.size = 0.4f;
+    e.endSizeFrom = e.endSizeTo = 0.8f;
+    e.lifetimeFrom = 1.5f;
+    e.lifetimeTo = 2.3f;
+    e.intervalFrom = e.intervalTo = kWreckSmokeInterval;
+    e.flags |= EMITF_COLOURED | EMITF_GROWING | EMITF_GROWTHFROMSIZES | EMITF_JITTER;
+}
+
+void CHLOVehicle::StartWreckEffect(int which, float seconds)
+{
+    // Only a wreck left with its effects has them restarted: a burning vehicle (its life is 0
+    // too) and one destroyed quietly have no destruction time.
+    if (WreckShown == 0 || IsBurning() != 0 || DestroyedTime == 0) return;
+    if (which == 0) SpawnWreckSmoke(seconds, 1);
+    else if (which == 1) SpawnWreckFire(seconds, 1);
+}
+
+void CHLOVehicle::ReleaseWreckFire()
+{
+    // The emitters go with the level: after its shut-down there is nothing to hand back.
+    if (WreckFire != nullptr && g_pEmitterManager != nullptr) {
+        WreckFire->flags &= ~(EMITF_ACTIVE | EMITF_RESERVED | EMITF_TIMED);
+        WreckFire->attached = nullptr;
+    }
+    WreckFire = nullptr;
 }
 
 void CHLOVehicle::CrewHitEffects(CHLO* attacker, int zoneDestroyed, int32_t zone)

@@ -148,6 +148,11 @@ void CHLOVehicle::RestoreKind(CHLO* hlo, ByteReader& in)
     if (vehicle == nullptr) return;
     vehicle->RestoreUnit(in);
     vehicle->RestoreVehicle(in);
+    // A vehicle saved destroyed is its wreck again (quietly: the blast and the crew's fate are
+    // in the save already); the load restarts the wreck's smoke and fire for their time left.
+    if (in.Ok() && vehicle->Life <= 0.0f && vehicle->IsBurning() == 0 && vehicle->WreckModel != nullptr &&
+        vehicle->WreckShown == 0)
+        vehicle->Destroy(1, 1.0f, 1);
 }
 
 void CHLOVehicle::SaveVehicle(ByteWriter& out) const

@@ -6,6 +6,7 @@
 
 #include "Core/Angles.h"
 #include "Core/Clock.h"
+#include "Core/RandomTables.h"
 #include "Core/DebugMessage.h"
 #include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
@@ -13,12 +14,23 @@
 #include "objects/Stats.h"
 #include "player/LocalPlayer.h"
 #include "world/EnvInstance.h"
+#include "world/Particle.h"
+#include "world/ParticleManager.h"
+#include "world/Projectile.h"
+#include "world/ProjectileManager.h"
+#include "world/Trail.h"
 
 namespace hlovehicleturrets {
 
 constexpr int kTankTurretLoop = 1733;
 constexpr int kAAGunTurretLoop = 3774;
 constexpr float kTurretLoopRange = 400.0f;
+// The airplane guns' tracer rounds: their speed, time in the air and trail width, and the
+// particle kind of their muzzle flash.
+constexpr float kAirplaneRoundSpeed = 10000.0f;
+constexpr uint32_t kAirplaneRoundMs = 1000;
+constexpr float kAirplaneTrailWidth = 3.0f;
+constexpr uint32_t kMuzzleParticleKind = 15;
 
 // A turret node turned by its yaw (x) and pitch (z).
 void PoseTurretNode(CNodeOverride& entry, const FVEC3& angles)
@@ -193,6 +205,14 @@ void CHLOVehicle::UpdateAirplaneGuns()
 void CHLOVehicle::FireAirplaneGuns()
 {
     ++AirplaneBursts;
+    // A tracer round from each of the model's first two connectors (the guns).
+    if (Instance != nullptr && (Instance->stateFlags & INSTS_ANIMATED) != 0) {
+        auto* anim = static_cast<CAnimInstance*>(Instance);
+        for (int connector = 0; connector < 2; ++connector) {
+            const _MATRIX* matrix = anim->CalcConnectorMatrix(connector);
+            if (matrix != nullptr) FireAirplaneGun(*matrix);
+        }
+    }
     if (GunSound == 1 && g_pSoundManager != nullptr) {
         if (GunBank == nullptr) GunBank = g_pSoundManager->LoadSoundBank("Vickers.sbk", 1);
         FVEC3 at;
@@ -200,4 +220,42 @@ void CHLOVehicle::FireAirplaneGuns()
         at.y += 100.0f;
         if (GunBank != nullptr) g_pSoundManager->PlaySound3D(GunBank, 0, &at, 10000.0f, 0, 7);
     }
+}
+
+void CHLOVehicle::FireAirplaneGun(const _MATRIX& connector)
+{
+    using namespace hlovehicleturrets;
+    FVEC3 at, zAxis;
+    connector.Decompose(&at, nullptr, &zAxis, nullptr, nullptr);
+    // The guns' connectors face backwards: the round goes the other way.
+    float yaw = std::atan2(zAxis.x, zAxis.z) * kRadiansToDegrees - 180.0f;
+    if (yaw < 0.0f) yaw += 360.0f;
+    const float elevation = std::asin(std::clamp(-zAxis.y, -1.0f, 1.0f)) * kRadiansToDegrees;
+    if (g_pParticleManager != nullptr) {
+        if (CParticle* flash = g_pParticleManager->AddParticle(at, kMuzzleParticleKind)) {
+            const float size = RandFloatRange(0.6f, 0.8f);
+            flash->SetSize(size);
+            flash->SetColour(1.0f, 1.0f, 0.5f * size, 1.0f);
+        }
+    }
+    if (g_pProjectileManager == nullptr) return;
+    _PROJECTILEINFO info;
+    info.Clear();
+    info.owner = Instance != nullptr ? Instance->parent : nullptr;
+    info.start = at;
+    info.heading = yaw;
+    info.elevation = elevation;
+    info.kind = CProjectile::KIND_STRAIGHT;
+    info.flags = CProjectile::FLAG_TRAIL | CProjectile::FLAG_COLLIDES;
+    info.speed = kAirplaneRoundSpeed;
+    info.shooter = this;
+    info.trailRed = 1.0f;
+    info.trailGreen = 0.694f;
+    info.trailBlue = 0.208f;
+    info.trailAlpha = 0.4f;
+    CProjectile* round = g_pProjectileManager->Fire(info);
+    if (round == nullptr) return;
+    round->SetLifetime(kAirplaneRoundMs);
+    if (round->trail != nullptr) round->trail->width = kAirplaneTrailWidth;
+    ++AirplaneRounds;
 }

@@ -330,9 +330,9 @@ def head_skin(figure, sides, detail):
     return skin
 
 
-def box_text(lines, h, centre=(0, 0, 0)):
+def box_text(lines, h, centre=(0, 0, 0), surface=None):
     # The eight corners and twelve triangles of a box centred on the node (or on a point of its
-    # space), wound outwards as the skins are.
+    # space), wound outwards as the skins are; each face of the given surface, when one is given.
     corners = [(x, y, z) for z in (-h[2], h[2]) for y in (-h[1], h[1]) for x in (-h[0], h[0])]
     for x, y, z in corners:
         lines.append("vertex %s %s %s %s %s" % (num(x + centre[0]), num(y + centre[1]), num(z + centre[2]),
@@ -346,7 +346,7 @@ def box_text(lines, h, centre=(0, 0, 0)):
             n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
             if sum(n[k] * (pa[k] + pb[k] + pc[k]) for k in range(3)) < 0:
                 b, c = c, b
-            lines.append("face %d %d %d" % (a, b, c))
+            lines.append("face %d %d %d" % (a, b, c) + ("" if surface is None else " %d" % surface))
 
 
 def quoted(name):

@@ -3,7 +3,7 @@
 // figure's motions; every other slot a soldier's movement state plays is bound here, as a level
 // binds the slots no set holds, to the demo figure's animation nearest in kind (running, turning,
 // crouching, lying, dying, sleeping, surrendering, aiming; standing for the rest), so that every
-// state plays something.
+// state plays something. The goat's slots take the demo goat's own motions.
 #include "levels/Demo/DemoAnimations.h"
 
 namespace {
@@ -25,6 +25,12 @@ const DemoSlot kDemoSlots[] = {
     {"FALL_FROM_TOWER_LEFT", "Idle.prs"},
     {"FALL_FROM_TOWER_RIGHT", "Idle.prs"},
     {"WALK_WITH_STAFF", "Walk.prs"},
+    // The goat's own motions (its own skeleton): the vehicle states' standing, grazing, walking
+    // and dying.
+    {"GOAT_STANDING", "Goat_Stand.prs"},
+    {"GOAT_GRAZING", "Goat_Graze.prs"},
+    {"GOAT_WALK", "Goat_Walk.prs"},
+    {"GOAT_DEATH", "Goat_Death.prs"},
     {"PRESS_SWITCH", "Idle.prs"},
     {"KNIFE_KILL_STEALTH", "Idle.prs"},
     {"MOUNT_LADDER_BOTTOM", "Idle.prs"},

@@ -26,9 +26,9 @@ namespace demosoldierstest {
 
 using demoobjects::DemoObjectsTest;
 
-// Slots the demo level binds: its standard and dog sets (183) and every other slot a movement
-// state or a strafe names.
-constexpr int32_t kDemoSlots = 382;
+// Slots the demo level binds: its standard and dog sets (183), every other slot a movement
+// state or a strafe names, and the goat's four.
+constexpr int32_t kDemoSlots = 386;
 
 class DemoSoldiersTest : public DemoObjectsTest {
 protected:

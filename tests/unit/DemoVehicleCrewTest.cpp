@@ -4,7 +4,9 @@
 // the tank's turret turns to its aim with its traverse loop; and a crewed, damaged lorry restores
 // into a fresh level start with its crew in their seats and saves again to the same bytes; turned
 // turrets and a burning trolley come back from a save as they were, and a damaged chunk of them is
-// ignored whole.
+// ignored whole; a lorry that burns out leaves its wreck, which a load brings back smoking and
+// burning with its dead driver as he was; a goat sent walking plays its 30-frame walk at 41.25
+// units a second; the bike rider leans, ducks, straightens and sits back only on a heavy bike.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +24,13 @@
 #include "Core/ByteStream.h"
 #include "player/LocalPlayer.h"
 #include "shell/Game.h"
+#include "media/anim/AnimInstance.h"
+#include "dynamics/BikeDynObject.h"
+#include "platform/physics/Physics.h"
+#include <algorithm>
+#include "player/AnimSlots.h"
+#include "world/EmitterManager.h"
+#include "world/EnvInstance.h"
 
 namespace demovehiclecrewtest {
 
@@ -239,6 +248,186 @@ TEST_F(DemoVehicleCrewTest, TurnedTurretsAndABurningTrolleyRestoreAndSaveTheSame
     // The tank's turret carries on to the aim it had.
     Frames(300);
     EXPECT_NEAR(tank->TurretAngles[0].x, tankWant.x, 0.01f);
+}
+
+TEST_F(DemoVehicleCrewTest, ABurntOutLorryLeavesItsWreckAndALoadRestartsTheWrecksSmokeAndFire) {
+    CHLOVehicle* truck = Vehicle("YardTruck");
+    ASSERT_NE(truck, nullptr);
+    truck->Activate(1);
+    Frames(5);
+    CEnvInstance* model = truck->Instance;
+    CEnvInstance* wreck = truck->WreckModel;
+    ASSERT_NE(wreck, nullptr) << "made hidden with the lorry";
+    EXPECT_NE(wreck->flags & INSTF_HIDDEN, 0u);
+    CHLOGrunt* driver = AsGrunt(truck->GetCrew(0));
+    ASSERT_NE(driver, nullptr);
+    truck->ApplyDamage(truck->Life + 1.0f, nullptr, 1, 1.0f, 0);
+    ASSERT_EQ(truck->IsBurning(), 1);
+    EXPECT_EQ(truck->Instance, model) << "whole while it burns";
+    // Frame by frame to its burn-out: the wreck is placed where the lorry was at that frame.
+    FVEC3 at, was;
+    for (int frame = 0; frame < 30 && truck->Destroyed == 0; ++frame) {
+        model->GetPosition(was);
+        Frames(1);
+    }
+    ASSERT_EQ(truck->Destroyed, 1);
+    truck->Instance->GetPosition(at);
+    EXPECT_EQ(truck->Instance, wreck) << "the wreck took the lorry's place";
+    EXPECT_EQ(truck->WreckModel, model);
+    EXPECT_NEAR(at.x, was.x, 1.0f) << "within the settling of one frame";
+    EXPECT_NEAR(at.y, was.y, 1.0f);
+    EXPECT_NEAR(at.z, was.z, 1.0f);
+    EXPECT_EQ(wreck->flags & INSTF_HIDDEN, 0u);
+    EXPECT_NE(model->flags & INSTF_HIDDEN, 0u);
+    EXPECT_NE(truck->Flags & HLOF_ACTIVE, 0u) << "a wreck stays in the world";
+    ASSERT_NE(truck->Smoke, nullptr);
+    ASSERT_NE(truck->WreckFire, nullptr);
+    EXPECT_EQ(truck->Smoke->attached, wreck);
+    EXPECT_EQ(truck->WreckFire->attached, wreck);
+    EXPECT_EQ(truck->Smoke->activeTime, 45.0f);
+    EXPECT_EQ(truck->WreckFire->activeTime, 30.0f);
+    EXPECT_NE(truck->DestroyedTime, 0u);
+
+    // Three seconds on, a save and a load: the lorry is its wreck again, smoking and burning for
+    // what was left of each.
+    Frames(150);
+    const uint32_t destroyedAt = truck->DestroyedTime;
+    // The driver died with the lorry, taken out of the world with it.
+    ASSERT_EQ(driver->Life, 0.0f);
+    ASSERT_EQ(driver->Flags & HLOF_ACTIVE, 0u);
+    const int32_t driverId = driver->ID;
+    const int32_t driverState = driver->MovementState;
+    const uint32_t driverLook = driver->Instance->flags;
+    const std::vector<uint8_t> first = Save();
+    levelShutDown();
+    ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    truck = Vehicle("YardTruck");
+    ASSERT_NE(truck, nullptr);
+    EXPECT_EQ(truck->DestroyedTime, destroyedAt);
+    EXPECT_EQ(truck->WreckShown, 1);
+    // The dead driver stays as he was saved, not laid down dead beside the wreck.
+    driver = AsGrunt(g_pHLOManager->GetHLO(driverId));
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->MovementState, driverState);
+    EXPECT_EQ(driver->Instance->flags, driverLook);
+    ASSERT_NE(truck->WreckModel, nullptr);
+    EXPECT_NE(truck->WreckModel->flags & INSTF_HIDDEN, 0u) << "the whole lorry hidden again";
+    EXPECT_EQ(truck->Instance->flags & INSTF_HIDDEN, 0u);
+    const float elapsed = static_cast<float>(g_pGameClock->GetMilliseconds() - destroyedAt) * 0.001f;
+    EXPECT_GT(elapsed, 2.9f);
+    ASSERT_NE(truck->Smoke, nullptr) << "the smoke restarted";
+    ASSERT_NE(truck->WreckFire, nullptr) << "the fire restarted";
+    EXPECT_NE(truck->Smoke->flags & EMITF_ACTIVE, 0u);
+    EXPECT_NE(truck->WreckFire->flags & EMITF_ACTIVE, 0u);
+    EXPECT_EQ(truck->Smoke->attached, truck->Instance);
+    EXPECT_NEAR(truck->Smoke->activeTimeLeft, 45.0f - elapsed, 0.001f);
+    EXPECT_NEAR(truck->WreckFire->activeTimeLeft, 30.0f - elapsed, 0.001f);
+    EXPECT_EQ(Differences(first, Save()), "");
+}
+
+TEST_F(DemoVehicleCrewTest, AGoatSentWalkingPlaysItsThirtyFrameWalkAndCoversFortyOneAndAQuarterUnitsASecond) {
+    // A goat as a level makes one, on its animated model: on the ground, without physics.
+    HLODefLease def;
+    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Goat", "model name");
+    _HLODEF::CopyName(def->StatName, sizeof def->StatName, "Goat", "stat name");
+    def->StatType = STAT_MACHINE;
+    def->Position = FVEC3{2000.0f, 10.0f, 3000.0f};
+    def->ID = -1;
+    def->StartWaypoint = -1;
+    def->InstanceKind = -1;
+    def->Flags = HLOF_ACTIVE;
+    auto* goat = dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
+    ASSERT_NE(goat, nullptr);
+    ASSERT_EQ(goat->GetPropulsion(), PROP_GOAT);
+    ASSERT_NE(goat->Instance->stateFlags & INSTS_ANIMATED, 0u) << "the goat's model is animated";
+    auto* anim = static_cast<CAnimInstance*>(goat->Instance);
+    Frames(2);
+    EXPECT_EQ(goat->MovementState, 7) << "standing";
+    EXPECT_EQ(anim->GetLayerAnim(0), GetSlotAnim(81));
+    // Sent to a place far ahead, the way it faces.
+    FVEC3 at, rotation;
+    goat->GetPosition(&at);
+    goat->GetRotation(&rotation);
+    const float heading = rotation.y * 3.14159265f / 180.0f;
+    goat->Destination = FVEC3{at.x + 5000.0f * std::sin(heading), at.y, at.z + 5000.0f * std::cos(heading)};
+    goat->SetVehicleAction(VA_FOLLOW_WAYPOINTS);
+    ASSERT_EQ(goat->RequestAction(5), 1);
+    EXPECT_EQ(goat->MovementState, 8) << "walking";
+    ASSERT_NE(GetSlotAnim(83), nullptr);
+    EXPECT_EQ(anim->GetLayerAnim(0), GetSlotAnim(83));
+    EXPECT_EQ(anim->GetLayerFrameCount(0), 30.0f);
+    EXPECT_FLOAT_EQ(goat->Speed, 41.25f) << "82.5 units a loop of 30 frames at 15 a second";
+    // Up to its walking speed (123.75 units a second squared), then a second of walking.
+    Frames(25);
+    FVEC3 from, to;
+    goat->GetPosition(&from);
+    Frames(50);
+    goat->GetPosition(&to);
+    EXPECT_EQ(goat->MovementState, 8);
+    EXPECT_FLOAT_EQ(goat->CurrentSpeed, 41.25f);
+    EXPECT_NEAR(Vec3Length(Vec3Sub(FVEC3{to.x, 0.0f, to.z}, FVEC3{from.x, 0.0f, from.z})), 41.25f, 0.5f);
+}
+
+TEST_F(DemoVehicleCrewTest, TheBikeRiderLeansWithTheSteeringDucksAndStraightensAndSitsBackOnlyOnAHeavyBike) {
+    CHLOVehicle* bike = Vehicle("YardBike");
+    CHLOGrunt* rider = Soldier("BikeRider");
+    ASSERT_NE(bike, nullptr);
+    ASSERT_NE(rider, nullptr);
+    bike->Activate(1);
+    rider->Activate(1);
+    Frames(2);
+    ASSERT_EQ(rider->Vehicle, bike);
+    auto* dyn = static_cast<CBikeDynObject*>(bike->Dynamics);
+    ASSERT_NE(dyn, nullptr);
+    // Riding upright: the frame's rider step takes it from the bike's steering.
+    rider->SetMovementState(102);
+    const auto ride = [&](float steering, int frames) {
+        // Rolling: a bike steers only once it moves.
+        for (int i = 0; i < frames; ++i) {
+            dyn->SetThrottle(0.5f);
+            dyn->SetSteering(steering, 1);
+            Frames(1);
+        }
+    };
+    struct Case {
+        const char* what;
+        float steering;
+        bool ducked;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"steering right leans", 0.4f, false, 101},
+        {"steering left leans", -0.4f, false, 101},
+        {"ducked, the lean is the ducked one", 0.4f, true, 162},
+        {"straight ahead straightens", 0.0f, false, 102},
+    };
+    for (const Case& c : cases) {
+        dyn->SetFlags(c.ducked ? dyn->GetFlags() | CBikeDynObject::kFlagLowProfile
+                               : dyn->GetFlags() & ~CBikeDynObject::kFlagLowProfile);
+        // Long enough for the bike's steering to settle on its new demand.
+        ride(c.steering, 80);
+        EXPECT_EQ(rider->MovementState, c.state) << c.what;
+        EXPECT_EQ(rider->GruntFlags & 0x100000u, 0u) << c.what << ": the demo bike is too light to sit back on";
+        if (c.state == 101 || c.state == 162)
+            EXPECT_NEAR(rider->RiderLean, 0.5f + std::clamp(dyn->GetSteerCurrent(), -0.5f, 0.5f), 0.001f) << c.what;
+    }
+    // Straightening comes back to the middle by at most 0.05 a step.
+    EXPECT_NEAR(rider->RiderLean, 0.5f, 0.001f);
+
+    // Who may sit back: only on a bike of 501 or more that neither brakes nor lies on its side.
+    struct SitBack {
+        bool braking, onItsSide;
+        float weight;
+        bool sits;
+    };
+    const SitBack sitBack[] = {
+        {false, false, 501.0f, true}, {false, false, 500.0f, false}, {true, false, 900.0f, false},
+        {false, true, 900.0f, false}, {false, false, 100.0f, false},
+    };
+    for (const SitBack& c : sitBack)
+        EXPECT_EQ(CHLOGrunt::BikeLetsRiderSitBack(c.braking, c.onItsSide, c.weight), c.sits)
+            << c.braking << c.onItsSide << " " << c.weight;
 }
 
 TEST_F(DemoVehicleCrewTest, ADamagedTurretAndBurningChunkChangesNoVehicle) {

@@ -3,7 +3,8 @@
 // machine gun, whose rounds strike the target vehicle's hull zone by their bearing; the gunner
 // holds the tank's gun as its item; an anti-aircraft gun, fired by the player in its gunner's
 // seat, fires its four barrels in turn; the player's FIRE works a fixed gun but not a
-// searchlight.
+// searchlight; rounds striking the demo tank's engine deck and turret hit those zones; the demo
+// plane's wing guns fire.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,6 +107,116 @@ TEST_F(DemoVehicleGunsTest, TheTanksMachineGunHurtsAGuardStandingBesideIt) {
     EXPECT_LT(target->Life, life) << "struck by the tank's rounds";
     EXPECT_EQ(g_shotLog.lastObjectId, target->ID);
     EXPECT_GT(g_shotLog.objectHits, before.objectHits);
+}
+
+// A machine-gun round from a point along a heading (level), as a gun's shot flies: struck
+// objects take it through the shot's own hit code.
+void FireRoundAt(CHLO* gun, const FVEC3& from, float heading)
+{
+    _PROJECTILEINFO info;
+    info.Clear();
+    info.kind = CProjectile::KIND_STRAIGHT;
+    info.flags = CProjectile::FLAG_COLLIDES;
+    info.hitHook = &ShotHit;
+    info.userObject = gun;
+    info.speed = 3000.0f;
+    info.start = from;
+    info.heading = heading;
+    ASSERT_NE(g_pProjectileManager->Fire(info), nullptr);
+}
+
+// The demo tank's model names its engine deck and its turret: a round striking either hits the
+// engine's or the upper hull's zones, one striking the hull the hull's, each by its bearing.
+TEST_F(DemoVehicleGunsTest, RoundsStrikingTheDemoTanksEngineDeckTurretAndHullHitTheirZones) {
+    CHLOVehicle* tank = Vehicle("YardTank");
+    CHLOVehicle* truck = Vehicle("YardTruck");
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(truck, nullptr);
+    tank->Activate(1);
+    Frames(5);
+    FVEC3 at, rotation;
+    tank->GetPosition(&at);
+    tank->GetRotation(&rotation);
+    // The tank's own axes: ahead and across (to the side a heading 90 degrees round points).
+    const float h = rotation.y;
+    const float radians = h * 3.14159265f / 180.0f;
+    const FVEC3 ahead{std::sin(radians), 0.0f, std::cos(radians)};
+    const FVEC3 across{ahead.z, 0.0f, -ahead.x};
+    const auto from = [&](float forward, float side, float height) {
+        return Vec3Add(Vec3Add(at, Vec3Scale(ahead, forward)), Vec3Add(Vec3Scale(across, side), FVEC3{0.0f, height, 0.0f}));
+    };
+    struct Case {
+        const char* what;
+        FVEC3 from;
+        float heading;
+        int32_t zone;  // -1: either side of the zones' group (first side zone given)
+    };
+    const Case cases[] = {
+        // From behind, travelling the tank's way, low: the engine deck's back (rear armour).
+        {"engine deck from behind", from(-900.0f, 0.0f, 60.0f), h, 5},
+        // From ahead, low: the hull's front.
+        {"hull from ahead", from(900.0f, 0.0f, 60.0f), h + 180.0f, 0},
+        // From the side, high: the turret's side.
+        {"turret from the side", from(50.0f, -900.0f, 160.0f), h + 90.0f, 10},
+        // From the side, low, by the engine deck.
+        {"engine deck from the side", from(-220.0f, -900.0f, 60.0f), h + 90.0f, 6},
+        // From the side, low, ahead of the engine deck: the hull's side.
+        {"hull from the side", from(150.0f, -900.0f, 60.0f), h + 90.0f, 2},
+    };
+    for (const Case& c : cases) {
+        tank->LastHitZone = -2;
+        const int32_t hits = g_shotLog.objectHits;
+        FireRoundAt(truck->GetWeapon(0), c.from, c.heading);
+        for (int i = 0; i < 30 && g_shotLog.objectHits == hits; ++i) Frames(1);
+        EXPECT_EQ(g_shotLog.lastObjectId, tank->ID) << c.what;
+        // The side zones' pair (2 and 3, 6 and 7, 10 and 11) by which side the round came from.
+        const bool side = c.zone % 4 == 2;
+        if (side) EXPECT_TRUE(tank->LastHitZone == c.zone || tank->LastHitZone == c.zone + 1) << c.what << " " << tank->LastHitZone;
+        else EXPECT_EQ(tank->LastHitZone, c.zone) << c.what;
+    }
+}
+
+// The demo plane's guns fire their tracer rounds from the wing guns' connectors along the plane's
+// heading, a pair a burst, every 500 ms of game time.
+TEST_F(DemoVehicleGunsTest, TheDemoPlanesGunsFireTracerRoundsFromBothWingsAlongItsHeading) {
+    CHLOVehicle* plane = Vehicle("YardPlane");
+    ASSERT_NE(plane, nullptr);
+    plane->Activate(1);
+    Frames(2);
+    ASSERT_EQ(plane->GetPropulsion(), PROP_AIRPLANE);
+    const uint32_t bursts = plane->AirplaneBursts;
+    const uint32_t rounds = plane->AirplaneRounds;
+    plane->GunsFiring = 1;
+    plane->GunCountdown = 0.0f;
+    Frames(1);
+    ASSERT_EQ(plane->AirplaneBursts, bursts + 1);
+    EXPECT_EQ(plane->AirplaneRounds, rounds + 2) << "one round from each wing gun";
+    // The two rounds in flight: from the wings, either side of the plane, flying its way.
+    FVEC3 at, rotation;
+    plane->GetPosition(&at);
+    plane->GetRotation(&rotation);
+    std::vector<const CProjectile*> flying;
+    for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i) {
+        const CProjectile* p = g_pProjectileManager->Projectile(i);
+        if (p != nullptr && p->state == CProjectile::STATE_ACTIVE && p->shooter == plane) flying.push_back(p);
+    }
+    ASSERT_EQ(flying.size(), 2u);
+    const float heading = rotation.y * 3.14159265f / 180.0f;
+    const FVEC3 ahead{std::sin(heading), 0.0f, std::cos(heading)};
+    const FVEC3 side{ahead.z, 0.0f, -ahead.x};
+    Frames(1);
+    float sides[2];
+    for (size_t i = 0; i < 2; ++i) {
+        sides[i] = Vec3Dot(Vec3Sub(flying[i]->origin, at), side);
+        EXPECT_GT(Vec3Dot(Vec3Sub(flying[i]->position, flying[i]->origin), ahead), 100.0f) << "flying the plane's way";
+        EXPECT_NEAR(std::remainder(flying[i]->heading - rotation.y, 360.0f), 0.0f, 1.0f);
+    }
+    EXPECT_LT(sides[0] * sides[1], 0.0f) << "one from each wing";
+    // Half a second of game time later, the next pair.
+    Frames(23);
+    EXPECT_EQ(plane->AirplaneRounds, rounds + 2);
+    Frames(2);
+    EXPECT_EQ(plane->AirplaneRounds, rounds + 4);
 }
 
 }  // namespace demovehiclegunstest

@@ -109,6 +109,13 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
                               report.find("#0x9E43C155 : 43f3d3c8 Has 3 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x9E43C155 placed without animation") !=
                                   std::string::npos ||
+                              // the tank and the plane, models of named parts that nothing animates
+                              report.find("#0x19E6096B : 84472c86 Has 3 transforms") != std::string::npos ||
+                              report.find("hierarchical object #0x19E6096B placed without animation") !=
+                                  std::string::npos ||
+                              report.find("#0xCB2490EA : 6a017d4d Has 3 transforms") != std::string::npos ||
+                              report.find("hierarchical object #0xCB2490EA placed without animation") !=
+                                  std::string::npos ||
                               // the vehicles: their drivers are plain objects until the soldier kind,
                               // their weapons until the weapon kind, their box models not animated,
                               // and the helicopter's and plane's crew places refused
@@ -291,7 +298,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 14\n", "waypoints 21\n", "regions 7\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "reports 12\n",
+                             "emitters 1\n", "tracers 1\n", "reports 16\n",
                              "game objects 46: vehicle x10 soldier x14 feature x7 building x1 inventory item x3 "
                              "weapon x7 door x1 target x1 guard dog x2\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;

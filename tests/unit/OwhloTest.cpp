@@ -117,7 +117,7 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
         // Sent walking it stops again, told nothing; hurt, it dies by its states (dying, then dead).
         {"goat", {"frame 10 action Goat 5: taken\n", "damage 0/0/0 state 8 life 20", "event 8 VehicleDestroyed 80\n",
                   "state 5 life 0 destroyed"}},
-        {"burn-out", {"frame 50 event 8 VehicleDestroyed 63\n", "life 0 burning", "Truck inactive at ",
+        {"burn-out", {"frame 50 event 8 VehicleDestroyed 63\n", "life 0 burning", "destroyed wreck DemoTruckWreck smoke fire",
                       "crew -1 -1 -1 -1"}},
     };
     for (const Case& c : cases) {

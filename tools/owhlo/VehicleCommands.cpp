@@ -17,6 +17,7 @@
 #include "objects/Stats.h"
 #include "player/LocalPlayer.h"
 #include "tools/owhlo/ObjectText.h"
+#include "world/EmitterManager.h"
 #include "world/WaypointManager.h"
 
 namespace owhlo {
@@ -242,6 +243,19 @@ bool RunVehicleCommand(int frame, const std::vector<std::string>& w, std::string
     return true;
 }
 
+namespace vehiclecommands {
+
+// The wreck in the vehicle's place (its model's name) and its smoke and fire while they run.
+std::string WreckText(const CHLOVehicle* v) {
+    const VehicleStat* stat = v->GetVehicleStat();
+    if (v->WreckShown == 0 || stat == nullptr) return {};
+    const auto running = [](const _EMITTER* e) { return e != nullptr && (e->flags & EMITF_ACTIVE) != 0; };
+    return Format(" wreck %s%s%s", stat->altModelName, running(v->Smoke) ? " smoke" : "",
+                  running(v->WreckFire) ? " fire" : "");
+}
+
+}  // namespace vehiclecommands
+
 std::string VehicleStateText(const CHLO* hlo) {
     using namespace vehiclecommands;
     const auto* v = dynamic_cast<const CHLOVehicle*>(hlo);
@@ -260,7 +274,7 @@ std::string VehicleStateText(const CHLO* hlo) {
                   v->DynamicsActive != 0 ? " physics" : "", v->SkippedFrames != 0 ? " dormant" : "", guns.c_str(),
                   v->DamageLevels[0], v->DamageLevels[1], v->DamageLevels[3], v->MovementState, v->Life,
                   v->IsBurning() != 0 ? " burning" : "", v->Destroyed != 0 ? " destroyed" : "") +
-           (v->GunShotsFired != 0 ? Format(" shots %u", v->GunShotsFired) : std::string());
+           (v->GunShotsFired != 0 ? Format(" shots %u", v->GunShotsFired) : std::string()) + WreckText(v);
 }
 
 }  // namespace owhlo

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Writes the object descriptions of the demo vehicles that need more than one box, vehicles/*.txt,
+which `owevo build` turns into Models/<name>.evo at build time. Run it again after changing this
+script, and commit the outputs.
+
+    python3 make_vehicles.py [OUTDIR]      (default: the vehicles folder beside this script)
+
+- DemoTank: the hull, the engine deck at its back and the turret on top, each a node of its own
+  named as the shot zones look them up ("ENGINE", "TURRET"), so that a round striking the engine
+  deck or the turret hits those zones and one striking the hull the hull's.
+- DemoPlane: its body box, and the two wing guns as connectors 0 and 1 (named
+  "CONNECTOR_GUN_L" and "CONNECTOR_GUN_R": a node is a connector by its name), turned to face
+  backwards: the airplane guns fire a round from each along
+  the connector's heading turned half round, that is along the plane's own heading.
+- Goat: the goat of the vehicle states, a body, a head and four legs, one node for each bone of
+  the goat's skeleton in ../anims/Goat.txt (the rest offsets are the same), so that its
+  animations (standing, grazing, the 30-frame walk, dying) move it.
+
+Axes and units are the game's: y up, the vehicle faces +z, its left side is -x; the outer sizes
+are those of the plain boxes the other demo vehicles are (stats/Shapes.txt).
+"""
+
+import os
+import sys
+
+from make_figure import box_text, num
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+TRANSFORM_ANIM = 4   # object type of hierarchical objects
+# The node kinds: plain rigid meshes for the tank and the plane, placed as the plain boxes of the
+# other vehicles are; the goat's are of the kind a skeleton's nodes are, whose objects the world
+# places turned half round (the goat's vehicle kind expects it).
+GEOM_MESH, GEOM_BONE = 0, 3
+# The surface of each texture's geometry: metal plate, and the goat's hide as the dog's (wood).
+SURFACES = {"Metal": 2, "Cloth": 1}
+TURNED_HALF = "0 1 0 0"  # the quaternion of half a turn about y
+
+
+def box(lines, lo, hi, surface):
+    """A closed box between two corners, its triangles wound outwards."""
+    half = [(hi[k] - lo[k]) / 2 for k in range(3)]
+    box_text(lines, half, [(hi[k] + lo[k]) / 2 for k in range(3)], surface)
+
+
+def write_object(record, nodes, path, geometry=GEOM_MESH):
+    """nodes: (name, parent, rest position, rest quaternion, flags, boxes, texture) in index order;
+    the rest position is relative to the parent and the boxes are in the node's own space."""
+    lines = ["# The demo vehicle %s, written by make_vehicles.py: do not edit." % record]
+    for i, (name, parent, _, _, flags, boxes, texture) in enumerate(nodes):
+        lines.append(("node %s \"%s\"" % (record, name)) if i == 0 else "node \"%s\"" % name)
+        lines.append("type %d" % TRANSFORM_ANIM)
+        lines.append("geometry %d" % geometry)
+        lines.append("index %d" % i)
+        if flags:
+            lines.append("flags 0x%x" % flags)
+        if parent:
+            lines.append("parent \"%s\"" % parent)
+        if boxes:
+            lines.append("texture %s" % texture)
+        for lo, hi in boxes:
+            box(lines, lo, hi, SURFACES[texture])
+        if i == 0:
+            for _, _, at, turn, _, _, _ in nodes:
+                lines.append("key %s %s %s 1 1 1 %s" % (num(at[0]), num(at[1]), num(at[2]), turn))
+    with open(path, "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
+def tank():
+    # 300 wide, 200 high, 600 long: the hull ahead of the engine deck (the back 150), the turret
+    # on top of the hull's front part.
+    rest = (0, 0, 0)
+    return [
+        ("DEMOTANK", None, rest, "0 0 0 1", 0, [((-150, 0, -150), (150, 110, 300))], "Metal"),
+        ("ENGINE", "DEMOTANK", rest, "0 0 0 1", 0, [((-150, 0, -300), (150, 110, -150))], "Metal"),
+        ("TURRET", "DEMOTANK", rest, "0 0 0 1", 0, [((-90, 110, -60), (90, 200, 160))], "Metal"),
+    ]
+
+
+def plane():
+    # The plane's body is the plain box the other vehicles are (1200 wide across the wings, 300
+    # high, 1000 long); a gun on each wing 400 out, half way up, just ahead of its front.
+    return [
+        ("DEMOPLANE", None, (0, 0, 0), "0 0 0 1", 0, [((-600, 0, -500), (600, 300, 500))], "Metal"),
+        ("CONNECTOR_GUN_L", "DEMOPLANE", (-400, 150, 510), TURNED_HALF, 0, [], "Metal"),
+        ("CONNECTOR_GUN_R", "DEMOPLANE", (400, 150, 510), TURNED_HALF, 0, [], "Metal"),
+    ]
+
+
+def goat():
+    # The bones' rest offsets of ../anims/Goat.txt; the body 60 long, the legs reach the ground.
+    return [
+        ("GOAT", None, (0, 55, 0), "0 0 0 1", 0, [((-15, -12, -32), (15, 12, 32))], "Cloth"),
+        ("GOAT HEAD", "GOAT", (0, 15, 35), "0 0 0 1", 0, [((-6, -6, -2), (6, 10, 16))], "Cloth"),
+        ("GOAT LEG FL", "GOAT", (-10, -10, 25), "0 0 0 1", 0, [((-3, -45, -3), (3, 0, 3))], "Cloth"),
+        ("GOAT LEG FR", "GOAT", (10, -10, 25), "0 0 0 1", 0, [((-3, -45, -3), (3, 0, 3))], "Cloth"),
+        ("GOAT LEG RL", "GOAT", (-10, -10, -25), "0 0 0 1", 0, [((-3, -45, -3), (3, 0, 3))], "Cloth"),
+        ("GOAT LEG RR", "GOAT", (10, -10, -25), "0 0 0 1", 0, [((-3, -45, -3), (3, 0, 3))], "Cloth"),
+    ]
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "vehicles")
+    os.makedirs(folder, exist_ok=True)
+    for record, nodes, geometry in (("DemoTank", tank(), GEOM_MESH), ("DemoPlane", plane(), GEOM_MESH),
+                                    ("Goat", goat(), GEOM_BONE)):
+        write_object(record, nodes, os.path.join(folder, record + ".txt"), geometry)
+        print("%s: %d nodes" % (record, len(nodes)))
+
+
+if __name__ == "__main__":
+    main()
