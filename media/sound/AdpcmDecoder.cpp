@@ -8,12 +8,18 @@ const float CAdpcmDecoder::kFilterK2[5] = {0.0f, 0.0f, -52.0f / 64.0f, -55.0f / 
 
 namespace adpcm_decoder {
 
-int16_t RoundAndClamp(float y) {
-    // Halves go away from zero; the history keeps y itself.
-    const float rounded = std::round(y);
-    if (rounded >= 32767.0f) return 32767;
-    if (rounded <= -32768.0f) return -32768;
-    return static_cast<int16_t>(rounded);
+// Halves go away from zero; the history keeps y itself. Worked out on the whole part and the
+// exact fraction left (y minus its whole part loses nothing), so the decoding loop keeps it inline
+// rather than calling the library's rounding twice a sample; it answers as std::round would for
+// every float (checked over all of them), the values that round past the 16-bit range clamped.
+inline int16_t RoundAndClamp(float y) {
+    if (y >= 32766.5f) return 32767;
+    if (y <= -32767.5f) return -32768;
+    if (y != y) return static_cast<int16_t>(std::round(y));
+    const int whole = static_cast<int>(y);
+    const float part = y - static_cast<float>(whole);
+    // Without branches: the fraction's side is as good as random sample to sample.
+    return static_cast<int16_t>(whole + static_cast<int>(part >= 0.5f) - static_cast<int>(part <= -0.5f));
 }
 
 }  // namespace adpcm_decoder

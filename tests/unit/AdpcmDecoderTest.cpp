@@ -59,6 +59,13 @@ TEST(AdpcmDecoder, BlocksDecodeToTheWorkedValues) {
         {"8-bit", Block8(0, 8, {0x7F, 0x80, 0x01}), kAdpcmMode8Bit, {0, 0}, {127, -128, 1, 0}},
         // Halves round away from zero: 3 >> 1 = 1.5 -> 2, -3 / 2 -> -2 (nibble 13 = -3).
         {"halves", Block4(0, 13, {3, 13}), kAdpcmMode4Bit, {0, 0}, {2, -2}},
+        // Just under and at a half, either side of zero: 8-bit shift 15 reads a byte as n / 128.
+        {"63 and 64 / 128", Block8(0, 15, {63, 64, -63 & 255, -64 & 255}), kAdpcmMode8Bit, {0, 0}, {0, 1, 0, -1}},
+        // At the ends of the range: 0.9375 x 34944 = 32760, plus a byte over two (shift 9).
+        {"32766.5 rounds up to the top", Block8(1, 9, {13}), kAdpcmMode8Bit, {34944, 0}, {32767}},
+        {"32765.5 rounds to 32766", Block8(1, 9, {11}), kAdpcmMode8Bit, {34944, 0}, {32766}},
+        {"-32767.5 rounds down to the bottom", Block8(1, 9, {-15 & 255}), kAdpcmMode8Bit, {-34944, 0}, {-32768}},
+        {"-32767 stays", Block8(1, 9, {-14 & 255}), kAdpcmMode8Bit, {-34944, 0}, {-32767}},
         // Filter numbers above 4 decode as filter 0.
         {"filter 9", Block4(9, 12, {7}), kAdpcmMode4Bit, {1000, 1000}, {7, 0}},
     };
