@@ -19,6 +19,7 @@
 #include "objects/HLOVehicle.h"
 #include "objects/StatNames.h"
 #include "objects/ViewTests.h"
+#include "player/ControlAxes.h"
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
