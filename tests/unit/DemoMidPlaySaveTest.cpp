@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "DemoLevelWindowTest.h"
 #include "objects/HLO.h"
 #include "objects/HLOFactory.h"
+#include "objects/HLOManager.h"
 #include "objects/Unit.h"
 #include "player/SpawnSystem.h"
 #include "shell/Game.h"
@@ -38,6 +41,38 @@ struct Place {
 
 class DemoMidPlaySaveTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
+    static constexpr int kWindow = 250;
+    static constexpr int kSlack = 250;
+    // Each unit's behaviours and events, in order, from the event log's lines (frames left out).
+    using Histories = std::map<int32_t, std::vector<std::string>>;
+    static std::string Joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines) text += "  " + line + "\n";
+        return text;
+    }
+    static Histories UnitHistories(const std::string& log)
+    {
+        Histories histories;
+        std::istringstream lines(log);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string frame, kind, what, name;
+            int32_t unit = -1;
+            words >> frame >> kind >> what;
+            if (kind == "ai" && what == "behaviour" && (words >> what >> unit >> name)) {
+                histories[unit].push_back(what + " " + name);
+            } else if (kind == "event" && (what == "6" || what == "10" || what == "12" || what == "55" || what == "62") &&
+                       (words >> unit)) {
+                std::string rest;
+                std::getline(words, rest);
+                histories[unit].push_back("event " + what + rest);
+            }
+        }
+        return histories;
+    }
+
     static void RunFrames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
     static std::vector<uint8_t> Save()
     {
@@ -191,6 +226,65 @@ TEST_F(DemoMidPlaySaveTest, ASaveLoadedIntoAFreshStartSavesAgainAllItWasGiven)
         levelShutDown();
     }
     EXPECT_GT(reordered, 0) << "some unit was saved on its way";
+}
+
+// The loaded game and the one never interrupted, run on from a save: each unit's brain goes
+// through the same behaviours and the unit sends the level the same events (waypoints and routes
+// reached, idling at its post, sightings), in the same order. What either game did in a window
+// after the save the other did too, in that order, within the window and a while more: the load
+// orders a unit on its way again from where it stands, and the time a unit has been stuck is not
+// in its record (a stuck guard is freed later), so the frames may differ. The demo level keeps no
+// block of its own: after a load its timer's script starts again from the first tick, so the save
+// is made after its last tick, and the games are compared before the replayed script comes to the
+// patrol guard's distraction (its seventh tick). (In the middle of a fight the shifted frames
+// change what a guard notices first, a shot heard or the player seen, and the histories part.)
+TEST_F(DemoMidPlaySaveTest, TheLoadedGameGoesOnAsTheUninterruptedOne)
+{
+    LogEvents();
+    // Both games over the window and the while more; the histories of the window and of the whole.
+    auto runOn = [this](Histories& window, Histories& whole) {
+        const size_t from = LoggedLines().size();
+        RunFrames(kWindow);
+        const size_t mid = LoggedLines().size();
+        RunFrames(kSlack);
+        const std::string log = LoggedLines();
+        window = UnitHistories(log.substr(from, mid - from));
+        whole = UnitHistories(log.substr(from));
+    };
+    // Each unit's history in the one's window begins the other's whole run; a unit that was
+    // being held up when saved is left out (the time it has been stuck is not in its record, so
+    // the loaded one is freed later and its routes end at other times).
+    std::set<int32_t> stuck;
+    auto begins = [&stuck](const Histories& window, const Histories& whole, const char* what) {
+        size_t steps = 0;
+        for (const auto& [unit, lines] : window) {
+            if (stuck.count(unit) != 0) continue;
+            const auto found = whole.find(unit);
+            const std::vector<std::string> none;
+            const std::vector<std::string>& other = found != whole.end() ? found->second : none;
+            const bool begun = other.size() >= lines.size() && std::equal(lines.begin(), lines.end(), other.begin());
+            EXPECT_TRUE(begun) << what << ", unit " << unit << ":\n" << Joined(lines) << "the other game:\n"
+                               << Joined(other);
+            steps += lines.size();
+        }
+        return steps;
+    };
+    StartDemoGame();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    RunFrames(1000);
+    for (const int32_t type : {HLOT_SOLDIER, HLOT_ANIMAL})
+        for (int side = 0; side < kHLOPlayers; ++side)
+            for (CHLO* hlo = g_pHLOManager->GetActiveList(side, type); hlo != nullptr; hlo = hlo->Next)
+                if (hlo->IsUnit() && static_cast<CHLOUnit*>(hlo)->StuckTime > 0.0f) stuck.insert(hlo->ID);
+    const std::vector<uint8_t> save = Save();
+    Histories straight, straightWhole, loaded, loadedWhole;
+    runOn(straight, straightWhole);
+    std::copy(save.begin(), save.end(), g_pGame->saveBuffer);
+    ASSERT_TRUE(LoadIntoAFreshStart()) << GetLevelStartFailure();
+    runOn(loaded, loadedWhole);
+    const size_t compared = begins(straight, loadedWhole, "uninterrupted");
+    begins(loaded, straightWhole, "loaded");
+    EXPECT_GT(compared, 0u) << "the units did something";
 }
 
 }  // namespace demomidplaysavetest
