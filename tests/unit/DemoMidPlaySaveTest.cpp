@@ -21,6 +21,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
+#include "player/LevelTable.h"
 #include "player/SpawnSystem.h"
 #include "shell/Game.h"
 #include "shell/LevelStart.h"
@@ -88,14 +89,16 @@ protected:
         return g_gameState == GS_INGAME;
     }
 
-    // The record and field of a word (the demo level keeps no block of its own, so the objects
-    // follow the spawn block); type -1 outside the objects.
+    // The record and field of a word (the objects follow the level's block, which the demo
+    // level writes at its full size, and the spawn block); type -1 outside the objects.
     static Place Locate(const std::vector<uint8_t>& image, size_t at)
     {
         ByteReader header(image.data(), image.size());
         const SaveHeader counts = ReadSaveHeaderFields(header);
         Place place;
-        size_t record = kSaveChainOffset + static_cast<size_t>(SpawnPointTable::kSaveSize);
+        const LevelFuncs* module = g_pLevelTable;
+        const int level = module != nullptr && module->LevelSaveSize != nullptr ? module->LevelSaveSize() : 0;
+        size_t record = kSaveChainOffset + static_cast<size_t>(level) + static_cast<size_t>(SpawnPointTable::kSaveSize);
         for (int32_t type : kSavedHLOTypes) {
             const size_t size = HLORecordSize(type);
             for (uint32_t k = 0; k < counts.hloCounts.perType[type]; ++k, record += size) {
