@@ -326,8 +326,14 @@ void CHLOVehicle::RestoreVehicle(ByteReader& in)
     s.awake = in.I32();
     s.active = in.I32();
     const int32_t state = in.I32();
-    if (state >= -1 && state < kVehicleStateCount) MovementState = state;
-    else DebugMessage("CHLOVehicle restore: movement state %d is not a state; the state is kept", state);
+    if (state >= -1 && state < kVehicleStateCount) {
+        // The state's animation plays again (a goat saved walking walks on its walk); its saved
+        // start time, speeds and turn speed stay as read.
+        MovementState = state;
+        PlayStateAnimation(state);
+    } else {
+        DebugMessage("CHLOVehicle restore: movement state %d is not a state; the state is kept", state);
+    }
     if (!in.Ok() || Dynamics == nullptr || Instance == nullptr) return;
     m_restored.valid = true;
     m_restored.linear = s.linear;
