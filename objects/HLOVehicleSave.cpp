@@ -346,8 +346,10 @@ void CHLOVehicle::RestoreVehicle(ByteReader& in)
     Instance->GetPosition(position);
     GetRotation(&rotation);
     // The angles as the common part set them (read back from the matrix they differ in the last bits).
-    const FVEC3 savedAngles = Instance->rotation;
     const bool turned = (Instance->stateFlags & INSTS_TURNED) != 0;
+    // A model the world placed turned under a vehicle that is not (one of skeleton-kind nodes)
+    // holds the angles half round from what it reads: the reading is what was saved.
+    const FVEC3 savedAngles = turned && (Flags & HLOF_TURNED) == 0 ? rotation : Instance->rotation;
     RestorePhysics(s.linear, s.angular, s.speeds, s.q, s.awake, position, rotation);
     // An asleep body has handed its pose to the instance already: it does not hand it again at
     // its first step (the instance keeps the saved angles below).

@@ -30,6 +30,7 @@
 #include "shell/SaveState.h"
 #include "media/anim/AnimInstance.h"
 #include "dynamics/BikeDynObject.h"
+#include "dynamics/DynamicDataManager.h"
 #include "platform/physics/Physics.h"
 #include <algorithm>
 #include "player/AnimSlots.h"
@@ -69,6 +70,19 @@ protected:
         goat->GetRotation(&rotation);
         const float heading = rotation.y * 3.14159265f / 180.0f;
         return (h.x - b.x) * std::sin(heading) + (h.z - b.z) * std::cos(heading);
+    }
+    // A vehicle's record as the save writes it, and such a record read back through the game's
+    // restore of the saved objects (into the object of its identifier).
+    static std::vector<uint8_t> RecordOf(const CHLO* hlo) {
+        ByteWriter out;
+        EXPECT_TRUE(saveHLOState(hlo, out));
+        return out.Buffer();
+    }
+    static void RestoreRecord(const std::vector<uint8_t>& record) {
+        ByteReader in(record.data(), record.size());
+        HLOSaveCounts counts;
+        counts.perType[HLOT_VEHICLE] = 1;
+        restoreHLOs(in, counts);
     }
     // The offsets of the save chain's words in which two saves differ.
     static std::string Differences(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second) {
@@ -417,11 +431,6 @@ TEST_F(DemoVehicleCrewTest, AGoatSavedWhileItTurnsAndWalksLoadsFacingAndWalkingA
         if (made != nullptr) made->ID = kGoatId;
         return made;
     };
-    const auto recordOf = [](const CHLO* hlo) {
-        ByteWriter out;
-        EXPECT_TRUE(saveHLOState(hlo, out));
-        return out.Buffer();
-    };
     CHLOVehicle* goat = makeGoat();
     ASSERT_NE(goat, nullptr);
     Frames(2);
@@ -440,7 +449,7 @@ TEST_F(DemoVehicleCrewTest, AGoatSavedWhileItTurnsAndWalksLoadsFacingAndWalkingA
     ASSERT_GT(std::fabs(AngleDifference(start, rotation.y)), 10.0f) << "turning towards the place";
     ASSERT_GT(std::fabs(AngleDifference(rotation.y, 90.0f)), 10.0f) << "not facing it yet";
     const float speed = goat->CurrentSpeed;
-    const std::vector<uint8_t> record = recordOf(goat);
+    const std::vector<uint8_t> record = RecordOf(goat);
     (void)Save();
 
     levelShutDown();
@@ -448,10 +457,7 @@ TEST_F(DemoVehicleCrewTest, AGoatSavedWhileItTurnsAndWalksLoadsFacingAndWalkingA
     ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
     goat = makeGoat();
     ASSERT_NE(goat, nullptr);
-    ByteReader in(record.data(), record.size());
-    HLOSaveCounts counts;
-    counts.perType[HLOT_VEHICLE] = 1;
-    restoreHLOs(in, counts);
+    RestoreRecord(record);
     FVEC3 loadedAt, loadedRotation;
     goat->GetPosition(&loadedAt);
     goat->GetRotation(&loadedRotation);
@@ -467,7 +473,7 @@ TEST_F(DemoVehicleCrewTest, AGoatSavedWhileItTurnsAndWalksLoadsFacingAndWalkingA
     const auto* anim = static_cast<CAnimInstance*>(goat->Instance);
     EXPECT_EQ(anim->GetLayerAnim(0), GetSlotAnim(83)) << "on its walk again";
     EXPECT_EQ(anim->IsLayerPlaying(0), 1);
-    EXPECT_EQ(recordOf(goat), record);
+    EXPECT_EQ(RecordOf(goat), record);
     // It walks on from there head first the way it faced, still turning towards its place.
     Frames(10);
     FVEC3 later;
@@ -476,6 +482,61 @@ TEST_F(DemoVehicleCrewTest, AGoatSavedWhileItTurnsAndWalksLoadsFacingAndWalkingA
     EXPECT_NEAR(AngleDifference(heading, loadedRotation.y), 0.0f, 5.0f) << "onwards, not backwards";
     EXPECT_GT(Vec3Length(Vec3Sub(later, loadedAt)), 5.0f);
     EXPECT_GT(HeadAhead(goat), 30.0f) << "head first";
+}
+
+TEST_F(DemoVehicleCrewTest, APhysicsVehicleOnAModelTheWorldTurnsLoadsFacingAsSavedAndSavesTheSameRecord) {
+    // A car's statistics and physics on a model of skeleton-kind nodes (the goat's), which the
+    // world places turned half round under a vehicle that is not a turned object: it reads its
+    // heading half round from its record's, and a load must bring back that reading.
+    HLODefLease def;
+    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Goat", "model name");
+    _HLODEF::CopyName(def->StatName, sizeof def->StatName, "DemoCar", "stat name");
+    def->StatType = STAT_MACHINE;
+    def->Type = HLOT_VEHICLE;
+    def->Position = FVEC3{3000.0f, 20.0f, 6000.0f};
+    def->InstanceFlags = 0x200000u;  // with its physics
+    def->Flags = HLOF_ACTIVE;
+    def->StartWaypoint = -1;
+    def->InstanceKind = -1;
+    int32_t putAwayId = 1000;
+    const auto make = [&] {
+        // Its ".dyn" data is read while it is made, as while a level's objects are read.
+        CDynamicDataManager data;
+        g_pDynamicDataManager = &data;
+        def->ID = -1;
+        auto* made = dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
+        g_pDynamicDataManager = nullptr;
+        if (made != nullptr) made->ID = 19;
+        return made;
+    };
+    // The one saved is put away (switched off, under another identifier) before the record is
+    // read into one made afresh, as a fresh level start makes it.
+    const auto putAway = [&](CHLOVehicle* car) {
+        car->Activate(0);
+        car->ID = ++putAwayId;
+    };
+    float x = 3000.0f;
+    for (const float yaw : {30.0f, 100.0f, 271.3f}) {
+        def->Rotation = FVEC3{0.0f, yaw, 0.0f};
+        def->Position = FVEC3{x += 1500.0f, 20.0f, 6000.0f};
+        CHLOVehicle* car = make();
+        ASSERT_NE(car, nullptr);
+        ASSERT_NE(car->Dynamics, nullptr);
+        ASSERT_NE(car->Instance->stateFlags & INSTS_TURNED, 0u) << "placed turned";
+        Frames(20);
+        FVEC3 saved, loaded;
+        car->GetRotation(&saved);
+        const std::vector<uint8_t> record = RecordOf(car);
+        putAway(car);
+
+        car = make();
+        ASSERT_NE(car, nullptr);
+        RestoreRecord(record);
+        car->GetRotation(&loaded);
+        EXPECT_EQ(loaded.y, saved.y) << yaw << ": facing as saved, not half round";
+        EXPECT_EQ(RecordOf(car), record) << yaw;
+        putAway(car);
+    }
 }
 
 TEST_F(DemoVehicleCrewTest, TheBikeRiderLeansWithTheSteeringDucksAndStraightensAndSitsBackOnlyOnAHeavyBike) {
