@@ -417,6 +417,10 @@ TEST_F(DemoVehicleCrewTest, AGoatWalksAtFortyOneAndAQuarterUnitsASecondOnItsThir
     goat->GetPosition(&to);
     EXPECT_EQ(goat->MovementState, 5) << "dead stays dead";
     EXPECT_FLOAT_EQ(Vec3Length(Vec3Sub(to, at)), 0.0f) << "a dead goat walks no further";
+    // It lies as its death ended, its body down on its side (55 above its hooves when standing).
+    FVEC3 body;
+    anim->GetNodeWorldMatrix(0)->GetTranslation(body);
+    EXPECT_LT(body.y - to.y, 20.0f) << "lying, not standing up again";
 }
 
 TEST_F(DemoVehicleCrewTest, AGoatSavedWhileItTurnsAndWalksLoadsFacingAndWalkingAsSavedAndSavesTheSameRecord) {
