@@ -319,6 +319,8 @@ public:
     // ---- Movement states (HLOVehicleStates.cpp) ----
     static const VehicleMovementState* GetStateRow(int32_t state);
     void SetMovementState(int32_t state);
+    // Starts the state's animation on an animated model (a load's restored state plays its own).
+    void PlayStateAnimation(int32_t state);
     void UpdateMaxSpeed();
     float SpeedFromAnimation(float distance) const;
     int ConditionHolds(int32_t condition);
