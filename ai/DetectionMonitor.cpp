@@ -317,7 +317,12 @@ template <typename Serve> void CDetectionMonitor::RunUnitSlice(int kind, Serve s
 void CDetectionMonitor::UpdateSoldiers()
 {
     RunUnitSlice(SOLDIERS, [this](CHLOUnit* unit) {
-        if (!unit->IsAlive()) return false;
+        if (!unit->IsAlive()) {
+            // One killed outside his turn (shot in another object's frame) comes back here when
+            // the level lets him; a dead soldier is never served.
+            if (!unit->IsLocallyControlled()) unit->CheckRespawn();
+            return false;
+        }
         CHLOGrunt* soldier = AsGrunt(unit);
         if (soldier != nullptr) soldier->UpdateSliceState();
         if (soldier != nullptr && soldier->CanSkipAITurn()) return false;
