@@ -23,7 +23,10 @@
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
 #include "platform/input/InputScripted.h"
+#include "media/camera/CameraManager.h"
+#include "media/camera/CameraRecord.h"
 #include "player/PlayerCamera.h"
+#include "shell/GamePause.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
 #include "player/LocalPlayer.h"
@@ -45,6 +48,7 @@ constexpr int32_t kControlInventory = 23;
 constexpr int kKeyG = 0x22;  // BIKE_DUCK
 constexpr int kKeyT = 0x14;  // BIKE_WHEELIE
 constexpr int kKeyD = 0x20;  // STRAFE_RIGHT: a rider steers with the strafe keys
+constexpr int kKeyA = 0x1E;  // STRAFE_LEFT
 constexpr int kKeyFullStop = 0x34;  // BIKE_KICK_RIGHT
 
 class PlayerDrivingDemoTest : public demolevelfiles::DemoLevelWindowTest {
@@ -482,6 +486,107 @@ TEST_F(PlayerDrivingDemoTest, ThePlayerAtTheHalfTracksGunFiresItWithTracersUnder
     Frames(20);
     EXPECT_EQ(g_shotLog.launches, launches);
     EXPECT_EQ(gun->triggerPressed, 0u);
+}
+
+
+// Where the driver's chase camera is asked to stand, against the bend of the vehicle's path: the
+// side of the path the camera's offset points to (the sign of (velocity x offset).y) and the way
+// the path bends from one frame to the next (the sign of (last velocity x velocity).y). The view
+// looks into the turn when the camera stands outside the bend: the two signs differ.
+bool CameraOutsideTheBend(const CHLOVehicle* vehicle, const CPlayerCamera& camera, FVEC3* lastVelocity) {
+    const CameraRecord* record = g_pCameraManager->GetCamera(camera.camera);
+    FVEC3 v;
+    vehicle->GetVelocity(&v);
+    const FVEC3 last = *lastVelocity;
+    *lastVelocity = v;
+    if (record == nullptr || record->targetObject == nullptr) return false;
+    FVEC3 offset;
+    record->targetObject->worldMatrix.TransformNormal(record->chaseOffset, offset);
+    const float side = v.z * offset.x - v.x * offset.z;
+    const float bend = last.z * v.x - last.x * v.z;
+    return side != 0.0f && bend != 0.0f && (side > 0.0f) != (bend > 0.0f);
+}
+
+// The car's driver steering through the frame: his chase view swings round toward the turn, by
+// at most pi/4 a second and never past 30 degrees, and back once the steering is let go.
+TEST_F(PlayerDrivingDemoTest, TheDriversViewSwingsTowardTheTurnWithinThirtyDegrees) {
+    StartDemo();
+    CPlayerCamera* const camera = g_localPlayers[0].camera;
+    ASSERT_NE(camera, nullptr);
+    CHLOVehicle* const car = StandBeside("YardCar", 200.0f);
+    ASSERT_NE(car, nullptr);
+    Press(CONTROL_ACTION, kKeyE);
+    for (int i = 0; i < 300 && soldier_->Vehicle == nullptr; ++i) Frames(1);
+    ASSERT_EQ(soldier_->Vehicle, car);
+    ASSERT_EQ(car->GetCrewRole(soldier_), kCrewRoleDriver);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, true);
+    Frames(20);
+    EXPECT_NEAR(camera->slew, 0.0f, 0.01f) << "straight ahead";
+    constexpr float kStop = 0.5235988f;
+    constexpr float kFrameStep = 3.14159265f / 4.0f * 0.02f;
+    const auto swing = [&](int frames, int* outside) {
+        FVEC3 velocity;
+        car->GetVelocity(&velocity);
+        float before = camera->slew;
+        for (int i = 0; i < frames; ++i) {
+            Frames(1);
+            EXPECT_LE(std::fabs(camera->slew - before), kFrameStep + 1e-5f) << "frame " << i;
+            EXPECT_LE(std::fabs(camera->slew), kStop + 1e-6f) << "frame " << i;
+            before = camera->slew;
+            if (outside != nullptr && CameraOutsideTheBend(car, *camera, &velocity)) ++*outside;
+        }
+    };
+    int outside = 0;
+    for (const int key : {kKeyD, kKeyA}) {
+        SCOPED_TRACE(key == kKeyD ? "right" : "left");
+        const int32_t control = key == kKeyD ? CONTROL_STRAFE_RIGHT : CONTROL_STRAFE_LEFT;
+        HoldControlKey(control, key, true);
+        outside = 0;
+        swing(40, &outside);
+        EXPECT_GT(std::fabs(camera->slew), 0.15f) << "swung round";
+        EXPECT_EQ(camera->slew > 0.0f, key == kKeyD);
+        EXPECT_GE(outside, 35) << "the camera stands outside the bend, looking into it";
+        HoldControlKey(control, key, false);
+        swing(30, nullptr);
+        EXPECT_LT(std::fabs(camera->slew), 0.05f) << "back behind once straight again";
+    }
+    HoldControlKey(CONTROL_FORWARD, kKeyW, false);
+}
+
+// The motorbike's rider: his view too swings toward the turn within its limits, and while the
+// game is paused nothing turns it. (The bike's lean reading, which the view subtracts while the
+// game runs, stays 0 in the game as it stands: the ridden bike's physics is never given its
+// rider.)
+TEST_F(PlayerDrivingDemoTest, TheMotorbikeRidersViewSwingsWithTheSteeringExceptWhilePaused) {
+    StartDemo();
+    CPlayerCamera* const camera = g_localPlayers[0].camera;
+    ASSERT_NE(camera, nullptr);
+    CHLOVehicle* const bike = RideTheBike();
+    ASSERT_NE(bike, nullptr);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, true);
+    Frames(20);
+    HoldControlKey(CONTROL_STRAFE_RIGHT, kKeyD, true);
+    constexpr float kFrameStep = 3.14159265f / 4.0f * 0.02f;
+    float before = camera->slew;
+    for (int i = 0; i < 40; ++i) {
+        Frames(1);
+        EXPECT_LE(std::fabs(camera->slew - before), kFrameStep + 1e-5f) << "frame " << i;
+        EXPECT_LE(std::fabs(camera->slew), 0.5235988f + 1e-6f) << "frame " << i;
+        before = camera->slew;
+    }
+    EXPECT_GT(camera->slew, 0.3f) << "swung round toward the right-hand turn";
+    EXPECT_EQ(bike->GetBikeLean(), 0.0f);
+    setGamePaused(1, 0);
+    const float held = camera->slew;
+    HoldControlKey(CONTROL_STRAFE_RIGHT, kKeyD, false);
+    HoldControlKey(CONTROL_STRAFE_LEFT, kKeyA, true);
+    Frames(10);
+    EXPECT_FLOAT_EQ(camera->slew, held) << "paused, the view holds";
+    setGamePaused(0, 0);
+    Frames(10);
+    EXPECT_LT(camera->slew, held) << "running again, it follows the steering";
+    HoldControlKey(CONTROL_STRAFE_LEFT, kKeyA, false);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, false);
 }
 
 }  // namespace playerdrivingdemotest
