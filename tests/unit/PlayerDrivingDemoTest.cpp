@@ -553,40 +553,48 @@ TEST_F(PlayerDrivingDemoTest, TheDriversViewSwingsTowardTheTurnWithinThirtyDegre
     HoldControlKey(CONTROL_FORWARD, kKeyW, false);
 }
 
-// The motorbike's rider: his view too swings toward the turn within its limits, and while the
-// game is paused nothing turns it. (The bike's lean reading, which the view subtracts while the
-// game runs, stays 0 in the game as it stands: the ridden bike's physics is never given its
-// rider.)
-TEST_F(PlayerDrivingDemoTest, TheMotorbikeRidersViewSwingsWithTheSteeringExceptWhilePaused) {
+// The motorbike's rider: the bike's lean into the turn turns his view as well (each frame the
+// lean, taken as degrees, comes off the slew before the step toward the steering's target), the
+// view never passing 30 degrees; while the game is paused nothing turns it.
+TEST_F(PlayerDrivingDemoTest, TheMotorbikesLeanTurnsItsRidersViewExceptWhilePaused) {
     StartDemo();
     CPlayerCamera* const camera = g_localPlayers[0].camera;
     ASSERT_NE(camera, nullptr);
     CHLOVehicle* const bike = RideTheBike();
     ASSERT_NE(bike, nullptr);
+    EXPECT_FLOAT_EQ(bike->GetBikeLean(), 0.0f) << "upright at rest";
     HoldControlKey(CONTROL_FORWARD, kKeyW, true);
     Frames(20);
+    // Ridden, the bike stands on its wheels; it does not ride along lying on its side.
+    FVEC3 up;
+    bike->Instance->worldMatrix.TransformNormal(FVEC3{0.0f, 1.0f, 0.0f}, up);
+    EXPECT_GT(up.y, 0.99f);
     HoldControlKey(CONTROL_STRAFE_RIGHT, kKeyD, true);
     constexpr float kFrameStep = 3.14159265f / 4.0f * 0.02f;
-    float before = camera->slew;
+    constexpr float kDegree = 3.14159265f / 180.0f;
+    int leaning = 0;
     for (int i = 0; i < 40; ++i) {
+        const float before = camera->slew;
         Frames(1);
-        EXPECT_LE(std::fabs(camera->slew - before), kFrameStep + 1e-5f) << "frame " << i;
         EXPECT_LE(std::fabs(camera->slew), 0.5235988f + 1e-6f) << "frame " << i;
-        before = camera->slew;
+        const float lean = bike->GetBikeLean();
+        if (lean <= 0.2f) continue;
+        ++leaning;
+        EXPECT_NEAR(camera->slew - (before - lean * kDegree), 0.0f, kFrameStep + 0.002f) << "frame " << i;
     }
-    EXPECT_GT(camera->slew, 0.3f) << "swung round toward the right-hand turn";
-    EXPECT_EQ(bike->GetBikeLean(), 0.0f);
+    EXPECT_GT(leaning, 20) << "the ridden bike leans into the turn";
+    EXPECT_LT(camera->slew, 0.0f) << "the lean outweighs the steering's own target";
     setGamePaused(1, 0);
     const float held = camera->slew;
-    HoldControlKey(CONTROL_STRAFE_RIGHT, kKeyD, false);
-    HoldControlKey(CONTROL_STRAFE_LEFT, kKeyA, true);
     Frames(10);
-    EXPECT_FLOAT_EQ(camera->slew, held) << "paused, the view holds";
+    EXPECT_GT(bike->GetBikeLean(), 0.2f) << "still leaning";
+    EXPECT_FLOAT_EQ(camera->slew, held) << "paused, neither the lean nor the target turns the view";
     setGamePaused(0, 0);
-    Frames(10);
-    EXPECT_LT(camera->slew, held) << "running again, it follows the steering";
-    HoldControlKey(CONTROL_STRAFE_LEFT, kKeyA, false);
+    Frames(1);
+    EXPECT_NE(camera->slew, held) << "running again, it turns";
+    HoldControlKey(CONTROL_STRAFE_RIGHT, kKeyD, false);
     HoldControlKey(CONTROL_FORWARD, kKeyW, false);
 }
 
 }  // namespace playerdrivingdemotest
+
