@@ -1,5 +1,4 @@
 #include "ai/DetectionMonitor.h"
-#include "objects/SoldierSensesStandIn.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -469,8 +468,6 @@ void CreateDetectionMonitorForLevel()
     DeleteDetectionMonitor();
     MEM_OWNER("levelInitialise", "CDetectionMonitor");
     g_pDetectionMonitor = new CDetectionMonitor;
-    // The soldiers' papers, search cursors and offence levels of an earlier level are forgotten.
-    ResetSoldierSenses();
 }
 
 void DeleteDetectionMonitor()

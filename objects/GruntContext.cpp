@@ -19,6 +19,7 @@
 #include "objects/HLOVehicle.h"
 #include "objects/StatNames.h"
 #include "objects/ViewTests.h"
+#include "player/ControlAxes.h"
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
@@ -302,8 +303,9 @@ void CHLOGrunt::RaiseConspicuousness(int32_t level)
 {
     if (Conspicuousness >= level) return;
     Conspicuousness = level;
+    // The conspicuous time is left alone: it is the last door the soldier pushed open by hand,
+    // which the judgement of an enemy reads; a raise that stamped it would stretch that window.
     GruntFlags2 |= GRUNTF2_CONSPICUOUS;
-    ConspicuousTime = GameMilliseconds();
 }
 
 int CHLOGrunt::UpdateConspicuousness()

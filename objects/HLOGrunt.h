@@ -696,6 +696,9 @@ public:
     uint32_t GruntFlags2 = 0;
     // The AI's and the level scripts' values.
     uint32_t BodyDisturbedTime = 0;
+    // The slot a guard searching the soldier's pockets judges next (written only by that search,
+    // which starts it again at every search, so the save does not carry it).
+    int32_t ItemSearchCursor = 0;
     uint32_t ControlledTime = 0;
     uint32_t SearchUntil = 0;
     float LookRange[2] = {200.0f, 200.0f};

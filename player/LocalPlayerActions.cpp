@@ -9,11 +9,11 @@
 #include "ai/DetectionMonitor.h"
 #include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
-#include "objects/ContextReachStandIn.h"
 #include "objects/Feature.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
 #include "objects/SoldierPapers.h"
 #include "objects/StatNames.h"
@@ -316,7 +316,7 @@ int32_t CLocalPlayer::ChooseContextAction() {
         return ACTION_NONE;
     }
     if (soldier->FindSwitchToUse() != nullptr) return ACTION_SWITCH;
-    if (!strangling && GruntFindItemToPickUp(soldier) != nullptr) return ACTION_PICK_UP;
+    if (!strangling && soldier->FindNearestPickup() != nullptr) return ACTION_PICK_UP;
     if (!strangling) {
         int32_t seat = 0;
         int32_t role = 0;
@@ -338,11 +338,11 @@ int32_t CLocalPlayer::ChooseContextAction() {
     if (!strangling && playeractions::PapersInHand(soldier) != nullptr && soldier->FindNearestHostileBusy() != nullptr) {
         return ACTION_PAPERS;
     }
-    CHLODoor* const door = GruntDoorAtHand(soldier);
+    CHLODoor* const door = soldier->NearestDoor;
     if (door == nullptr) {
         if (strangling) return ACTION_RELEASE_STRANGLE;
         if (soldier->CanReload() != 0) return ACTION_RELOAD;
-        if (GruntFindPickpocketVictim(soldier) != nullptr) return ACTION_PICK_POCKET;
+        if (soldier->FindPickpocketVictim() != nullptr) return ACTION_PICK_POCKET;
         if (soldier->CarriedObject != nullptr) return ACTION_PUT_DOWN;
         if (soldier->PushableAtHand() != nullptr) return ACTION_CARRY;
         if (climbBoxInReach != nullptr && playeractions::Posture(soldier) == POSTURE_UPRIGHT) return ACTION_CLIMB;
@@ -350,9 +350,10 @@ int32_t CLocalPlayer::ChooseContextAction() {
         return ACTION_NONE;
     }
     if (soldier->MovementState >= 76 && soldier->MovementState <= 83) return ACTION_NONE;
+    // The item in hand unlocks a locked door (a lock pick or one of its keys) or locks a shut one.
     int needsPicking = 0;
-    if (GruntCanUnlockDoor(soldier, door, &needsPicking)) return ACTION_UNLOCK;
-    if (GruntCanLockDoor(soldier, door)) return ACTION_LOCK;
+    if (door->CanUnlockWith(soldier->GetCurrentItem(), &needsPicking)) return ACTION_UNLOCK;
+    if (soldier->HeldItemFitsDoor(door)) return ACTION_LOCK;
     if ((door->DoorFlags & CHLODoor::kLocked) != 0) return strangling ? ACTION_NONE : ACTION_LOCKED;
     if (strangling && (door->DoorFlags & CHLODoor::kClosed) != 0) return ACTION_NONE;
     return ACTION_DOOR;
@@ -362,7 +363,7 @@ void CLocalPlayer::UpdateContextAction() {
     CHLOGrunt* const soldier = AsGrunt(controlledUnit);
     if (soldier == nullptr) return;
     const int32_t before = contextActionKind;
-    climbBoxInReach = GruntFindClimbBox(soldier);
+    climbBoxInReach = soldier->FindClimbBoxInView();
     contextKindFromLevel = 0;
     // A finished pick holds the offers until ACTION is let go and the soldier has left the action's
     // states (the soldier's own update does not clear the latch).
@@ -392,7 +393,7 @@ void CLocalPlayer::UpdateContextAction() {
             if (kind != ACTION_NONE && playeractions::LevelRuns()) TellLevel(22, {soldier->ID, kind});
         }
         if (lockPicking) kind = ACTION_UNLOCK;
-        if (pocketPicking && GruntFindPickpocketVictim(soldier) != nullptr) kind = ACTION_PICK_POCKET;
+        if (pocketPicking && soldier->FindPickpocketVictim() != nullptr) kind = ACTION_PICK_POCKET;
         contextActionKind = kind;
         if ((Pressed(CONTROL_ACTION) && !contextKindFromLevel) || lockPicking || pocketPicking) {
             PerformContextAction(kind);
@@ -423,7 +424,7 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
     using namespace playeractions;
     CHLOGrunt* const soldier = AsGrunt(controlledUnit);
     if (soldier == nullptr) return;
-    CHLODoor* const door = GruntDoorAtHand(soldier);
+    CHLODoor* const door = soldier->NearestDoor;
     switch (kind) {
     case ACTION_UNLOCK: {
         if (!lockPicking && door == nullptr && vehicleInReach != nullptr) {
@@ -434,7 +435,7 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
         CHLODoor* const target = lockPicking ? CHLODoor::AsDoor(actionTarget) : door;
         if (target == nullptr) return;
         int needsPicking = 0;
-        if (!lockPicking && !GruntCanUnlockDoor(soldier, target, &needsPicking)) return;
+        if (!lockPicking && !target->CanUnlockWith(soldier->GetCurrentItem(), &needsPicking)) return;
         if (!lockPicking && !needsPicking) {
             target->Unlock();
             return;
@@ -461,7 +462,7 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
         return;
     }
     case ACTION_PICK_POCKET: {
-        CHLOGrunt* const victim = pocketPicking ? AsGrunt(actionTarget) : GruntFindPickpocketVictim(soldier);
+        CHLOGrunt* const victim = pocketPicking ? AsGrunt(actionTarget) : soldier->FindPickpocketVictim();
         if (victim == nullptr) return;
         if (!timedAction.running) {
             if (soldier->RequestAction(kRulePocketStart) == 0) return;
@@ -477,7 +478,8 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
         if (UpdateTimedAction()) {
             timedAction.running = 0;
             soldier->RequestAction(kRulePocketDone);
-            const int32_t item = GruntStealItem(soldier, victim);
+            const int32_t item = victim->PocketItem != nullptr ? victim->PocketItem->ID : -1;
+            soldier->StealItem(victim);
             actionDone = 1;
             pocketPicking = 0;
             // The victim had nothing: -1 says so, where the level would otherwise read a stale word.
@@ -496,7 +498,7 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
         CloseDoorOrKeepTrying(door);
         return;
     case ACTION_PICK_UP: {
-        CHLO* const item = GruntFindItemToPickUp(soldier);
+        CHLOInventory* const item = soldier->FindNearestPickup();
         if (item == nullptr) return;
         if (item->Stat == nullptr || item->Stat->type != STAT_BIGPARCEL) {
             // By posture: prone 184, crouched 201, upright 202.
@@ -504,7 +506,7 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
             const int32_t posture = Posture(soldier);
             if (soldier->RequestAction(kPickUpRules[posture >= 0 && posture <= 2 ? posture : 2]) == 0) return;
         }
-        if (GruntPickUpItem(soldier, item)) {
+        if (soldier->PickUpItem(item)) {
             if (g_pSoundManager != nullptr && g_pSoundManager->interfaceBank != nullptr) {
                 g_pSoundManager->PlaySound2D(g_pSoundManager->interfaceBank, kPickUpSound, 0);
             }

@@ -11,7 +11,6 @@
 #include "ai/brain/SoldierJudgement.h"
 #include "objects/HLOGrunt.h"
 #include "objects/SoldierPapers.h"
-#include "objects/SoldierSensesStandIn.h"
 #include "player/LevelEvents.h"
 #include "player/ScriptOperations.h"
 #include "shell/screens/HUDMessages.h"

@@ -119,8 +119,9 @@ namespace brain {
 
 void RaiseOffence(const CHLOUnit& observer, CHLO* soldier, int32_t level)
 {
-    if (AsGrunt(soldier) == nullptr) return;
-    ReportPendingOperation("CHLOGrunt::RaiseOffenceLevel", "soldier offences");
+    CHLOGrunt* grunt = AsGrunt(soldier);
+    if (grunt == nullptr) return;
+    grunt->RaiseConspicuousness(level);
     Log(observer, "offence", "%d %d", static_cast<int>(soldier->ID), static_cast<int>(level));
 }
 

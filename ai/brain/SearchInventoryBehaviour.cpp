@@ -7,7 +7,6 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
-#include "objects/SoldierSensesStandIn.h"
 #include "objects/Unit.h"
 #include "objects/WeaponStats.h"
 #include "player/LocalPlayer.h"
@@ -38,6 +37,19 @@ int32_t NextOccupied(const CHLO* target, int32_t from)
     for (int32_t slot = from < 0 ? 0 : from; slot < kGruntItemSlots; ++slot)
         if (SlotItem(target, slot) != nullptr) return slot;
     return kGruntItemSlots;
+}
+
+// The searched soldier's own item-search cursor; a target that is no soldier has no slots to
+// search and reads as searched through.
+int32_t Cursor(const CHLO* target)
+{
+    const CHLOGrunt* soldier = AsGrunt(target);
+    return soldier != nullptr ? soldier->ItemSearchCursor : kGruntItemSlots;
+}
+
+void SetCursor(CHLO* target, int32_t slot)
+{
+    if (CHLOGrunt* soldier = AsGrunt(target)) soldier->ItemSearchCursor = slot;
 }
 
 bool IsPlayerZeroUnit(const CHLO* target) { return target != nullptr && g_localPlayers[0].controlledUnit == target; }
@@ -108,10 +120,10 @@ int CBehaviourSearchInventory::Update()
         m_lastItemTime = now;
         m_firstItem = 0;
         // An empty first slot is passed like any other: the search starts at the first item.
-        SetItemSearchCursor(m_target, NextOccupied(m_target, 0));
+        SetCursor(m_target, NextOccupied(m_target, 0));
     }
     if (now - m_lastItemTime > kItemMs) {
-        const int32_t cursor = GetItemSearchCursor(m_target);
+        const int32_t cursor = Cursor(m_target);
         if (cursor >= kGruntItemSlots || cursor < 0) {
             brain::Say(unit, 2791, 600.0f);
             ShowHUDMessage(kHudClean, 0.0f);
@@ -126,7 +138,7 @@ int CBehaviourSearchInventory::Update()
             brain::Log(unit, "pockets", "found %d slot %d", static_cast<int>(target.ID), static_cast<int>(cursor));
             return 0;
         }
-        SetItemSearchCursor(m_target, NextOccupied(m_target, cursor + 1));
+        SetCursor(m_target, NextOccupied(m_target, cursor + 1));
         m_lastItemTime = now;
     }
     return 1;

@@ -7,7 +7,6 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/SoldierPapers.h"
-#include "objects/SoldierSensesStandIn.h"
 #include "objects/Unit.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
@@ -23,6 +22,19 @@ constexpr int32_t kKneelOffence = 4;
 
 bool IsSoldier(const CHLO* object) { return object != nullptr && object->Type == HLOT_SOLDIER; }
 
+// The offence level is the soldier's conspicuousness: raising it marks it for the next shout.
+void RaiseOffence(CHLO* soldier, int32_t level)
+{
+    if (CHLOGrunt* grunt = AsGrunt(soldier)) grunt->RaiseConspicuousness(level);
+}
+
+// A door the soldier pushes open by hand stamps his conspicuous time (0: none yet).
+uint32_t DoorUseTime(const CHLO* soldier)
+{
+    const CHLOGrunt* grunt = AsGrunt(soldier);
+    return grunt != nullptr ? grunt->ConspicuousTime : 0;
+}
+
 }  // namespace soldierjudgement
 
 int CheckOffence(CHLO* soldier)
@@ -32,17 +44,17 @@ int CheckOffence(CHLO* soldier)
     ReportPendingOperation("CHLOGrunt::CheckOffence close actions and the camera's peek", "soldier senses");
     const CHLOUnit& unit = *static_cast<const CHLOUnit*>(soldier);
     if (unit.MoveMode == MOVE_CRAWL) {
-        RaiseOffenceLevel(soldier, kCrawlOffence);
+        RaiseOffence(soldier, kCrawlOffence);
         return 1;
     }
     if (unit.MoveMode == MOVE_KNEEL) {
-        RaiseOffenceLevel(soldier, kKneelOffence);
+        RaiseOffence(soldier, kKneelOffence);
         return 1;
     }
     const int32_t weaponClass = CHLOInventory::WeaponClassOf(AsInventory(unit.GetCurrentItem()));
     if (weaponClass >= 0 && weaponClass != WEAPON_FIST) return 1;
     if (AskLevel(EvOffenceQuery::code, {soldier->ID}) == 1) {
-        RaiseOffenceLevel(soldier, 1);
+        RaiseOffence(soldier, 1);
         return 1;
     }
     return 0;
@@ -54,9 +66,9 @@ int JudgeTarget(CHLO* suspect, const CHLOUnit& observer)
     if (suspect == nullptr) return 0;
     const bool friendly = !suspect->IsUnit() || CHLOUnit::IsFriendlyTo(static_cast<const CHLOUnit*>(suspect), &observer) != 0;
     if (!friendly) {
-        const uint32_t door = GetDoorOperatedTime(suspect);
+        const uint32_t door = DoorUseTime(suspect);
         if (door != 0 && GameMilliseconds() - door < kDoorCauseMs) {
-            RaiseOffenceLevel(suspect, 1);
+            RaiseOffence(suspect, 1);
             return 1;
         }
     }

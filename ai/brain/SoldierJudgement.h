@@ -2,9 +2,8 @@
 // crawling, kneeling, a drawn weapon other than the fist, or the level's answer 1 to event 78),
 // the judgement of a suspect by an observer (`CHLOUnit::JudgeTarget`: a known enemy that used a
 // door less than 2000 ms ago gives cause), and the identity check's region test
-// (`CHLOGrunt::CheckIdRegions`). They read the soldier's offence level and door use through the
-// soldier senses that objects/SoldierSensesStandIn keeps, and his papers-shown word through
-// objects/SoldierPapers.
+// (`CHLOGrunt::CheckIdRegions`). The offence level and the door use are the soldier's own
+// conspicuousness and conspicuous time; his papers-shown word is read through objects/SoldierPapers.
 #pragma once
 
 #include <cstdint>

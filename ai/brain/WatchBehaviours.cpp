@@ -7,7 +7,6 @@
 #include "ai/brain/SearchBehaviour.h"
 #include "ai/brain/SoldierJudgement.h"
 #include "objects/HLO.h"
-#include "objects/SoldierSensesStandIn.h"
 #include "objects/Unit.h"
 #include "player/LevelEvents.h"
 

@@ -834,6 +834,8 @@ TEST_F(FightBehavioursTest, AKillZoneCatchesASoldierWithoutAUniformInARestrictio
     g_events.clear();
     EXPECT_EQ(zone.Update(), 0);
     EXPECT_EQ(Count(52), 1) << "the shout";
+    EXPECT_EQ(player->Conspicuousness, 12) << "the intruder's offence";
+    EXPECT_NE(player->GruntFlags2 & GRUNTF2_CONSPICUOUS, 0u) << "left for a soldier's shout to announce";
     EXPECT_EQ(monitor_.alarmOn, 1);
     ByteWriter out;
     zone.Save(out);

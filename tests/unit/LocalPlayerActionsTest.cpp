@@ -10,9 +10,9 @@
 #include "Core/Clock.h"
 #include "Core/TimeSource.h"
 #include "HLOTestSupport.h"
-#include "objects/ContextReachStandIn.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 #include "objects/StatNames.h"
 #include "objects/Stats.h"
 #include "objects/TestUnit.h"
@@ -35,15 +35,11 @@ int32_t g_disguiseWord = -1;
 int OnEvent(int code, int* block) {
     if (code == 42 && block != nullptr) block[1] = g_levelKind;
     if (code == 65 && block != nullptr) block[1] = g_dressAnswer;
+    if (code == 45 && block != nullptr) block[2] = 1;  // the level lets any item be picked up
     if (code == 37 && block != nullptr) g_disguiseWord = block[3];
     if (code == 21 || code == 22 || code == 42) g_sent.push_back(Sent{code, {block[0], block[1]}});
     return 1;
 }
-
-CHLODoor* g_door = nullptr;
-int g_canUnlock = 0;
-CHLO* g_item = nullptr;
-std::vector<CHLO*> g_pickedUp;
 
 class LocalPlayerActionsTest : public hlotest::ObjectWorldTest {
 protected:
@@ -60,20 +56,6 @@ protected:
         g_pLevelTable = &table_;
         g_sent.clear();
         g_levelKind = 0;
-        g_door = nullptr;
-        g_canUnlock = 0;
-        g_item = nullptr;
-        g_pickedUp.clear();
-        g_contextReach.doorAtHand = [](CHLOGrunt*) { return g_door; };
-        g_contextReach.canUnlockDoor = [](CHLOGrunt*, CHLODoor*, int* picking) {
-            *picking = 0;
-            return g_canUnlock;
-        };
-        g_contextReach.itemToPickUp = [](CHLOGrunt*) { return g_item; };
-        g_contextReach.pickUp = [](CHLOGrunt*, CHLO* item) {
-            g_pickedUp.push_back(item);
-            return 1;
-        };
         soldier_.reset(CHLOGrunt::MakeBare(0, 90, 100.0f));
         g_localSide = 0;
         savedMode_ = g_interfaceMode;
@@ -85,7 +67,6 @@ protected:
     }
     void TearDown() override {
         g_localPlayers[0] = CLocalPlayer{};
-        g_contextReach = ContextReachQueries{};
         soldier_.reset();
         if (manager_ != nullptr) manager_->PurgeHLOs();
         g_pLevelTable = nullptr;
@@ -133,6 +114,11 @@ protected:
 TEST_F(LocalPlayerActionsTest, DoorAndStranglingBranchesOfThePriorityTable) {
     CHLODoor* door = Door("Door", "DoorB", FVEC3{0, 0, 0});
     ASSERT_NE(door, nullptr);
+    // The door takes the demo's key; the key lies far off (nothing to pick up) until held.
+    CHLO* const key = Make("Crate", "TheKey", "Key", STAT_KEY, FVEC3{5000, 0, 0});
+    ASSERT_NE(AsInventory(key), nullptr);
+    door->KeyHashes[0] = key->StatNameHash;
+    door->KeyCount = 1;
     CHLOGrunt* const s = soldier_.get();
     std::unique_ptr<CHLOGrunt> guard(CHLOGrunt::MakeBare(1, 91, 100.0f));
     enum DoorAt { None, Open, Shut, Locked };
@@ -140,7 +126,7 @@ TEST_F(LocalPlayerActionsTest, DoorAndStranglingBranchesOfThePriorityTable) {
         const char* name;
         DoorAt door;
         int strangling;
-        int canUnlock;
+        int keyInHand;
         int32_t levelKind;
         int32_t kind;
     } cases[] = {
@@ -149,6 +135,8 @@ TEST_F(LocalPlayerActionsTest, DoorAndStranglingBranchesOfThePriorityTable) {
         {"a shut door", Shut, 0, 0, 0, ACTION_DOOR},
         {"a locked door", Locked, 0, 0, 0, ACTION_LOCKED},
         {"a locked door and its key", Locked, 0, 1, 0, ACTION_UNLOCK},
+        {"a shut door and its key", Shut, 0, 1, 0, ACTION_LOCK},
+        {"an open door and its key", Open, 0, 1, 0, ACTION_DOOR},
         {"the level's kind wins", Open, 0, 0, 7, 7},
         {"strangling, nothing else", None, 1, 0, 0, ACTION_RELEASE_STRANGLE},
         {"strangling at an open door", Open, 1, 0, 0, ACTION_DOOR},
@@ -159,17 +147,19 @@ TEST_F(LocalPlayerActionsTest, DoorAndStranglingBranchesOfThePriorityTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        g_door = c.door == None ? nullptr : door;
+        s->NearestDoor = c.door == None ? nullptr : door;
         door->DoorFlags &= ~(CHLODoor::kClosed | CHLODoor::kLocked | CHLODoor::kMoving);
         if (c.door == Shut || c.door == Locked) door->DoorFlags |= CHLODoor::kClosed;
         if (c.door == Locked) door->DoorFlags |= CHLODoor::kLocked;
-        g_canUnlock = c.canUnlock;
+        s->CurrentItem = c.keyInHand ? AsInventory(key) : nullptr;
         g_levelKind = c.levelKind;
         s->StrangleVictim = c.strangling ? guard.get() : nullptr;
         Action(CONTROL_IDLE);
         EXPECT_EQ(player().contextActionKind, c.kind);
     }
     s->StrangleVictim = nullptr;
+    s->CurrentItem = nullptr;
+    s->NearestDoor = nullptr;
 }
 
 TEST_F(LocalPlayerActionsTest, TheLevelsKind35IsSentEveryHeldFrameOtherKindsOnlyOnThePress) {
@@ -204,11 +194,11 @@ TEST_F(LocalPlayerActionsTest, ADoorThatWillNotCloseIsTriedForASecond) {
     ASSERT_EQ(door->DoorFlags & CHLODoor::kClosed, 0u) << "this door stands open";
     CHLOTestUnit* blocker = Unit("InTheWay", FVEC3{5, 0, -5});
     ASSERT_NE(blocker, nullptr);
-    g_door = door;
+    soldier_->NearestDoor = door;
     Action(CONTROL_PRESSED | CONTROL_HELD);
     EXPECT_EQ(player().pendingDoor, door->ID) << "blocked: kept to try again";
     EXPECT_EQ(player().pendingDoorDeadline, GameMilliseconds() + 1000);
-    g_door = nullptr;
+    soldier_->NearestDoor = nullptr;
     // Still in the way for half a second: the frames keep trying; once clear it closes.
     for (int i = 0; i < 25; ++i) {
         clock_->AdvanceMs(20);
@@ -227,10 +217,10 @@ TEST_F(LocalPlayerActionsTest, ADoorThatWillNotCloseIsTriedForASecond) {
     CHLODoor* other = Door("Other", "DoorB", FVEC3{1000, 0, 0});
     ASSERT_NE(other, nullptr);
     Unit("Stays", FVEC3{1005, 0, -5});
-    g_door = other;
+    soldier_->NearestDoor = other;
     Action(CONTROL_PRESSED | CONTROL_HELD);
     ASSERT_EQ(player().pendingDoor, other->ID);
-    g_door = nullptr;
+    soldier_->NearestDoor = nullptr;
     for (int i = 0; i < 60; ++i) {
         clock_->AdvanceMs(20);
         player().Update();
@@ -240,25 +230,26 @@ TEST_F(LocalPlayerActionsTest, ADoorThatWillNotCloseIsTriedForASecond) {
 }
 
 TEST_F(LocalPlayerActionsTest, ABigParcelIsTakenWithoutAStanceRule) {
-    StatHead parcel;
-    parcel.type = STAT_BIGPARCEL;
-    StatHead medikit;
-    medikit.type = STAT_MEDI_KIT;
-    CHLOTestUnit* item = Unit("Thing", FVEC3{20, 0, 0});
-    ASSERT_NE(item, nullptr);
-    const StatHead* savedStat = item->Stat;
-    g_item = item;
+    // A first-aid kit lies within reach of the soldier; the parcel beyond it.
+    CHLOInventory* const kit = AsInventory(Make("Crate", "Kit", "MediKit", STAT_MEDI_KIT, FVEC3{20, 0, 0}));
+    CHLOInventory* const parcel = AsInventory(Make("Crate", "Parcel", "BigParcel", STAT_BIGPARCEL, FVEC3{1000, 0, 0}));
+    ASSERT_NE(kit, nullptr);
+    ASSERT_NE(parcel, nullptr);
+    // The soldier stands on the floor the items lie on (he has no instance to be placed by).
+    soldier_->ParentInstance = kit->ParentInstance;
     // The bare soldier has no movement rules: every stance rule is refused.
-    item->Stat = &medikit;
     Action(CONTROL_PRESSED | CONTROL_HELD);
     EXPECT_EQ(player().contextActionKind, ACTION_PICK_UP);
-    EXPECT_TRUE(g_pickedUp.empty()) << "the refused pick-up rule leaves the item";
+    EXPECT_LT(soldier_->SlotOf(kit), 0) << "the refused pick-up rule leaves the item";
     Action(CONTROL_RELEASED | CONTROL_IDLE);
-    item->Stat = &parcel;
+    // The kit taken away, the parcel brought within reach.
+    const FVEC3 away{-1000, 0, 0};
+    kit->SetPosition(&away, 1);
+    const FVEC3 near{20, 0, 0};
+    parcel->SetPosition(&near, 1);
     Action(CONTROL_PRESSED | CONTROL_HELD);
-    ASSERT_EQ(g_pickedUp.size(), 1u);
-    EXPECT_EQ(g_pickedUp[0], item);
-    item->Stat = savedStat;
+    EXPECT_EQ(player().contextActionKind, ACTION_PICK_UP);
+    EXPECT_GE(soldier_->SlotOf(parcel), 0) << "taken without a stance rule";
 }
 
 TEST_F(LocalPlayerActionsTest, TheStatusReportTellsTheDressAndKeepsTheLevelsAnswer) {

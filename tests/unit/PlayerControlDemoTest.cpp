@@ -21,7 +21,6 @@
 #include "OsTestSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "ai/ClimbBoxCache.h"
-#include "objects/ContextReachStandIn.h"
 #include "ai/Behaviour.h"
 #include "ai/AIBrain.h"
 #include "ai/brain/CheckIdBehaviours.h"
@@ -64,8 +63,8 @@ constexpr int kKeyIns = 338;      // PEEK_LEFT
 class PlayerControlDemoTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
     void TearDown() override {
-        g_contextReach = ContextReachQueries{};
         DemoLevelWindowTest::TearDown();
+        SetBehaviourFactory(nullptr);
         EventLogReset();
     }
     void StartDemo() {
@@ -385,17 +384,19 @@ CHLODoor* FirstDoor() {
 TEST_F(PlayerControlDemoTest, ALockIsPickedWhileActionIsHeldAndCancelledByAnEarlyRelease) {
     StartDemo();
     CLocalPlayer& p = g_localPlayers[0];
-    static CHLODoor* door = nullptr;
-    door = FirstDoor();
+    CHLODoor* const door = FirstDoor();
     ASSERT_NE(door, nullptr);
     door->DoorFlags |= CHLODoor::kLocked | CHLODoor::kClosed;
-    // The soldier stands at the door with a lock pick.
-    g_contextReach.doorAtHand = [](CHLOGrunt*) { return door; };
-    g_contextReach.canUnlockDoor = [](CHLOGrunt*, CHLODoor*, int* picking) {
-        *picking = 1;
-        return 1;
-    };
+    // The soldier stands at the door's approach point with a lock pick in hand.
+    CHLOInventory* const pick = soldier_->CreateItem("LockPick", STAT_LOCKPICK, 1);
+    ASSERT_NE(pick, nullptr);
+    ASSERT_NE(soldier_->AddItem(pick, soldier_, 0), nullptr);
+    soldier_->SelectItem(pick, 0);
+    FVEC3 approach;
+    door->GetApproachPoint(&approach, 1, 1);
+    soldier_->SetPosition(&approach, 1);
     Frames(2);
+    ASSERT_EQ(soldier_->NearestDoor, door) << "the soldier's own reach finds the door";
     EXPECT_EQ(p.contextActionKind, ACTION_UNLOCK);
     EXPECT_EQ(PlayerContextAction(0), ACTION_UNLOCK) << "the HUD reads the real kind";
 
@@ -435,17 +436,32 @@ TEST_F(PlayerControlDemoTest, ALockIsPickedWhileActionIsHeldAndCancelledByAnEarl
 }
 
 TEST_F(PlayerControlDemoTest, APocketIsPickedWithEvents72And73) {
+    // The guards stand where they are put: their behaviours never want them.
+    SetBehaviourFactory(&CreateInertBehaviour);
     StartDemo();
     CLocalPlayer& p = g_localPlayers[0];
-    static CHLOGrunt* victim = nullptr;
-    victim = nullptr;
+    CHLOGrunt* victim = nullptr;
     g_pHLOManager->ForEachOfType(HLOT_SOLDIER, [&](CHLO* h) {
-        if (h->Player != soldier_->Player && victim == nullptr) victim = AsGrunt(h);
+        if (h->Player != soldier_->Player && victim == nullptr && AsGrunt(h) != nullptr && AsGrunt(h)->CurrentItem != nullptr)
+            victim = AsGrunt(h);
         return 0;
     });
     ASSERT_NE(victim, nullptr);
-    g_contextReach.pickpocketVictim = [](CHLOGrunt*) { return victim; };
-    Frames(2);
+    CHLOInventory* const loot = victim->CurrentItem;
+    victim->PocketItem = loot;
+    victim->SetAction(1, HOLD_POSITION);
+    victim->AIMovementSwitch = 0;
+    // The skilled thief, fist in hand, stands right behind the victim, who looks away.
+    const FVEC3 victimAt{-300.0f, 2.0f, -400.0f};
+    const FVEC3 thiefAt{-300.0f, 2.0f, -460.0f};
+    const FVEC3 ahead{0.0f, 0.0f, 0.0f};
+    victim->SetPosition(&victimAt, 1);
+    victim->SetRotation(&ahead);
+    soldier_->SetPosition(&thiefAt, 1);
+    soldier_->SetRotation(&ahead);
+    soldier_->Skills |= 0x2u;
+    soldier_->SelectItem(nullptr, 0);
+    for (int i = 0; i < 60 && p.contextActionKind != ACTION_PICK_POCKET; ++i) Frames(1);  // the fist gets ready
     EXPECT_EQ(p.contextActionKind, ACTION_PICK_POCKET);
     HoldControlKey(CONTROL_ACTION, kKeyE, true);
     for (int i = 0; i < 600 && p.actionDone == 0; ++i) Frames(1);
@@ -455,7 +471,9 @@ TEST_F(PlayerControlDemoTest, APocketIsPickedWithEvents72And73) {
     const std::string lines = Log();
     const std::string id = std::to_string(victim->ID);
     EXPECT_NE(lines.find("event 72 " + id), std::string::npos) << lines.substr(0, 3000);
-    EXPECT_NE(lines.find("event 73 " + id + " -1"), std::string::npos) << "nothing stolen: -1";
+    EXPECT_NE(lines.find("event 73 " + id + " " + std::to_string(loot->ID)), std::string::npos) << "the item taken";
+    EXPECT_GE(soldier_->SlotOf(loot), 0);
+    EXPECT_LT(victim->SlotOf(loot), 0);
 }
 
 // The crate behind the player's start (a climb box of the world) is offered to a soldier who

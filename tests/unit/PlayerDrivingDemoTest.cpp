@@ -16,7 +16,6 @@
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/anim/AnimInstance.h"
-#include "objects/ContextReachStandIn.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
@@ -53,10 +52,7 @@ constexpr int kKeyFullStop = 0x34;  // BIKE_KICK_RIGHT
 
 class PlayerDrivingDemoTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
-    void TearDown() override {
-        g_contextReach = ContextReachQueries{};
-        DemoLevelWindowTest::TearDown();
-    }
+    void TearDown() override { DemoLevelWindowTest::TearDown(); }
     // withScreens: the demo's layouts beside the game, so that its screens (the inventory) open.
     void StartDemo(bool withScreens = false) {
         for (const char* name : {"OW_FrontEnd.gui", "Notebook.gui", "OW_Ingame.gui", "OW_Loading.gui", "OW_PC.gui"}) {

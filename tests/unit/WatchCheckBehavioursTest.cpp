@@ -37,7 +37,6 @@
 #include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
 #include "objects/SoldierPapers.h"
-#include "objects/SoldierSensesStandIn.h"
 #include "objects/Stats.h"
 #include "objects/TestUnit.h"
 #include "objects/WeaponStats.h"
@@ -134,7 +133,6 @@ protected:
         g_pMarkerManager = markers_.get();
         router_ = std::make_unique<CRouter>(4u);
         g_pRouter = router_.get();
-        ResetSoldierSenses();
         g_hudMessagesStandIn.shown.clear();
         SetMovementObserver(&Observe);
         std::memcpy(savedRelation_, g_sideRelation, sizeof savedRelation_);
@@ -151,7 +149,6 @@ protected:
             p.controlSuspended = 0;
             p.camera = nullptr;
         }
-        ResetSoldierSenses();
         g_pQuadTree = nullptr;
         g_pMarkerManager = nullptr;
         g_pRouter = nullptr;
@@ -247,7 +244,7 @@ protected:
 TEST_F(WatchCheckTest, SuspicionRemarksAtSevenAndAHalfSecondsAndRaisesTheAlarmAtFifteen)
 {
     CHLOTestUnit* guard = Unit("guard", FVEC3{0, 0, -300});
-    CHLOTestUnit* player = Unit("player", FVEC3{0, 0, 0}, 0);
+    CHLOGrunt* player = Soldier(0, FVEC3{0, 0, 0});
     g_localPlayers[0].controlledUnit = player;
     player->MoveMode = MOVE_CRAWL;
     Knows(guard, player);
@@ -272,7 +269,8 @@ TEST_F(WatchCheckTest, SuspicionRemarksAtSevenAndAHalfSecondsAndRaisesTheAlarmAt
     EXPECT_EQ(monitor_.alarmOn, 1);
     EXPECT_EQ(suspicion.GetWatchTime(), 15000u);
     EXPECT_EQ(Count(52), 1) << "one shout";
-    EXPECT_EQ(GetOffenceLevel(player), 3) << "crawling";
+    EXPECT_EQ(player->Conspicuousness, 3) << "crawling";
+    EXPECT_NE(player->GruntFlags2 & GRUNTF2_CONSPICUOUS, 0u) << "marked for the shout";
 }
 
 // Who is watched: a player-controlled soldier only (investigate takes any soldier); a disguised
@@ -289,22 +287,22 @@ TEST_F(WatchCheckTest, SuspicionWatchesOnlyPlayersWhoGiveCause)
     EXPECT_EQ(suspicion.CanStart(), 0) << "no local player controls him";
     EXPECT_EQ(investigate.CanStart(), 1) << "investigate watches any soldier";
 
-    CHLOTestUnit* player = Unit("player", FVEC3{50, 0, 0}, 1);  // disguised: the guard's own side
+    CHLOGrunt* player = Soldier(1, FVEC3{50, 0, 0});  // disguised: the guard's own side
     g_localPlayers[0].controlledUnit = player;
     Knows(guard, player);
     EXPECT_EQ(suspicion.CanStart(), 0);
     EXPECT_EQ(Count(78), 1) << "the level was asked";
     g_answer78 = 1;
     EXPECT_EQ(suspicion.CanStart(), 1) << "the level's answer 1 gives cause";
-    EXPECT_EQ(GetOffenceLevel(player), 1);
+    EXPECT_EQ(player->Conspicuousness, 1);
 
-    // An enemy who just operated a door.
+    // An enemy who just pushed a door open (the door stamps his conspicuous time).
     g_answer78 = 0;
-    CHLOTestUnit* enemy = Unit("enemy", FVEC3{-50, 0, 0}, 0);
+    CHLOGrunt* enemy = Soldier(0, FVEC3{-50, 0, 0});
     g_localPlayers[0].controlledUnit = enemy;
     Knows(guard, enemy);
     EXPECT_EQ(suspicion.CanStart(), 0);
-    NoteDoorOperated(enemy, GameMilliseconds());
+    enemy->ConspicuousTime = GameMilliseconds();
     Wait(1900);
     EXPECT_EQ(suspicion.CanStart(), 1);
     Wait(200);
@@ -313,8 +311,7 @@ TEST_F(WatchCheckTest, SuspicionWatchesOnlyPlayersWhoGiveCause)
     // Out of sight (behind the guard) nobody is watched.
     enemy->MoveMode = MOVE_CRAWL;
     ASSERT_EQ(suspicion.CanStart(), 1);
-    const FVEC3 behind{0, 0, -900};
-    enemy->SetPosition(&behind, 1);
+    enemy->LastPosition = FVEC3{0, 0, -900};
     EXPECT_EQ(suspicion.CanStart(), 0);
 }
 
@@ -651,7 +648,7 @@ TEST_F(SearchInventoryTest, ACleanSoldierIsSearchedSlotBySlotAndReleased)
     EXPECT_EQ(search.GetPhase(), 1) << "within 300 units";
     EXPECT_EQ(search.Update(), 1);
     EXPECT_EQ(g_localPlayers[0].controlSuspended, 1);
-    EXPECT_EQ(GetItemSearchCursor(s), 2) << "the empty slots 0 and 1 passed";
+    EXPECT_EQ(s->ItemSearchCursor, 2) << "the empty slots 0 and 1 passed";
     int updates = 0;
     while (search.Update() != 0 && updates < 20) {
         Wait(600);
@@ -869,21 +866,3 @@ TEST_F(ArrestTest, AGuardBacksOffOnlyFromATargetInsideItsCone)
 
 }  // namespace watchchecktest
 
-namespace watchchecktest {
-
-// A new level's monitor forgets the soldiers' search cursors and offence levels: the identifiers
-// of the next level name other soldiers. (The papers shown are the soldier's own and go with him.)
-TEST_F(CheckIdTest, ANewLevelForgetsTheSoldiersSearchCursorsAndOffences)
-{
-    CHLOGrunt* s = Soldier(0, FVEC3{0, 0, 0});
-    SetItemSearchCursor(s, 4);
-    RaiseOffenceLevel(s, 3);
-    g_pDetectionMonitor = nullptr;
-    CreateDetectionMonitorForLevel();
-    DeleteDetectionMonitor();
-    g_pDetectionMonitor = &monitor_;
-    EXPECT_EQ(GetItemSearchCursor(s), 0);
-    EXPECT_EQ(GetOffenceLevel(s), 0);
-}
-
-}  // namespace watchchecktest

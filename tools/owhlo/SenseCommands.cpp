@@ -8,7 +8,6 @@
 #include "ai/brain/CheckIdBehaviours.h"
 #include "objects/HLOGrunt.h"
 #include "objects/SoldierPapers.h"
-#include "objects/SoldierSensesStandIn.h"
 #include "player/script/ScriptRows.h"
 #include "shell/LevelStart.h"
 #include "tools/owhlo/ObjectText.h"
