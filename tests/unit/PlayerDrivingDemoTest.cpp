@@ -503,41 +503,41 @@ bool CameraOutsideTheBend(const CHLOVehicle* vehicle, const CPlayerCamera& camer
     return side != 0.0f && bend != 0.0f && (side > 0.0f) != (bend > 0.0f);
 }
 
-// The car's driver steering through the frame: his chase view swings round toward the turn, by
-// at most pi/4 a second and never past 30 degrees, and back once the steering is let go.
-TEST_F(PlayerDrivingDemoTest, TheDriversViewSwingsTowardTheTurnWithinThirtyDegrees) {
-    StartDemo();
+// The driver steering through the frame, boarded from beside the vehicle named: his chase view
+// swings round toward the turn, by at most pi/4 a second and never past 30 degrees, both ways,
+// and back once the steering is let go.
+void ExpectTheDriversViewToSwingIntoTheTurn(CHLOGrunt* soldier, CHLOVehicle* vehicle) {
     CPlayerCamera* const camera = g_localPlayers[0].camera;
     ASSERT_NE(camera, nullptr);
-    CHLOVehicle* const car = StandBeside("YardCar", 200.0f);
-    ASSERT_NE(car, nullptr);
-    Press(CONTROL_ACTION, kKeyE);
-    for (int i = 0; i < 300 && soldier_->Vehicle == nullptr; ++i) Frames(1);
-    ASSERT_EQ(soldier_->Vehicle, car);
-    ASSERT_EQ(car->GetCrewRole(soldier_), kCrewRoleDriver);
+    ASSERT_NE(vehicle, nullptr);
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    demolevelfiles::RunSteppedFrames(2, 20);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    for (int i = 0; i < 300 && soldier->Vehicle == nullptr; ++i) demolevelfiles::RunSteppedFrames(1, 20);
+    ASSERT_EQ(soldier->Vehicle, vehicle);
+    ASSERT_EQ(vehicle->GetCrewRole(soldier), kCrewRoleDriver);
     HoldControlKey(CONTROL_FORWARD, kKeyW, true);
-    Frames(20);
+    demolevelfiles::RunSteppedFrames(20, 20);
     EXPECT_NEAR(camera->slew, 0.0f, 0.01f) << "straight ahead";
     constexpr float kStop = 0.5235988f;
     constexpr float kFrameStep = 3.14159265f / 4.0f * 0.02f;
     const auto swing = [&](int frames, int* outside) {
         FVEC3 velocity;
-        car->GetVelocity(&velocity);
+        vehicle->GetVelocity(&velocity);
         float before = camera->slew;
         for (int i = 0; i < frames; ++i) {
-            Frames(1);
+            demolevelfiles::RunSteppedFrames(1, 20);
             EXPECT_LE(std::fabs(camera->slew - before), kFrameStep + 1e-5f) << "frame " << i;
             EXPECT_LE(std::fabs(camera->slew), kStop + 1e-6f) << "frame " << i;
             before = camera->slew;
-            if (outside != nullptr && CameraOutsideTheBend(car, *camera, &velocity)) ++*outside;
+            if (outside != nullptr && CameraOutsideTheBend(vehicle, *camera, &velocity)) ++*outside;
         }
     };
-    int outside = 0;
     for (const int key : {kKeyD, kKeyA}) {
         SCOPED_TRACE(key == kKeyD ? "right" : "left");
         const int32_t control = key == kKeyD ? CONTROL_STRAFE_RIGHT : CONTROL_STRAFE_LEFT;
         HoldControlKey(control, key, true);
-        outside = 0;
+        int outside = 0;
         swing(40, &outside);
         EXPECT_GT(std::fabs(camera->slew), 0.15f) << "swung round";
         EXPECT_EQ(camera->slew > 0.0f, key == kKeyD);
@@ -547,6 +547,16 @@ TEST_F(PlayerDrivingDemoTest, TheDriversViewSwingsTowardTheTurnWithinThirtyDegre
         EXPECT_LT(std::fabs(camera->slew), 0.05f) << "back behind once straight again";
     }
     HoldControlKey(CONTROL_FORWARD, kKeyW, false);
+}
+
+TEST_F(PlayerDrivingDemoTest, TheCarDriversViewSwingsIntoTheTurnWithinThirtyDegrees) {
+    StartDemo();
+    ExpectTheDriversViewToSwingIntoTheTurn(soldier_, StandBeside("YardCar", 200.0f));
+}
+
+TEST_F(PlayerDrivingDemoTest, TheHalfTrackDriversViewSwingsIntoTheTurnWithinThirtyDegrees) {
+    StartDemo();
+    ExpectTheDriversViewToSwingIntoTheTurn(soldier_, StandBeside("YardHalfTrack", 250.0f));
 }
 
 // The motorbike's rider: the bike's lean into the turn turns his view as well (each frame the
