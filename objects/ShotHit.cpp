@@ -48,6 +48,13 @@ constexpr uint32_t kOtherBlastFlags = 0x25B0A;
 constexpr float kRestSpeed = 150.0f;
 constexpr float kWarningRange = 800.0f;
 constexpr int32_t kEventTargetHit = 27;
+// A thrown stone or bottle that lands is an investigation noise for guards within reach.
+constexpr float kThrownAlertRaise = 10.0f;
+constexpr uint32_t kThrownAlertMs = 2500;
+constexpr float kThrownAlertRadius = 1000.0f;
+constexpr int32_t kThrownAlertKind = 3;
+constexpr int32_t kThrownAlertFlags = 8;
+constexpr int32_t kWeaponSoundThrownHit = 8;
 
 constexpr uint32_t kShotPenetrating = 0x800;
 constexpr uint32_t kShotThroughSoldiers = 0x8000;
@@ -87,6 +94,26 @@ CSoundBank* NamedBank(const char* name)
 void Play(CSoundBank* bank, int32_t event, const FVEC3& at, float range, int priority)
 {
     if (g_pSoundManager != nullptr && bank != nullptr) g_pSoundManager->PlaySound3D(bank, event, &at, range, 0, priority);
+}
+
+// Where a thrown projectile lands, the world's noise ring gets an alert that guards walk over to
+// look into (the ring itself, not the thrower's noise, which the once-a-second limit could drop).
+void PostThrownAlert(const CProjectile* p, const FVEC3& at)
+{
+    if (g_pNoiseEventManager == nullptr || p == nullptr) return;
+    NoiseEventRequest alert;
+    alert.x = at.x;
+    alert.y = at.y + kThrownAlertRaise;
+    alert.z = at.z;
+    alert.duration = kThrownAlertMs;
+    alert.radius = kThrownAlertRadius;
+    alert.source = p->shooter;
+    alert.kind = kThrownAlertKind;
+    alert.forced = kThrownAlertFlags;
+    if (g_pNoiseEventManager->AddEvent(alert) == 0) return;
+    ++g_shotLog.thrownAlerts;
+    EventLogLine("weapon", "thrown alert at %.0f %.0f %.0f from %d", alert.x, alert.y, alert.z,
+                 p->shooter != nullptr ? static_cast<int>(p->shooter->ID) : -1);
 }
 
 bool IsOilDrum(const CEnvInstance* instance)
@@ -460,7 +487,10 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
         g_shotLog.lastImpact = point;
         if ((p->flags & CProjectile::FLAG_MAY_BOUNCE) != 0 && sentOn == 0) {
             if (p->speed < kRestSpeed) {
-                if (w == nullptr || w->explosionRadius == 0.0f) return 0;
+                if (w == nullptr || w->explosionRadius == 0.0f) {
+                    if (weaponClass == WEAPON_THROWN_PROJECTILE) PostThrownAlert(p, point);
+                    return 0;
+                }
                 // An explosive comes to rest and waits for its time to end.
                 p->speed = 0.0f;
                 p->kind = CProjectile::KIND_STRAIGHT;
@@ -478,6 +508,11 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
             Play(g_pSoundManager != nullptr ? g_pSoundManager->interfaceBank : nullptr, kInterfaceSoundBounce, point, 1000.0f,
                  7);
             return 0;
+        }
+        if (weaponClass == WEAPON_THROWN_PROJECTILE && w != nullptr && w->damage != 0) {
+            const CHLOWeapon* weapon = AsWeapon(p->UserObject());
+            Play(weapon != nullptr ? weapon->SoundBank : nullptr, kWeaponSoundThrownHit, point, 1000.0f, 15);
+            PostThrownAlert(p, point);
         }
         if (w != nullptr) {
             CEnvInstance* instance = hit->instance;

@@ -42,6 +42,7 @@ struct ShotLog {
     int32_t lastObjectId = -1;
     float lastDamage = 0.0f;
     int32_t rests = 0;          // grenades come to rest
+    int32_t thrownAlerts = 0;   // landed thrown projectiles posted as investigation noises
     int32_t warned = 0;         // soldiers given a grenade warning
     int32_t explosions = 0;
     int32_t oilDrums = 0;

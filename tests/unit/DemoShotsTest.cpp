@@ -6,6 +6,7 @@
 // of time in the air explodes and leaves its glowing remnant for ten seconds.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "world/Environment.h"
 #include "world/Glass.h"
 #include "world/HitInfo.h"
+#include "world/NoiseEventManager.h"
 #include "world/Trail.h"
 #include "media/camera/CameraManager.h"
 #include "render/SurfaceManager.h"
@@ -398,6 +400,77 @@ TEST_F(DemoShotsTest, ThePlayersRoundIntoThePondThrowsUpFourSplashes) {
     EXPECT_EQ(g_shotLog.impacts, before.impacts + 1);
     EXPECT_NEAR(g_shotLog.lastImpact.x, 16950.0f, 60.0f) << "in the water";
     EXPECT_EQ(g_shotLog.splashes, before.splashes + 4);
+}
+
+// What lands of a thrown stone is an investigation noise in the world's ring (kind 3, flags 8,
+// 10 above where it landed, reach 1000 for 2500 ms, the thrower its source), which the seated
+// guard within reach holds: whether the player's FIRE sends the stone straight into the terrace
+// or a hand throw lets it bounce until it comes to rest. A grenade that comes to rest posts none.
+TEST_F(DemoShotsTest, AThrownStoneLandsAsAnInvestigationNoiseTheSeatedGuardHears) {
+    struct Case {
+        const char* name;
+        const char* stat;
+        bool fired;   // the player's FIRE, else a hand throw that may bounce
+        bool alert;
+    };
+    const Case cases[] = {
+        {"fired stone", "Stone", true, true},
+        {"thrown stone", "Stone", false, true},
+        {"thrown grenade", "Grenade", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        CHLOGrunt* player = Soldier("PlayerSoldier");
+        CHLOGrunt* guard = Soldier("SleepingGuard");
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(guard, nullptr);
+        g_localPlayers[0].controlledUnit = player;
+        g_interfaceMode = IM_PLAY;
+        // The player's kit carries a stone; a grenade is made for him.
+        CHLOInventory* item = player->FindWeaponOfClass(WEAPON_THROWN_PROJECTILE);
+        if (std::strcmp(c.stat, "Stone") != 0) {
+            item = AsInventory(player->CreateItem(c.stat, STAT_WEAPON, 1));
+            ASSERT_NE(item, nullptr);
+            ASSERT_NE(player->AddItem(item, player, 1), nullptr);
+        }
+        ASSERT_NE(item, nullptr);
+        ASSERT_STREQ(item->StatName(), c.stat);
+        player->SelectItem(item, 0);
+        const FVEC3 north{0.0f, 0.0f, 0.0f};  // from the start towards the terrace north of it
+        player->SetRotation(&north);
+        Frames(40);
+        const ShotLog before = g_shotLog;
+        if (c.fired) {
+            HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+            Frames(5);
+            HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+        } else {
+            ASSERT_EQ(CHLOWeapon::Throw(static_cast<CHLOWeapon*>(item), player), 1);
+        }
+        ASSERT_EQ(g_shotLog.launches, before.launches + 1);
+        Frames(100);
+        if (!c.alert) {
+            EXPECT_EQ(g_shotLog.rests, before.rests + 1) << "the grenade lies where it came to rest";
+            EXPECT_EQ(g_shotLog.thrownAlerts, before.thrownAlerts);
+            continue;
+        }
+        ASSERT_EQ(g_shotLog.thrownAlerts, before.thrownAlerts + 1);
+        const NoiseEvent* alert = nullptr;
+        for (uint32_t i = 0; i < g_pNoiseEventManager->GetCapacity(); ++i) {
+            const NoiseEvent* e = g_pNoiseEventManager->GetEvent(i);
+            if (e != nullptr && e->state == NOISE_LIVE && e->kind == 3) alert = e;
+        }
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->forced, 8) << "an investigation noise";
+        EXPECT_EQ(alert->source, player);
+        EXPECT_FLOAT_EQ(alert->radius, 1000.0f);
+        EXPECT_EQ(alert->duration, 2500u);
+        EXPECT_NEAR(alert->position.y, g_shotLog.lastImpact.y + 10.0f, 0.01f);
+        EXPECT_GT(alert->position.z, -700.0f) << "out ahead of the thrower";
+        EXPECT_EQ(guard->GetHeardNoise(), alert) << "the seated guard 300 away holds it";
+    }
 }
 
 }  // namespace demoshotstest
