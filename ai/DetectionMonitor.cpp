@@ -204,7 +204,14 @@ void CDetectionMonitor::GetAlarmTimes(uint32_t* timeout, int32_t* left) const
     const uint32_t base = alarmLevel == 2 ? detectionmonitor::kHighTimeOut : detectionmonitor::kTimeOut;
     const uint32_t out = static_cast<uint32_t>(static_cast<float>(base) * factor);
     if (timeout != nullptr) *timeout = out;
-    if (left != nullptr) *left = static_cast<int32_t>(lastHostileSightingTime + out - GameMilliseconds());
+    if (left != nullptr) *left = static_cast<int32_t>(TimeOutFrom() + out - GameMilliseconds());
+}
+
+uint32_t CDetectionMonitor::TimeOutFrom() const
+{
+    // An alarm raised on an old sighting (a defence against a unit nobody else is hunting, a script
+    // row) would otherwise be over in the frame that raised it, and raised again in the next.
+    return static_cast<int32_t>(alarmStartTime - lastHostileSightingTime) > 0 ? alarmStartTime : lastHostileSightingTime;
 }
 
 void CDetectionMonitor::RaiseAlarm(int32_t level)
@@ -309,7 +316,12 @@ template <typename Serve> void CDetectionMonitor::RunUnitSlice(int kind, Serve s
 void CDetectionMonitor::UpdateSoldiers()
 {
     RunUnitSlice(SOLDIERS, [this](CHLOUnit* unit) {
-        if (!unit->IsAlive()) return false;
+        if (!unit->IsAlive()) {
+            // One killed outside his turn (shot in another object's frame) comes back here when
+            // the level lets him; a dead soldier is never served.
+            if (!unit->IsLocallyControlled()) unit->CheckRespawn();
+            return false;
+        }
         CHLOGrunt* soldier = AsGrunt(unit);
         if (soldier != nullptr) soldier->UpdateSliceState();
         if (soldier != nullptr && soldier->CanSkipAITurn()) return false;
@@ -380,7 +392,7 @@ void CDetectionMonitor::CheckTimeOut()
     uint32_t timeout = 0;
     GetAlarmTimes(&timeout, nullptr);
     const uint32_t now = GameMilliseconds();
-    if (now <= lastHostileSightingTime + timeout) return;
+    if (now <= TimeOutFrom() + timeout) return;
     CHLO* const player = PlayerUnit();
     const int32_t answer = AskLevel(kAlarmEvent, {CHLO::IdOf(player)});
     AILogLine("alarm time-out asked: %d", static_cast<int>(answer));

@@ -41,6 +41,8 @@ public:
     void Forget(const CHLO* hlo);
     // The alarm's time-out and the time left of it, in ms.
     void GetAlarmTimes(uint32_t* timeout, int32_t* left) const;
+    // When the time-out started: the last hostile sighting, or the alarm's start when that is later.
+    uint32_t TimeOutFrom() const;
     // Raises the alarm (stamping its start time when it was off).
     void RaiseAlarm(int32_t level);
 

@@ -380,6 +380,9 @@ void CBikeDynObject::SetThrottle(float throttle) {
 
 int CBikeDynObject::SetRidden(int ridden) {
     const int answer = CBodyVehicleDynObject::SetRidden(ridden);
+    // Told it is ridden, the bike takes its rider on (held upright, leaning into turns); told it
+    // is not, the rider is off and a two-wheeler tips over.
+    if ((ridden != 0) != ((m_flags & kFlagRiderOn) != 0)) SetRider(ridden != 0 ? 1 : 0);
     if (ridden != 0 && answer == 0) {
         m_flags &= ~kFlagDisabled;
         if (body != nullptr) {

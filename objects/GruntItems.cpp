@@ -623,3 +623,26 @@ void CHLOGrunt::CreateCarriedItems()
     // The state's animation follows the stance of what is now in hand.
     StartMovementStateAnim(MovementState, 0);
 }
+
+int32_t CHLOGrunt::GetCurrentItemType() const
+{
+    return CurrentItem != nullptr ? CurrentItem->StatType() : -1;
+}
+
+int CHLOGrunt::GetBinocularZoom(float* narrowest, float* widest) const
+{
+    // The binoculars' record keeps the widest view in its pack size and the narrowest in its
+    // damage byte.
+    const InventoryStat* const stat =
+        CurrentItem != nullptr && CurrentItem->StatType() == STAT_BINOCULARS ? CurrentItem->GetInventoryStat() : nullptr;
+    if (stat == nullptr || narrowest == nullptr || widest == nullptr) return 0;
+    *narrowest = static_cast<float>(stat->damage);
+    *widest = static_cast<float>(stat->roundsPerPack);
+    return 1;
+}
+
+int CHLOGrunt::IsCurrentItemInUse() const
+{
+    // An item is in use while its trigger is held (the player's FIRE pulls it).
+    return CurrentItem != nullptr && CurrentItem->triggerPressed != 0 ? 1 : 0;
+}

@@ -342,6 +342,13 @@ int CHLODoor::CanUnlockWith(const CHLO* item, int* needsPicking) const
     return 0;
 }
 
+FVEC3 CHLODoor::GetKeyholePoint() const
+{
+    FVEC3 position;
+    GetPosition(&position);
+    return position;
+}
+
 int CHLODoor::IsBehind(const CHLO* unit, int useStoredRotation) const
 {
     if (unit == nullptr) return 0;

@@ -77,6 +77,11 @@ public:
     int CanUnlockWith(const CHLO* item, int* needsPicking) const;
     // 1 when the object stands on the side the door faces.
     int IsBehind(const CHLO* unit, int useStoredRotation) const;
+    // The keyhole view's reads: shut (or closing), moving, and the point looked through (the
+    // door's own position).
+    int IsClosed() const { return (DoorFlags & kClosed) != 0 ? 1 : 0; }
+    int IsMoving() const { return (DoorFlags & kMoving) != 0 ? 1 : 0; }
+    FVEC3 GetKeyholePoint() const;
     void GetApproachPoint(FVEC3* out, int useStoredPosition, int useStoredRotation) const;
     void PlayBumpSound(CHLOUnit* unit, int sound);
     // The script's kill: portals opened, links freed, pieces thrown off, the door switched off.

@@ -288,6 +288,15 @@ public:
     int IsDeadUnder3s() const;
     int IsStanceState() const;
     int IsStandingStill() const;
+    // The player camera's reads: idle is standing still; the ladder view's look-at offset (none:
+    // the view keeps the climber's own anchor).
+    int IsIdle() const { return IsStandingStill(); }
+    FVEC3 GetLadderCameraOffset() const { return FVEC3{}; }
+    // The statistics type of the current item (-1 without one); the binoculars' zoom range from
+    // their record (0 for any other item); whether the current item's trigger is held.
+    int32_t GetCurrentItemType() const;
+    int GetBinocularZoom(float* narrowest, float* widest) const;
+    int IsCurrentItemInUse() const;
     int IsInSpecialState() const;
     int MayTurnLeft() const;
     int MayTurnRight() const;

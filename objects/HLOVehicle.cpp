@@ -524,6 +524,24 @@ float CHLOVehicle::GetSteeringAngle() const
     }
 }
 
+float CHLOVehicle::GetCameraSlewTarget() const
+{
+    constexpr float kFullSlew = 0.5235988f;  // the camera's own stop, 30 degrees
+    const float steering = GetSteering();
+    if (!std::isfinite(steering)) return 0.0f;
+    // The wheeled kinds read their steering the other way round from the motorbike: a turn to the
+    // right is a negative reading on a car and a positive one on a bike. A positive slew swings
+    // the chase camera round to the outside of a right-hand turn, from where it looks into it.
+    const float rightward = Propulsion == PROP_BIKE ? steering : -steering;
+    return std::clamp(rightward, -1.0f, 1.0f) * kFullSlew;
+}
+
+float CHLOVehicle::GetBikeLean() const
+{
+    if (Propulsion != PROP_BIKE || DynamicsActive == 0 || Dynamics == nullptr) return 0.0f;
+    return static_cast<const CBikeDynObject*>(Dynamics)->leanValue;
+}
+
 void CHLOVehicle::GetVelocity(FVEC3* out) const
 {
     if (out == nullptr) return;

@@ -179,7 +179,7 @@ public:
     int HasCrew() const;
     int IsAboard(const CHLOUnit* unit) const { return GetCrewIndex(unit) >= 0 ? 1 : 0; }
     int32_t GetCrewIndex(const CHLOUnit* unit) const;
-    int32_t GetCrewRole(const CHLOUnit* unit, int32_t* seat) const;
+    int32_t GetCrewRole(const CHLOUnit* unit, int32_t* seat = nullptr) const;
     CHLOUnit* GetFirstGunner() const;
     int IsCrewedByFriendOf(int32_t side) const;
     CHLOUnit* GetHostileCrewMember(const CHLOUnit* unit) const;
@@ -215,6 +215,12 @@ public:
     void SetWeaponAim(int32_t i, const FVEC3& angles, CHLO* target, float range);
     int GetTurretAngles(int32_t i, FVEC3* out) const;
     int32_t SeatToWeaponIndex(int32_t seat) const;
+    // The gun a gunner's seat (as GetCrewRole gives it) works, and that gun's yaw in degrees;
+    // -1 (yaw 0) for a seat that is no gunner's.
+    int32_t GetGunForRole(int32_t seat, float* yaw) const;
+    // Where a gunner's sight rests on gun i: the first point of what hangs on the gun's connector,
+    // else the top of the vehicle's model above its position (0 without an output).
+    int GetWeaponSightPoint(int32_t i, FVEC3* out) const;
     int32_t WeaponToSeatIndex(int32_t i) const;
     int IsTurretAtLimit(int32_t i) const;
     int YawAboveMin(int32_t i) const;
@@ -229,7 +235,8 @@ public:
     // The airplane guns' timer and one burst of them.
     void UpdateAirplaneGuns();
     void FireAirplaneGuns();
-    // One tracer round from a gun connector (its matrix), along its heading turned half round.
+    // One tracer round from a gun connector (its matrix), along its heading turned half round,
+    // with the muzzle's particle, flash and two lights.
     void FireAirplaneGun(const _MATRIX& connector);
 
     // ---- Firing the guns (HLOVehicleGuns.cpp) ----
@@ -270,6 +277,8 @@ public:
     CSoundBank* GunBank = nullptr;
     uint32_t AirplaneBursts = 0;
     uint32_t AirplaneRounds = 0;
+    uint32_t AirplaneLights = 0;
+    uint32_t AirplaneFlashes = 0;
     uint32_t TurretLoopStarts = 0;
     uint32_t TurretLoopStops = 0;
     int32_t TurretTurning = 0;
@@ -319,6 +328,8 @@ public:
     // ---- Movement states (HLOVehicleStates.cpp) ----
     static const VehicleMovementState* GetStateRow(int32_t state);
     void SetMovementState(int32_t state);
+    // Starts the state's animation on an animated model (a load's restored state plays its own).
+    void PlayStateAnimation(int32_t state);
     void UpdateMaxSpeed();
     float SpeedFromAnimation(float distance) const;
     int ConditionHolds(int32_t condition);
@@ -377,6 +388,14 @@ public:
     float GetPhysicsSpeed() const;
     float GetSteering() const;
     float GetSteeringAngle() const;
+    // Where the driver's camera wants to swing (radians): toward the way the vehicle steers, the
+    // steering reading (its sign turned so that right is positive) times pi/6, so that full lock
+    // asks for the camera's whole 30 degrees; 0 for the kinds without steering.
+    float GetCameraSlewTarget() const;
+    // A ridden motorbike's lean reading (the bike object's lean value, 1.5 times its steering
+    // while it runs forward); 0 for every other kind and without physics.
+    float GetBikeLean() const;
+    int IsMotorbike() const { return Propulsion == PROP_BIKE ? 1 : 0; }
     // The kind's top speed in the physics kit's units (0 without physics).
     float GetKindTopSpeed() const;
 

@@ -852,6 +852,9 @@ void CHLOVehicle::Process()
             case PROP_APACHE: DriveStep(position); break;
             default: break;
             }
+            // The drive step turns a vehicle without physics towards its destination: the move
+            // below goes on and sets that heading, not the one read before it.
+            if (DynamicsActive == 0) GetRotation(&rotation);
             if (!IsFlying() && (VehicleAction == VA_FOLLOW_WAYPOINTS || VehicleAction == VA_FOLLOW_ROUTE)) {
                 // With physics the convoy driving takes the state-driven move step's place.
                 if (DynamicsActive != 0) UpdateConvoyDriving();
@@ -874,6 +877,11 @@ void CHLOVehicle::Process()
 
     if (Propulsion == PROP_AIRPLANE && Life > 0.0f) UpdateAirplaneGuns();
     if (IsFlying() && Life > 0.0f && WeaponCount > 0) FlyingFire();
+    // An animated model steps its animation layers here: the world's pass over animated
+    // instances leaves out those an object owns, so nothing else advances a vehicle's (a goat's
+    // dying animation would never end).
+    if (Instance != nullptr && (Instance->stateFlags & INSTS_ANIMATED) != 0)
+        static_cast<CAnimInstance*>(Instance)->Animate();
     UpdateEffects();
     if (IsBurning() != 0) UpdateBurning();
     if (DynamicsActive == 0) PartsFollowBody(position, rotation);

@@ -326,8 +326,14 @@ void CHLOVehicle::RestoreVehicle(ByteReader& in)
     s.awake = in.I32();
     s.active = in.I32();
     const int32_t state = in.I32();
-    if (state >= -1 && state < kVehicleStateCount) MovementState = state;
-    else DebugMessage("CHLOVehicle restore: movement state %d is not a state; the state is kept", state);
+    if (state >= -1 && state < kVehicleStateCount) {
+        // The state's animation plays again (a goat saved walking walks on its walk); its saved
+        // start time, speeds and turn speed stay as read.
+        MovementState = state;
+        PlayStateAnimation(state);
+    } else {
+        DebugMessage("CHLOVehicle restore: movement state %d is not a state; the state is kept", state);
+    }
     if (!in.Ok() || Dynamics == nullptr || Instance == nullptr) return;
     m_restored.valid = true;
     m_restored.linear = s.linear;
@@ -340,8 +346,10 @@ void CHLOVehicle::RestoreVehicle(ByteReader& in)
     Instance->GetPosition(position);
     GetRotation(&rotation);
     // The angles as the common part set them (read back from the matrix they differ in the last bits).
-    const FVEC3 savedAngles = Instance->rotation;
     const bool turned = (Instance->stateFlags & INSTS_TURNED) != 0;
+    // A model the world placed turned under a vehicle that is not (one of skeleton-kind nodes)
+    // holds the angles half round from what it reads: the reading is what was saved.
+    const FVEC3 savedAngles = turned && (Flags & HLOF_TURNED) == 0 ? rotation : Instance->rotation;
     RestorePhysics(s.linear, s.angular, s.speeds, s.q, s.awake, position, rotation);
     // An asleep body has handed its pose to the instance already: it does not hand it again at
     // its first step (the instance keeps the saved angles below).

@@ -92,18 +92,26 @@ void CHLOVehicle::UpdateMaxSpeed()
     Speed = speed;
 }
 
+void CHLOVehicle::PlayStateAnimation(int32_t state)
+{
+    const VehicleMovementState* row = GetStateRow(state);
+    if (row == nullptr || Instance == nullptr || (Instance->stateFlags & INSTS_ANIMATED) == 0) return;
+    auto* anim = static_cast<CAnimInstance*>(Instance);
+    CAnim* slot = row->animSlot != kNoAnimSlot ? GetSlotAnim(row->animSlot) : nullptr;
+    // -99999 is the layer's loop-for-ever count, not a start frame: taken as a start it left the
+    // layer's frame far below 0, so a play-once animation after it (the goat's death) never came
+    // to its end.
+    if (row->playMode == 1) anim->PlayAnim(0, nullptr, 0, 1, 3.0f);
+    else if (row->playMode == 4 && slot != nullptr && (anim->GetLayerAnim(0) != slot || anim->IsLayerPlaying(0) == 0))
+        anim->PlayAnim(0, slot, kAnimLoopForever, 1, 3.0f);
+    else if (row->playMode == 5 && slot != nullptr) anim->PlayAnim(0, slot, 0, 1, 3.0f);
+}
+
 void CHLOVehicle::SetMovementState(int32_t state)
 {
     const VehicleMovementState* row = GetStateRow(state);
     if (row == nullptr) return;
-    if (Instance != nullptr && (Instance->stateFlags & INSTS_ANIMATED) != 0) {
-        auto* anim = static_cast<CAnimInstance*>(Instance);
-        CAnim* slot = row->animSlot != kNoAnimSlot ? GetSlotAnim(row->animSlot) : nullptr;
-        if (row->playMode == 1) anim->PlayAnim(0, nullptr, 0, 1, 3.0f);
-        else if (row->playMode == 4 && slot != nullptr && anim->GetLayerAnim(0) != slot)
-            anim->PlayAnimFrom(0, slot, -1, -99999.0f, 1, 3.0f);
-        else if (row->playMode == 5 && slot != nullptr) anim->PlayAnimFrom(0, slot, 1, 0.0f, 1, 3.0f);
-    }
+    PlayStateAnimation(state);
     MovementState = state;
     UpdateMaxSpeed();
     TurnSpeed = row->animSlot == kNoAnimSlot ? row->turnSpeed : SpeedFromAnimation(row->turnSpeed);

@@ -11,9 +11,11 @@
 #include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOVehicle.h"
+#include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
 #include "player/LocalPlayer.h"
 #include "world/EnvInstance.h"
+#include "world/EnvObject.h"
 #include "world/Particle.h"
 #include "world/ParticleManager.h"
 #include "world/Projectile.h"
@@ -31,6 +33,11 @@ constexpr float kAirplaneRoundSpeed = 10000.0f;
 constexpr uint32_t kAirplaneRoundMs = 1000;
 constexpr float kAirplaneTrailWidth = 3.0f;
 constexpr uint32_t kMuzzleParticleKind = 15;
+// Each round's two muzzle lights and its flash.
+constexpr float kAirplaneMuzzleLightRange = 500.0f;
+constexpr float kAirplaneGlowLightRange = 200.0f;
+constexpr float kAirplaneFlashSize = 250.0f;
+constexpr uint32_t kAirplaneFlashMs = 100;
 
 // A turret node turned by its yaw (x) and pitch (z).
 void PoseTurretNode(CNodeOverride& entry, const FVEC3& angles)
@@ -94,6 +101,31 @@ int CHLOVehicle::GetTurretAngles(int32_t i, FVEC3* out) const
 }
 
 int32_t CHLOVehicle::SeatToWeaponIndex(int32_t seat) const { return IsUnmanned() ? seat : seat - 1; }
+
+int32_t CHLOVehicle::GetGunForRole(int32_t seat, float* yaw) const
+{
+    if (yaw != nullptr) *yaw = 0.0f;
+    if (RoleOfSeat(seat) != kCrewRoleGunner) return -1;
+    const int32_t gun = SeatToWeaponIndex(seat);
+    FVEC3 angles;
+    if (!GetTurretAngles(gun, &angles)) return -1;
+    if (yaw != nullptr) *yaw = angles.x;
+    return gun;
+}
+
+int CHLOVehicle::GetWeaponSightPoint(int32_t i, FVEC3* out) const
+{
+    if (out == nullptr) return 0;
+    if (GetMountPoint(GetWeapon(i), 0, out) != nullptr) return 1;
+    // The gun's own position lies inside the vehicle's body: the head view's camera, swept as a
+    // sphere toward it, would stop against the body's side and show nothing but the gun.
+    if (Instance == nullptr || Instance->object == nullptr) {
+        GetPosition(out);
+        return 1;
+    }
+    Instance->worldMatrix.TransformPoint(FVEC3{0.0f, Instance->object->GetBounds().maximum.y, 0.0f}, *out);
+    return 1;
+}
 int32_t CHLOVehicle::WeaponToSeatIndex(int32_t i) const { return IsUnmanned() ? i : i + 1; }
 
 int CHLOVehicle::IsTurretAtLimit(int32_t i) const
@@ -231,13 +263,23 @@ void CHLOVehicle::FireAirplaneGun(const _MATRIX& connector)
     float yaw = std::atan2(zAxis.x, zAxis.z) * kRadiansToDegrees - 180.0f;
     if (yaw < 0.0f) yaw += 360.0f;
     const float elevation = std::asin(std::clamp(-zAxis.y, -1.0f, 1.0f)) * kRadiansToDegrees;
+    // The muzzle: its particle and a light, the flash and a second, smaller light. Whichever the
+    // pools cannot give is left out; the round still flies.
     if (g_pParticleManager != nullptr) {
-        if (CParticle* flash = g_pParticleManager->AddParticle(at, kMuzzleParticleKind)) {
+        if (CParticle* muzzle = g_pParticleManager->AddParticle(at, kMuzzleParticleKind)) {
             const float size = RandFloatRange(0.6f, 0.8f);
-            flash->SetSize(size);
-            flash->SetColour(1.0f, 1.0f, 0.5f * size, 1.0f);
+            muzzle->SetSize(size);
+            muzzle->SetColour(1.0f, 1.0f, 0.5f * size, 1.0f);
         }
     }
+    if (CHLOWeapon::AddMuzzleLight(at, kAirplaneMuzzleLightRange)) ++AirplaneLights;
+    if (g_pParticleManager != nullptr) {
+        if (CParticle* flash = g_pParticleManager->AddFlash(at, kAirplaneFlashSize, kAirplaneFlashMs)) {
+            flash->SetColour(RandFloat(1.0f), RandFloat(1.0f), RandFloat(1.0f), 1.0f);
+            ++AirplaneFlashes;
+        }
+    }
+    if (CHLOWeapon::AddMuzzleLight(at, kAirplaneGlowLightRange)) ++AirplaneLights;
     if (g_pProjectileManager == nullptr) return;
     _PROJECTILEINFO info;
     info.Clear();

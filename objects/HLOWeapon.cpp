@@ -153,17 +153,10 @@ void MuzzleEffects(CHLOGrunt* soldier, const CHLOWeapon* weapon, const WeaponSta
             const float grey = 0.6f + 0.2f * Vary(weapon, 4);
             glow->SetColour(grey, grey, grey * 0.5f, 1.0f);
         }
-        if (CLights* lights = g_pEnvironment->GetLights()) {
-            const float ranges[2] = {stat->weaponClass == WEAPON_ANTI_TANK ? 4000.0f : 500.0f, 200.0f};
-            for (const float range : ranges) {
-                const int slot = lights->AddDynamicLight(0, plat::LIGHT_POINT);
-                if (slot == CLights::kNone) break;
-                lights->SwitchOn(slot);
-                lights->SetPosition(slot, muzzle);
-                lights->SetRange(slot, range);
-                lights->SetDiffuse(slot, CColour(0.4f, 0.4f, 0.1f, 1.0f), 0.0f);
-                ++g_itemEffects.muzzleLights;
-            }
+        const float ranges[2] = {stat->weaponClass == WEAPON_ANTI_TANK ? 4000.0f : 500.0f, 200.0f};
+        for (const float range : ranges) {
+            if (!CHLOWeapon::AddMuzzleLight(muzzle, range)) break;
+            ++g_itemEffects.muzzleLights;
         }
     }
     // The spent case, for the player's side and not seen from the eyes.
@@ -264,6 +257,19 @@ void LaunchTracer(const _PROJECTILEINFO& bullet, const WeaponStat* stat)
 }
 
 }  // namespace hloweapon
+
+int CHLOWeapon::AddMuzzleLight(const FVEC3& at, float range)
+{
+    CLights* const lights = g_pEnvironment != nullptr ? g_pEnvironment->GetLights() : nullptr;
+    if (lights == nullptr) return 0;
+    const int slot = lights->AddDynamicLight(0, plat::LIGHT_POINT);
+    if (slot == CLights::kNone) return 0;
+    lights->SwitchOn(slot);
+    lights->SetPosition(slot, at);
+    lights->SetRange(slot, range);
+    lights->SetDiffuse(slot, CColour(0.4f, 0.4f, 0.1f, 1.0f), 0.0f);
+    return 1;
+}
 
 ShotLaunch ShotLaunchForClass(int32_t weaponClass, int32_t damage, bool playerZoomed)
 {

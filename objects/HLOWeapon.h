@@ -50,6 +50,9 @@ public:
     static int CanReload(const CHLOWeapon* weapon);
     static void AddRounds(CHLOWeapon* weapon, uint32_t n);
     static void GetFirePosition(const CHLOWeapon* weapon, const CHLO* holder, FVEC3* out);
+    // A muzzle's yellow point light of the range at the point, for this frame (the lights give
+    // their dynamic slots back each frame); 0 when every slot is taken.
+    static int AddMuzzleLight(const FVEC3& at, float range);
     static void DetonateCharge(CHLOWeapon* charge, CHLO* holder);
     // The first fire mode of a weapon record (the detonation byte of a C4 charge's record given).
     static int32_t InitialFireMode(const WeaponStat* weapon, int32_t detonation);

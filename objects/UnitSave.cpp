@@ -79,9 +79,11 @@ void CHLOUnit::SaveUnit(ByteWriter& out) const
     out.F32(MaxLife);
     out.I32(Waypoint);
     // A unit on a route steers to the route's next marker; its order is the route's end, which
-    // the restore orders it to again.
+    // the restore orders it to again. A unit still scanning for markers or waiting for the router
+    // holds its order only there too (its destination is still the one it had before).
     const bool onRoute = DestinationKind == 2 && MoveInfo.GetStatus() == MOVE_HAS_ROUTE;
-    unitsave::WriteVec(out, onRoute ? MoveInfo.GetDestination() : Destination);
+    const bool routing = Action == ROUTE_SCANNING || Action == WAITING_FOR_ROUTER;
+    unitsave::WriteVec(out, onRoute || routing ? MoveInfo.GetDestination() : Destination);
     out.I32(DestinationKind);
     out.I32(WaypointRoutePending);
     out.U32(UnitStateFlags);
@@ -184,16 +186,29 @@ void CHLOUnit::RestoreUnit(ByteReader& in)
         MoveInfo.SetCurrentIndex(routePoint);
         MoveInfo.SetStatusWord(status);
     }
+    // A unit waiting for the router asks again each frame for the route to its order.
+    if (Action == WAITING_FOR_ROUTER) MoveInfo.SetRouteDestination(Destination);
     // The level start placed the unit on a marker; the saved unit's own says which, or none.
     if (nearest >= 0 && nearest < 0xFFFF)
         MoveInfo.SetNearestMarker(static_cast<uint16_t>(nearest), Destination);
     else
         MoveInfo.ClearNearestMarker();
+    // A unit on its way is ordered there again from where it stands. The order clears the flag
+    // that says the walk ends at the unit's waypoint; a patrol walking to its next waypoint is
+    // still doing so, and without the flag it would stop there instead of going on round.
+    // The order is stamped with the clock of the fresh level start, which the load sets back to
+    // the saved time only after the objects: a unit that is back in the action it was saved in
+    // keeps the time it began it, as the game that was never interrupted does.
     if (Action == FOLLOW_ROUTE || Action == ROUTE_SCANNING || Action == QUEUING) {
+        const int32_t savedAction = Action;
+        const uint32_t savedActionTime = ActionTime;
         Action = HOLD_POSITION;
         MoveInfo.Reset();
         const FVEC3 order = Destination;
-        MoveTo(&order, 0xFFFF, 1);
+        const int32_t toWaypoint = WaypointRoutePending;
+        const int answer = MoveTo(&order, 0xFFFF, 1);
+        if (answer != 0 || Action == WAITING_FOR_ROUTER || Action == ROUTE_SCANNING) WaypointRoutePending = toWaypoint;
+        if (Action == savedAction) ActionTime = savedActionTime;
     }
     // Order modes: a waypoint order keeps its position (the waypoint's); a route order of a unit
     // that was following waypoints goes back to its waypoint, or to a plain position without one.

@@ -11,7 +11,6 @@
 #include "media/camera/CameraManager.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
-#include "objects/PlayerViewStandIn.h"
 #include "objects/HLODoor.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
@@ -373,7 +372,7 @@ void CLocalPlayer::UpdateMouseAim() {
     CPlayerCamera* const view = GetViewportCamera(0);
     if (view == nullptr) return;
     const CHLOGrunt* const soldier = AsGrunt(controlledUnit);
-    const bool driver = soldier != nullptr && soldier->Vehicle != nullptr && VehicleCrewRole(soldier->Vehicle, soldier) == 0;
+    const bool driver = soldier != nullptr && soldier->Vehicle != nullptr && soldier->Vehicle->GetCrewRole(soldier) == kCrewRoleDriver;
     const bool off = (keyboardMovement && turn != 0.0f) || (controllerFlags & CONTROLLER_PAD) != 0 ||
                      (view->mode & 0x76) == 0 || driver;
     if (off) {

@@ -15,7 +15,6 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
-#include "objects/PlayerViewStandIn.h"
 #include "objects/Stats.h"
 #include "player/ControlAxes.h"
 #include "player/LevelEvents.h"
@@ -349,7 +348,7 @@ void CLocalPlayer::UpdatePeek() {
         } else if (onFoot && !keyhole && (Held(CONTROL_PEEK_LEFT) || (kb && Held(CONTROL_KBPEEK_LEFT)))) {
             if (camera->peekState != PEEK_LEFT) {
                 if (camera->SetPeek(PEEK_LEFT)) PlayInterfaceSound(kPeekSound);
-            } else if (Crawling(soldier) && soldier->MovementState != kStateRollingLeft && GruntCanPeek(soldier, PEEK_LEFT) &&
+            } else if (Crawling(soldier) && soldier->MovementState != kStateRollingLeft && soldier->CanPeek(PEEK_LEFT) &&
                        !soldier->HasMoved()) {
                 soldier->RequestAction(kRuleRollLeft);
             }
@@ -357,7 +356,7 @@ void CLocalPlayer::UpdatePeek() {
             if (camera->peekState != PEEK_RIGHT) {
                 if (camera->SetPeek(PEEK_RIGHT)) PlayInterfaceSound(kPeekSound);
             } else if (Crawling(soldier) && soldier->MovementState != kStateRollingRight &&
-                       GruntCanPeek(soldier, PEEK_RIGHT) && !soldier->HasMoved()) {
+                       soldier->CanPeek(PEEK_RIGHT) && !soldier->HasMoved()) {
                 soldier->RequestAction(kRuleRollRight);
             }
         } else if (camera->peekState != PEEK_NONE || camera->mode == PLAYER_CAMERA_PEEK || keyhole) {

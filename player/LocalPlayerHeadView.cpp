@@ -14,7 +14,6 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
-#include "objects/PlayerViewStandIn.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
@@ -129,7 +128,7 @@ CLocalPlayer::ZoomRange CLocalPlayer::GetZoomRange() const {
     if (weapon != nullptr && weapon->fieldOfView != 0) {
         range = ZoomRange{static_cast<float>(weapon->minFOV), static_cast<float>(weapon->fieldOfView),
                           weapon->weaponClass == headview::kLongRangeClass ? 1 : 0};
-    } else if (GruntCurrentItemType(soldier) == headview::kItemBinoculars && GruntBinocularZoom(soldier, &narrowest, &widest)) {
+    } else if (soldier->GetCurrentItemType() == headview::kItemBinoculars && soldier->GetBinocularZoom(&narrowest, &widest)) {
         range = ZoomRange{narrowest, widest, 1};
     }
     return range;
@@ -143,7 +142,7 @@ void CLocalPlayer::UpdateZoom(int next, int zoomIn, int zoomOut) {
     const ZoomRange range = GetZoomRange();
     const WeaponStat* const weapon = soldier->GetHeldWeaponStat();
     const bool zoomingItem = (weapon != nullptr && weapon->weaponClass == kLongRangeClass && weapon->fieldOfView != 0) ||
-                             GruntCurrentItemType(soldier) == kItemBinoculars;
+                             soldier->GetCurrentItemType() == kItemBinoculars;
     // A range whose narrowest view is wider than its widest is refused: the view keeps its zoom.
     if (!zoomingItem || range.narrowest > range.widest) return;
     const float before = CameraFov(*this);
@@ -195,8 +194,9 @@ void CLocalPlayer::UpdateHeadViewAim() {
 
     // A gunner aims from his seat's gun; on foot the view carries over from the last frame.
     CHLOVehicle* const vehicle = soldier != nullptr ? soldier->Vehicle : nullptr;
-    const int32_t gun = VehicleSeatWeapon(vehicle, soldier);
-    const bool gunner = vehicle != nullptr && gun >= 0;
+    int32_t seat = 0;
+    const bool gunner = vehicle != nullptr && vehicle->GetCrewRole(soldier, &seat) == kCrewRoleGunner;
+    const int32_t gun = gunner ? vehicle->GetGunForRole(seat, nullptr) : -1;
     float speed = kAimSpeed;
     if (gunner) {
         FVEC3 aim;
@@ -286,7 +286,7 @@ void CLocalPlayer::UpdateSway(float motion) {
 int CLocalPlayer::HeadViewForcedOff() const {
     const CHLOGrunt* const soldier = AsGrunt(controlledUnit);
     if (soldier == nullptr) return 0;
-    if (soldier->Vehicle != nullptr && VehicleCrewRole(soldier->Vehicle, soldier) != 1) return 1;
+    if (soldier->Vehicle != nullptr && soldier->Vehicle->GetCrewRole(soldier) != kCrewRoleGunner) return 1;
     for (int32_t state : headview::kHeadViewOffStates) {
         if (soldier->MovementState == state) return 1;
     }
@@ -310,7 +310,7 @@ void CLocalPlayer::EnterHeadView() {
         float narrowest = 0.0f;
         float widest = 0.0f;
         if (weapon != nullptr && weapon->fieldOfView != 0) SetCameraFov(*this, weapon->fieldOfView);
-        else if (GruntCurrentItemType(soldier) == kItemBinoculars && GruntBinocularZoom(soldier, &narrowest, &widest))
+        else if (soldier->GetCurrentItemType() == kItemBinoculars && soldier->GetBinocularZoom(&narrowest, &widest))
             SetCameraFov(*this, widest);
     }
 }
@@ -345,7 +345,7 @@ void CLocalPlayer::UseHeadViewItem() {
     using namespace headview;
     const CHLOGrunt* const soldier = AsGrunt(controlledUnit);
     if (soldier == nullptr || itemUsed != 0) return;
-    const int32_t type = GruntCurrentItemType(soldier);
+    const int32_t type = soldier->GetCurrentItemType();
     const int32_t target = aimTarget != nullptr ? aimTarget->ID : kNoTarget;
     if (type == kItemRadio) {
         LevelEventBlock block(16);
@@ -409,8 +409,8 @@ void CLocalPlayer::UpdateView() {
     UpdateZoom((GetControlState(kControlZoomNext) & CONTROL_PRESSED) != 0,
                (GetControlState(kControlZoomIn) & CONTROL_PRESSED) != 0 || wheel > 0,
                (GetControlState(kControlZoomOut) & CONTROL_PRESSED) != 0 || wheel < 0);
-    const int32_t item = GruntCurrentItemType(soldier);
-    const bool lookingItem = (item == kItemBinoculars || item == kItemNightVision) && GruntCurrentItemInUse(soldier);
+    const int32_t item = soldier != nullptr ? soldier->GetCurrentItemType() : -1;
+    const bool lookingItem = (item == kItemBinoculars || item == kItemNightVision) && soldier->IsCurrentItemInUse();
     const bool wanted = (headViewRequest == 1 || lookingItem) && !HeadViewForcedOff();
     const int32_t mode = camera != nullptr ? camera->mode : 0;
     if (mode == PLAYER_CAMERA_FOLLOW && wanted) {
@@ -418,7 +418,7 @@ void CLocalPlayer::UpdateView() {
     } else if (mode == PLAYER_CAMERA_HEAD) {
         if (wanted) {
             UpdateHeadViewAim();
-            if (GruntCurrentItemInUse(soldier)) UseHeadViewItem();
+            if (soldier != nullptr && soldier->IsCurrentItemInUse()) UseHeadViewItem();
         } else {
             RestoreNormalView(1);
         }

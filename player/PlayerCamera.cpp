@@ -9,7 +9,6 @@
 #include "objects/HLO.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
-#include "objects/PlayerViewStandIn.h"
 #include "player/LocalPlayer.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
@@ -34,7 +33,7 @@ bool IsJointed(const CEnvInstance* instance) {
 
 bool RidesMotorbike(const CHLO* object) {
     const CHLOGrunt* const soldier = AsGrunt(object);
-    return soldier != nullptr && VehicleIsMotorbike(soldier->Vehicle) != 0;
+    return soldier != nullptr && soldier->Vehicle != nullptr && soldier->Vehicle->IsMotorbike() != 0;
 }
 
 }  // namespace playercamera

@@ -9,7 +9,6 @@
 #include "media/camera/CameraManager.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
-#include "objects/PlayerViewStandIn.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerCameraDebug.h"
 #include "player/PlayerShareTimer.h"
@@ -93,14 +92,14 @@ int CPlayerCamera::ApplyConstraint(FVEC3& position, FVEC3& lookAt) {
         }
         mountNow = mount;
         const bool onFoot = soldier->Vehicle == nullptr && soldier->BoardingVehicle == nullptr;
-        const bool gunner = soldier->Vehicle != nullptr && VehicleCrewRole(soldier->Vehicle, soldier) == 1;
+        const bool gunner = soldier->Vehicle != nullptr && soldier->Vehicle->GetCrewRole(soldier) == kCrewRoleGunner;
         if (onFoot || gunner) {
             if (!alive) {
                 L = T;
             } else if (posture == POSTURE_PRONE) {
                 L = Vec3Add(T, FVEC3{0.0f, kProneLookHeight, 0.0f});
             } else {
-                if (reAnchor == 1 || !GruntIsIdle(soldier)) {
+                if (reAnchor == 1 || !soldier->IsIdle()) {
                     const float height = posture == POSTURE_CROUCHED ? kCrouchAnchor : kStandAnchor;
                     heldLookAt = Vec3Add(T, FVEC3{0.0f, height, 0.0f});
                 }
@@ -108,13 +107,13 @@ int CPlayerCamera::ApplyConstraint(FVEC3& position, FVEC3& lookAt) {
             }
         }
         reAnchor = 0;
-        const float pitch = GruntTorsoPitch(soldier) + GruntHeadPitch(soldier);
-        if (std::fabs(lastHeadPitch - pitch) > kPitchTolerance || !GruntHasGroundContact(soldier)) {
+        const float pitch = soldier->TorsoRotation.x + soldier->DesiredHeadRotation.x;
+        if (std::fabs(lastHeadPitch - pitch) > kPitchTolerance || !soldier->Probe.IsOnGround()) {
             lastHeadPitch = pitch;
             reAnchor = 1;
         }
         if (soldier->IsOnLadder()) {
-            L = Vec3Add(L, GruntLadderCameraOffset(soldier));
+            L = Vec3Add(L, soldier->GetLadderCameraOffset());
             lookAt = L;
         }
     } else {
@@ -171,7 +170,7 @@ int CPlayerCamera::ApplyConstraint(FVEC3& position, FVEC3& lookAt) {
         } else {
             ground = L.y - kMinAboveGround;
         }
-        const bool onBike = soldier != nullptr && VehicleIsMotorbike(mountNow);
+        const bool onBike = soldier != nullptr && mountNow != nullptr && mountNow->IsMotorbike();
         if (!onBike && L.y - ground < kMinAboveGround) {
             const FVEC3 from = L;
             L.y = ground + kMinAboveGround;
@@ -185,7 +184,7 @@ int CPlayerCamera::ApplyConstraint(FVEC3& position, FVEC3& lookAt) {
         return 1;
     }
 
-    if (VehicleIsMotorbike(mountNow) && VehicleRiderSpeed(mountNow) > 0.0f) {
+    if (mountNow != nullptr && mountNow->IsMotorbike() && mountNow->GetSpeed() > 0.0f) {
         P.y = lookAt.y + mountNow->CameraOffset.y;
     }
 

@@ -12,7 +12,6 @@
 #include "media/camera/CameraManager.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
-#include "objects/PlayerViewStandIn.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerCameraDebug.h"
 #include "render/Primitives.h"
@@ -51,12 +50,12 @@ void CPlayerCamera::UpdateFollowView() {
     const intptr_t self = reinterpret_cast<intptr_t>(this);
 
     if (CHLOGrunt* const soldier = AsGrunt(target)) {
-        if (peekState == PEEK_BACK && !GruntCanPeek(soldier, PEEK_BACK)) {
+        if (peekState == PEEK_BACK && !soldier->CanPeek(PEEK_BACK)) {
             SetPeek(PEEK_NONE);
             return;
         }
         CHLOVehicle* mountVehicle = nullptr;
-        if (soldier->Vehicle != nullptr && VehicleCrewRole(soldier->Vehicle, soldier) != 1) mountVehicle = soldier->Vehicle;
+        if (soldier->Vehicle != nullptr && soldier->Vehicle->GetCrewRole(soldier) != kCrewRoleGunner) mountVehicle = soldier->Vehicle;
         else if (soldier->BoardingVehicle != nullptr) mountVehicle = soldier->BoardingVehicle;
         if (mountVehicle != nullptr && deathOrbit == 0) FollowMount(soldier, mountVehicle);
         else FollowOnFoot(soldier);
@@ -89,21 +88,24 @@ void CPlayerCamera::FollowMount(CHLOGrunt* soldier, CHLOVehicle* mountVehicle) {
     }
     const float h = playerfollow::ModelTop(instance);
     FVEC3 offset = mountVehicle->CameraOffset;
-    const int32_t role = soldier->Vehicle == mountVehicle ? VehicleCrewRole(mountVehicle, soldier) : 3;
-    if (role == 0) {
-        if (VehicleIsMotorbike(mountVehicle) && !isGamePaused()) {
-            slew -= VehicleBikeLean(mountVehicle) * playerfollow::kDegreesToRadians;
+    int32_t seat = 0;
+    const int32_t role = soldier->Vehicle == mountVehicle ? mountVehicle->GetCrewRole(soldier, &seat) : kCrewRoleNotAboard;
+    if (role == kCrewRoleDriver) {
+        if (mountVehicle->IsMotorbike() && !isGamePaused()) {
+            slew -= mountVehicle->GetBikeLean() * playerfollow::kDegreesToRadians;
         }
         const float step = GameFrameTime() * playerfollow::kPi / 4.0f;
-        slew = ApproachAngle(slew, VehicleCameraSlewTarget(mountVehicle), step, 0.0f, 0);
+        slew = ApproachAngle(slew, mountVehicle->GetCameraSlewTarget(), step, 0.0f, 0);
         if (slew > playerfollow::kMaxSlew) slew = playerfollow::kMaxSlew;
         if (slew < -playerfollow::kMaxSlew) slew = -playerfollow::kMaxSlew;
         if (slew != 0.0f) {
             CameraDebugText("CameraSlew: %0.2f", slew);
             playerfollow::TurnXZ(offset, -slew);
         }
-    } else if (role == 1) {
-        playerfollow::TurnXZ(offset, -VehicleGunYaw(mountVehicle, soldier) * playerfollow::kDegreesToRadians);
+    } else if (role == kCrewRoleGunner) {
+        float gunYaw = 0.0f;
+        mountVehicle->GetGunForRole(seat, &gunYaw);
+        playerfollow::TurnXZ(offset, -gunYaw * playerfollow::kDegreesToRadians);
     }
     manager->SetChaseOffset(FVEC3{offset.x, offset.y + h, offset.z}, camera);
     const FVEC3& look = mountVehicle->CameraTarget;
@@ -124,9 +126,9 @@ void CPlayerCamera::FollowOnFoot(CHLOGrunt* soldier) {
         manager->ResetViewportBlend(viewport);
         manager->SetSnap();
     }
-    const float headPitch = GruntHeadPitch(soldier);
+    const float headPitch = soldier->DesiredHeadRotation.x;
     CameraDebugText("Head Pitch: %0.1f\n", headPitch);
-    if (reAnchor == 0 && GruntIsIdle(soldier) && deathOrbit != 1) {
+    if (reAnchor == 0 && soldier->IsIdle() && deathOrbit != 1) {
         manager->SetChaseCallback(&CPlayerCamera::ConstraintCallback, reinterpret_cast<intptr_t>(this), camera);
         return;
     }
@@ -154,7 +156,7 @@ void CPlayerCamera::FollowOnFoot(CHLOGrunt* soldier) {
     manager->SetChaseOffset(position, camera);
     manager->SetLookOffset(look, camera);
     manager->SetViewportSmoothing(viewport, record.smoothing);
-    const float pitch = headPitch + GruntTorsoPitch(soldier);
+    const float pitch = headPitch + soldier->TorsoRotation.x;
     FVEC3 rotation;
     soldier->GetRotation(&rotation);
     FVEC3 anchor = soldierPosition;

@@ -7,10 +7,10 @@
 #include "Core/Clock.h"
 #include "media/anim/AnimInstance.h"
 #include "media/camera/CameraManager.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
-#include "objects/PlayerViewStandIn.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "shell/FrameRender.h"
@@ -86,7 +86,7 @@ int CPlayerCamera::SetPeek(int32_t s) {
             if (peekState != PEEK_NONE) {
                 g_localPlayers[0].controlSuspended = 0;
                 if (soldier != nullptr) {
-                    GruntSetUpperBodyState(soldier, 0);
+                    soldier->SetUpperBodyState(0);
                     if (IsProne(soldier) && (peekState == PEEK_LEFT || peekState == PEEK_RIGHT)) {
                         soldier->RequestAction(kRuleProneEnd);
                     }
@@ -98,14 +98,14 @@ int CPlayerCamera::SetPeek(int32_t s) {
         case PEEK_RIGHT:
             if (peekState != s) {
                 peekTime = now;
-                peekLeans = soldier != nullptr && GruntCanPeek(soldier, s) ? 1 : 0;
+                peekLeans = soldier != nullptr && soldier->CanPeek(s) ? 1 : 0;
                 if (peekLeans) {
                     if (IsProne(soldier)) {
                         const int32_t rule = s == PEEK_UP ? kRuleProneEnd : (s == PEEK_LEFT ? kRuleProneLeft : kRuleProneRight);
                         soldier->RequestAction(rule);
-                        if (s == PEEK_UP) GruntSetUpperBodyState(soldier, kUpperPeekUpProne);
+                        if (s == PEEK_UP) soldier->SetUpperBodyState(kUpperPeekUpProne);
                     } else if (!soldier->IsOnLadder()) {
-                        GruntSetUpperBodyState(soldier, s == PEEK_UP ? kUpperPeekUp
+                        soldier->SetUpperBodyState(s == PEEK_UP ? kUpperPeekUp
                                                         : (s == PEEK_LEFT ? kUpperPeekLeft : kUpperPeekRight));
                     }
                 }
@@ -116,7 +116,7 @@ int CPlayerCamera::SetPeek(int32_t s) {
             SetMode(PLAYER_CAMERA_PEEK);
             break;
         case PEEK_BACK:
-            result = soldier != nullptr ? GruntCanPeek(soldier, PEEK_BACK) : 0;
+            result = soldier != nullptr ? soldier->CanPeek(PEEK_BACK) : 0;
             if (result) {
                 peekLeans = 1;
                 if (g_pCameraManager) g_pCameraManager->ResetViewportBlend(viewport);
@@ -164,7 +164,9 @@ void CPlayerCamera::UpdateKeyholeView() {
     }
     // Without a door the view stays as it is.
     if (keyholeDoor == nullptr) return;
-    if (!DoorIsClosed(keyholeDoor) || DoorIsMoving(keyholeDoor)) {
+    // Something that is no door stands open.
+    const CHLODoor* const door = CHLODoor::AsDoor(keyholeDoor);
+    if (door == nullptr || !door->IsClosed() || door->IsMoving()) {
         if (peekState != PEEK_NONE) {
             g_keyholeView = 0;
             SetPeek(PEEK_NONE);
@@ -174,17 +176,17 @@ void CPlayerCamera::UpdateKeyholeView() {
     if (keyholeTime == 0.0f && manager != nullptr) keyholeStartPosition = manager->GetCameraPosition(camera);
     keyholeTime += GameFrameTime();
     if (keyholeTime <= 0.0f) return;
-    FVEC3 a = DoorClosedRotation(keyholeDoor);
+    FVEC3 a = door->ClosedRotation;
     if (keyholeReady == 0) {
         if (target == nullptr) return;
         g_keyholeView = 1;
         FVEC3 d;
         AnglesToDirection(a, d);
         d = FVEC3{d.x * kKeyholeDistance, 0.0f, d.z * kKeyholeDistance};
-        const FVEC3 k = DoorKeyholePoint(keyholeDoor);
+        const FVEC3 k = door->GetKeyholePoint();
         FVEC3 soldierPosition;
         target->GetPosition(&soldierPosition);
-        FVEC3 c = DoorIsBehind(keyholeDoor, target) ? Vec3Sub(k, d) : Vec3Add(k, d);
+        FVEC3 c = door->IsBehind(target, 1) ? Vec3Sub(k, d) : Vec3Add(k, d);
         if (Vec3Dot(Vec3Sub(c, soldierPosition), d) < 0.0f) {
             c = Vec3Sub(k, d);
             a.y -= 180.0f;
@@ -211,7 +213,7 @@ void CPlayerCamera::UpdateKeyholeView() {
     keyholeLook[1] = pitch;
     if (keyholeFlipped) a.y += 180.0f;
     if (manager != nullptr) manager->SetCameraAngles(a, camera);
-    if (!DoorIsClosed(keyholeDoor)) {
+    if (!door->IsClosed()) {
         g_keyholeView = 0;
         SetPeek(PEEK_NONE);
     }
@@ -237,13 +239,15 @@ void CPlayerCamera::HeadPosition(FVEC3& out) {
     target->GetPosition(&out);
     CHLOGrunt* const soldier = SoldierOf(target);
     if (soldier == nullptr) return;
-    if (soldier->Vehicle != nullptr && VehicleCrewRole(soldier->Vehicle, soldier) == 1) {
-        if (VehicleWeaponSightPoint(soldier->Vehicle, soldier, &out)) out.y += kGunnerSightLift;
+    int32_t seat = 0;
+    if (soldier->Vehicle != nullptr && soldier->Vehicle->GetCrewRole(soldier, &seat) == kCrewRoleGunner) {
+        const int32_t gun = soldier->Vehicle->GetGunForRole(seat, nullptr);
+        if (soldier->Vehicle->GetWeaponSightPoint(gun, &out)) out.y += kGunnerSightLift;
         return;
     }
     CFVEC3History& history = headHistory;
     if (history.m_count <= 0) return;
-    if (!(GruntIsIdle(soldier) && history.m_filled > 0)) {
+    if (!(soldier->IsIdle() && history.m_filled > 0)) {
         FVEC3 h = out;
         if (!soldier->GetJointPosition(kHeadJoint, &h)) h = out;
         if (soldier->ObstacleDistance < kContactReach) {

@@ -9,7 +9,6 @@
 #include "Core/RandomTables.h"
 #include "Core/ServiceTrace.h"
 #include "objects/HLOGrunt.h"
-#include "objects/PlayerViewStandIn.h"
 #include "objects/WeaponStats.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
@@ -298,7 +297,7 @@ void drawWeaponSight(CLocalPlayer& player, const CRenderCamera& camera) {
     if (soldier == nullptr) return;
     UpdateSight(*soldier, camera);
     const WeaponStat* const weapon = soldier->GetHeldWeaponStat();
-    const int32_t itemType = GruntCurrentItemType(soldier);
+    const int32_t itemType = soldier->GetCurrentItemType();
     if (weapon == nullptr && itemType < 0) return;
     int scoped = player.idleState == 1 ? 1 : 0;
     // Nothing over the keyhole overlay, nor while a movie runs (the GUI is hidden then).

@@ -14,7 +14,8 @@ script, and commit the outputs.
   the connector's heading turned half round, that is along the plane's own heading.
 - Goat: the goat of the vehicle states, a body, a head and four legs, one node for each bone of
   the goat's skeleton in ../anims/Goat.txt (the rest offsets are the same), so that its
-  animations (standing, grazing, the 30-frame walk, dying) move it.
+  animations (standing, grazing, the 30-frame walk, dying) move it. The goat alone faces -z (its
+  left side +x), as the world turns its model half round.
 
 Axes and units are the game's: y up, the vehicle faces +z, its left side is -x; the outer sizes
 are those of the plain boxes the other demo vehicles are (stats/Shapes.txt).
@@ -89,14 +90,16 @@ def plane():
 
 
 def goat():
-    # The bones' rest offsets of ../anims/Goat.txt; the body 60 long, the legs reach the ground.
+    # The bones' rest offsets of ../anims/Goat.txt; the body 60 long, the legs reach the ground. The
+    # goat faces -z, its left side +x: the world turns a goat's model half round, so that its head
+    # leads along its heading.
     return [
         ("GOAT", None, (0, 55, 0), "0 0 0 1", 0, [((-15, -12, -32), (15, 12, 32))], "Cloth"),
-        ("GOAT HEAD", "GOAT", (0, 15, 35), "0 0 0 1", 0, [((-6, -6, -2), (6, 10, 16))], "Cloth"),
-        ("GOAT LEG FL", "GOAT", (-10, -10, 25), "0 0 0 1", 0, [((-3, -45, -3), (3, 0, 3))], "Cloth"),
-        ("GOAT LEG FR", "GOAT", (10, -10, 25), "0 0 0 1", 0, [((-3, -45, -3), (3, 0, 3))], "Cloth"),
-        ("GOAT LEG RL", "GOAT", (-10, -10, -25), "0 0 0 1", 0, [((-3, -45, -3), (3, 0, 3))], "Cloth"),
-        ("GOAT LEG RR", "GOAT", (10, -10, -25), "0 0 0 1", 0, [((-3, -45, -3), (3, 0, 3))], "Cloth"),
+        ("GOAT HEAD", "GOAT", (0, 15, -35), "0 0 0 1", 0, [((-6, -6, -16), (6, 10, 2))], "Cloth"),
+        ("GOAT LEG FL", "GOAT", (10, -10, -25), "0 0 0 1", 0, [((-3, -45, -3), (3, 0, 3))], "Cloth"),
+        ("GOAT LEG FR", "GOAT", (-10, -10, -25), "0 0 0 1", 0, [((-3, -45, -3), (3, 0, 3))], "Cloth"),
+        ("GOAT LEG RL", "GOAT", (10, -10, 25), "0 0 0 1", 0, [((-3, -45, -3), (3, 0, 3))], "Cloth"),
+        ("GOAT LEG RR", "GOAT", (-10, -10, 25), "0 0 0 1", 0, [((-3, -45, -3), (3, 0, 3))], "Cloth"),
     ]
 
 

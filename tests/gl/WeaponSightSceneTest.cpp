@@ -14,10 +14,11 @@
 #include "GlScene.h"
 #include "PngWriter.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
+#include "objects/Stats.h"
 #include "objects/WeaponStats.h"
 #include "platform/gfx/GfxObject.h"
 #include "platform/os/Os.h"
-#include "objects/PlayerViewStandIn.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "player/WeaponSight.h"
@@ -190,10 +191,13 @@ TEST_F(WeaponSightScene, TheLauncherScopeMarksAHostileTarget) {
 // quarters of the demo's sprite 26.
 TEST_F(WeaponSightScene, TheBinocularMaskShowsTwoLensesMeetingAtTheCentre) {
     soldier->HeldWeapon = nullptr;
-    g_playerViewQueries.currentItemType = [](const CHLOGrunt*) { return 16; };
+    ItemStat binocularsRecord;
+    binocularsRecord.type = STAT_BINOCULARS;
+    const std::unique_ptr<CHLOInventory> binoculars(CHLOInventory::MakeBare(&binocularsRecord, 2));
+    soldier->CurrentItem = binoculars.get();
     g_localPlayers[0].idleState = 1;
     Draw(-1, "SightBinoculars.png");
-    g_playerViewQueries = PlayerViewQueries{};
+    soldier->CurrentItem = nullptr;
     const uint32_t cx = width / 2;
     const uint32_t cy = height / 2;
     for (uint32_t y = cy - 3; y <= cy + 3; ++y) EXPECT_EQ(At(cx, y), kClear) << "open where the lenses meet, " << y;

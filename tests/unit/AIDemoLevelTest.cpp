@@ -195,8 +195,9 @@ TEST_F(AIDemoLevelTest, AnAlarmTimesOutThroughTheLevelAndTheMusicFollowsIt)
     monitor.RaiseAlarm(1);
     uint32_t timeout = 0;
     monitor.GetAlarmTimes(&timeout, nullptr);
-    // Sighted long enough ago that the time-out is 200 ms away.
+    // Raised and sighted long enough ago that the time-out is 200 ms away.
     monitor.lastHostileSightingTime = GameMilliseconds() + 200 - timeout;
+    monitor.alarmStartTime = monitor.lastHostileSightingTime;
     RunFrames(1);
     ASSERT_EQ(monitor.alarmOn, 1);
     if (g_pSoundManager != nullptr) {
@@ -319,6 +320,42 @@ namespace aidemoleveltest {
 // its defence asks the level (event 38), shouts and raises the alarm to level 1 and it attacks;
 // the other guards hear the shout, join the player's group and run to their places on its arc
 // and attack in turn.
+// An alarm raised when the last hostile sighting is long past (a defence against a unit that no
+// one else hunts) runs a whole time-out from its raising: it is not over in the frame that raised
+// it, to be raised again in the next, and it ends through the level's answer once that time-out
+// has passed.
+TEST_F(AIDemoLevelTest, AnAlarmRaisedOnAnOldSightingRunsAWholeTimeOut)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CDetectionMonitor& monitor = *g_pDetectionMonitor;
+    ASSERT_TRUE(g_localPlayers[0].controlledUnit != nullptr && g_localPlayers[0].controlledUnit->IsUnit());
+    static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit)->UnitStateFlags |= UNITF_NOTTARGETABLE;
+    uint32_t timeout = 0;
+    monitor.GetAlarmTimes(&timeout, nullptr);
+    // The level runs on past a time-out (in half-second steps), and the last sighting lies a
+    // second before that.
+    demolevelfiles::RunSteppedFrames(static_cast<int>(timeout / 500) + 4, 500);
+    ASSERT_GT(GameMilliseconds(), timeout + 1000);
+    monitor.alarmOn = 0;
+    monitor.lastHostileSightingTime = GameMilliseconds() - timeout - 1000;
+    monitor.RaiseAlarm(1);
+    const uint32_t raised = GameMilliseconds();
+    int32_t left = 0;
+    monitor.GetAlarmTimes(nullptr, &left);
+    EXPECT_EQ(left, static_cast<int32_t>(timeout)) << "the display shows a whole time-out";
+    // Frame by frame until the alarm is off: that is after a whole time-out, through the level.
+    const int most = static_cast<int>(timeout / 20) + 20;
+    int frames = 0;
+    while (monitor.alarmOn == 1 && frames < most) {
+        RunFrames(1);
+        ++frames;
+    }
+    EXPECT_EQ(monitor.alarmOn, 0) << "the demo level lets the alarm end";
+    EXPECT_GE(GameMilliseconds() - raised, timeout) << "over after " << frames << " frames";
+    EXPECT_NE(Log().find(" ai alarm time-out asked: -1"), std::string::npos);
+}
+
 TEST_F(AIDemoLevelTest, TheArmedPlayerInAGuardsViewBringsTheAlarmAndAGroupAttack)
 {
     StartDemo();

@@ -30,6 +30,8 @@ public:
         monitor.GetAlarmTimes(&timeout, nullptr);
         monitor.lastHostileSightingTime =
             GameMilliseconds() + static_cast<uint32_t>(static_cast<float>(timeout) * shareLeft) - timeout;
+        // Raised with that sighting: the time-out runs from the later of the two.
+        monitor.alarmStartTime = monitor.lastHostileSightingTime;
     }
 
     CDetectionMonitor monitor;

@@ -440,43 +440,63 @@ TEST_F(DemoSoldierFindersTest, AFlankedGunnerLeavesHisGunForTheEnemyBehindHim)
     }
 }
 
-// Damage handed to a guard by his instance's damage callback is taken in his turn of the AI
-// scheduler's slice: one the level lets come back (RespawnOnDeath) and whom it kills is back at his
-// start with his life again within that turn; one without it stays dead where he fell.
+// A guard the level lets come back (RespawnOnDeath) is back at his start with his life again in
+// his turn of the AI scheduler's slice, whether he was killed there (damage handed to him by his
+// instance's damage callback is taken in his turn) or outside it (a hit in another object's
+// frame); one without it stays dead where he fell.
 TEST_F(DemoSoldierFindersTest, AKilledGuardWhoRespawnsIsBackAtHisStartInHisSlice)
 {
     CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
     ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
     StopTheSentry(guard);
     const FVEC3 start = guard->StartPosition;
-    for (const bool respawns : {true, false}) {
+    const struct {
+        const char* what;
+        bool respawns;
+        bool inHisTurn;
+    } cases[] = {
+        {"killed in his turn, respawning", true, true},
+        {"killed in his turn, not respawning", false, true},
+        {"killed outside his turn, respawning", true, false},
+    };
+    for (const auto& c : cases) {
+        if (guard->Life <= 0.0f) guard->Reset();
         const FVEC3 away = Along(start, 90.0f, 150.0f);
         Place(guard, away, 0.0f);
         Frames(2);
-        guard->SetRespawnOnDeath(respawns ? 1 : 0);
+        guard->SetRespawnOnDeath(c.respawns ? 1 : 0);
         const auto deaths = [guard] {
             size_t n = 0;
             for (const auto& e : EventsOf(1)) n += !e.words.empty() && e.words[0] == guard->ID ? 1 : 0;
             return n;
         };
         const size_t deathsBefore = deaths();
-        guard->PendingDamage = guard->Life + 10.0f;
-        bool taken = false;
-        for (int i = 0; i < 40 && !taken; ++i) {
-            Frames(1);
-            taken = guard->PendingDamage == 0.0f;
-        }
-        ASSERT_TRUE(taken) << respawns;
-        EXPECT_EQ(deaths(), deathsBefore + 1) << "the level heard of his death";
-        EXPECT_EQ(guard->Life > 0.0f, respawns);
-        const FVEC3 at = At(guard);
-        if (respawns) {
-            EXPECT_EQ(guard->Life, guard->MaxLife);
-            EXPECT_NEAR(at.x, start.x, 1.0f);
-            EXPECT_NEAR(at.z, start.z, 1.0f);
+        if (c.inHisTurn) {
+            guard->PendingDamage = guard->Life + 10.0f;
+            bool taken = false;
+            for (int i = 0; i < 40 && !taken; ++i) {
+                Frames(1);
+                taken = guard->PendingDamage == 0.0f;
+            }
+            ASSERT_TRUE(taken) << c.what;
         } else {
-            EXPECT_NEAR(at.x, away.x, 1.0f) << "he lies where he fell";
-            EXPECT_NEAR(at.z, away.z, 1.0f) << "he lies where he fell";
+            const FVEC3 at = At(guard);
+            guard->Hit(&at, guard->Life + 10.0f, player);
+            ASSERT_LE(guard->Life, 0.0f) << c.what << ": dead at once";
+            for (int i = 0; i < 40 && guard->Life <= 0.0f; ++i) Frames(1);
+        }
+        EXPECT_EQ(deaths(), deathsBefore + 1) << c.what << ": the level heard of his death";
+        EXPECT_EQ(guard->Life > 0.0f, c.respawns) << c.what;
+        const FVEC3 at = At(guard);
+        if (c.respawns) {
+            EXPECT_EQ(guard->Life, guard->MaxLife) << c.what;
+            EXPECT_NEAR(at.x, start.x, 1.0f) << c.what;
+            EXPECT_NEAR(at.z, start.z, 1.0f) << c.what;
+        } else {
+            EXPECT_NEAR(at.x, away.x, 1.0f) << c.what << ": he lies where he fell";
+            EXPECT_NEAR(at.z, away.z, 1.0f) << c.what << ": he lies where he fell";
         }
     }
 }

@@ -5,8 +5,10 @@
 // into a fresh level start with its crew in their seats and saves again to the same bytes; turned
 // turrets and a burning trolley come back from a save as they were, and a damaged chunk of them is
 // ignored whole; a lorry that burns out leaves its wreck, which a load brings back smoking and
-// burning with its dead driver as he was; a goat sent walking plays its 30-frame walk at 41.25
-// units a second; the bike rider leans, ducks, straightens and sits back only on a heavy bike.
+// burning with its dead driver as he was; a goat sent walking plays its 30-frame walk head first
+// at 41.25 units a second and, hurt, plays its death to the end and lies dead; a goat saved while
+// it turns and walks loads facing, standing and walking as saved; the bike rider leans, ducks,
+// straightens and sits back only on a heavy bike.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,11 +23,14 @@
 #include "objects/Stats.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOVehicleSave.h"
+#include "Core/Angles.h"
 #include "Core/ByteStream.h"
 #include "player/LocalPlayer.h"
 #include "shell/Game.h"
+#include "shell/SaveState.h"
 #include "media/anim/AnimInstance.h"
 #include "dynamics/BikeDynObject.h"
+#include "dynamics/DynamicDataManager.h"
 #include "platform/physics/Physics.h"
 #include <algorithm>
 #include "player/AnimSlots.h"
@@ -52,6 +57,32 @@ protected:
     std::vector<uint8_t> Save() {
         EXPECT_EQ(writeSaveFile(0, nullptr, g_pGame), 1);
         return std::vector<uint8_t>(g_pGame->saveBuffer, g_pGame->saveBuffer + g_pGame->saveBufferSize);
+    }
+    // How far a goat's head lies ahead of its body along its heading (its model's first two nodes).
+    static float HeadAhead(CHLOVehicle* goat) {
+        auto* anim = static_cast<CAnimInstance*>(goat->Instance);
+        const _MATRIX* body = anim->GetNodeWorldMatrix(0);
+        const _MATRIX* head = anim->GetNodeWorldMatrix(1);
+        if (body == nullptr || head == nullptr) return 0.0f;
+        FVEC3 b, h, rotation;
+        body->GetTranslation(b);
+        head->GetTranslation(h);
+        goat->GetRotation(&rotation);
+        const float heading = rotation.y * 3.14159265f / 180.0f;
+        return (h.x - b.x) * std::sin(heading) + (h.z - b.z) * std::cos(heading);
+    }
+    // A vehicle's record as the save writes it, and such a record read back through the game's
+    // restore of the saved objects (into the object of its identifier).
+    static std::vector<uint8_t> RecordOf(const CHLO* hlo) {
+        ByteWriter out;
+        EXPECT_TRUE(saveHLOState(hlo, out));
+        return out.Buffer();
+    }
+    static void RestoreRecord(const std::vector<uint8_t>& record) {
+        ByteReader in(record.data(), record.size());
+        HLOSaveCounts counts;
+        counts.perType[HLOT_VEHICLE] = 1;
+        restoreHLOs(in, counts);
     }
     // The offsets of the save chain's words in which two saves differ.
     static std::string Differences(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second) {
@@ -326,21 +357,12 @@ TEST_F(DemoVehicleCrewTest, ABurntOutLorryLeavesItsWreckAndALoadRestartsTheWreck
     EXPECT_EQ(Differences(first, Save()), "");
 }
 
-TEST_F(DemoVehicleCrewTest, AGoatSentWalkingPlaysItsThirtyFrameWalkAndCoversFortyOneAndAQuarterUnitsASecond) {
-    // A goat as a level makes one, on its animated model: on the ground, without physics.
-    HLODefLease def;
-    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Goat", "model name");
-    _HLODEF::CopyName(def->StatName, sizeof def->StatName, "Goat", "stat name");
-    def->StatType = STAT_MACHINE;
-    def->Position = FVEC3{2000.0f, 10.0f, 3000.0f};
-    def->ID = -1;
-    def->StartWaypoint = -1;
-    def->InstanceKind = -1;
-    def->Flags = HLOF_ACTIVE;
-    auto* goat = dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
+TEST_F(DemoVehicleCrewTest, AGoatWalksAtFortyOneAndAQuarterUnitsASecondOnItsThirtyFrameWalkAndPlaysItsDeathToTheEnd) {
+    // A goat as a level makes one from its statistics: on its animated model, without physics.
+    CHLOVehicle* goat = MakeFixed("Goat", FVEC3{2000.0f, 10.0f, 3000.0f}, 0);
     ASSERT_NE(goat, nullptr);
     ASSERT_EQ(goat->GetPropulsion(), PROP_GOAT);
-    ASSERT_NE(goat->Instance->stateFlags & INSTS_ANIMATED, 0u) << "the goat's model is animated";
+    ASSERT_NE(goat->Instance->stateFlags & INSTS_ANIMATED, 0u) << "the goat statistic names the animated model";
     auto* anim = static_cast<CAnimInstance*>(goat->Instance);
     Frames(2);
     EXPECT_EQ(goat->MovementState, 7) << "standing";
@@ -358,15 +380,167 @@ TEST_F(DemoVehicleCrewTest, AGoatSentWalkingPlaysItsThirtyFrameWalkAndCoversFort
     EXPECT_EQ(anim->GetLayerAnim(0), GetSlotAnim(83));
     EXPECT_EQ(anim->GetLayerFrameCount(0), 30.0f);
     EXPECT_FLOAT_EQ(goat->Speed, 41.25f) << "82.5 units a loop of 30 frames at 15 a second";
+    EXPECT_GT(HeadAhead(goat), 30.0f) << "it walks head first";
     // Up to its walking speed (123.75 units a second squared), then a second of walking.
     Frames(25);
     FVEC3 from, to;
     goat->GetPosition(&from);
+    const float walkFrame = anim->GetLayerFrame(0);
     Frames(50);
     goat->GetPosition(&to);
     EXPECT_EQ(goat->MovementState, 8);
     EXPECT_FLOAT_EQ(goat->CurrentSpeed, 41.25f);
     EXPECT_NEAR(Vec3Length(Vec3Sub(FVEC3{to.x, 0.0f, to.z}, FVEC3{from.x, 0.0f, from.z})), 41.25f, 0.5f);
+    // A second is half a loop of the walk: the frame steps on by 15 (round the loop).
+    EXPECT_NEAR(std::fmod(anim->GetLayerFrame(0) - walkFrame + 30.0f, 30.0f), 15.0f, 0.5f);
+    Frames(50);
+    EXPECT_EQ(anim->IsLayerPlaying(0), 1) << "the walk loops on past its first round";
+
+    // Hurt, it dies by its states: dying on its own death animation, then dead when that ends.
+    goat->ApplyDamage(goat->Life + 1.0f, nullptr, 1, 1.0f, 0);
+    Frames(1);
+    EXPECT_EQ(goat->MovementState, 11) << "dying";
+    ASSERT_NE(GetSlotAnim(84), nullptr);
+    EXPECT_EQ(anim->GetLayerAnim(0), GetSlotAnim(84));
+    EXPECT_EQ(anim->IsLayerPlaying(0), 1);
+    int frames = 1;
+    while (goat->MovementState == 11 && frames < 500) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_EQ(goat->MovementState, 5) << "dead once the death has played";
+    // Played once (to its last of 15 frames at 15 a second) after a third of a second's blend.
+    EXPECT_NEAR(frames * 0.02f, 1.0f / 3.0f + 14.0f / 15.0f, 0.1f);
+    EXPECT_EQ(goat->Destroyed, 1);
+    goat->GetPosition(&at);
+    Frames(20);
+    goat->GetPosition(&to);
+    EXPECT_EQ(goat->MovementState, 5) << "dead stays dead";
+    EXPECT_FLOAT_EQ(Vec3Length(Vec3Sub(to, at)), 0.0f) << "a dead goat walks no further";
+    // It lies as its death ended, its body down on its side (55 above its hooves when standing).
+    FVEC3 body;
+    anim->GetNodeWorldMatrix(0)->GetTranslation(body);
+    EXPECT_LT(body.y - to.y, 20.0f) << "lying, not standing up again";
+}
+
+TEST_F(DemoVehicleCrewTest, AGoatSavedWhileItTurnsAndWalksLoadsFacingAndWalkingAsSavedAndSavesTheSameRecord) {
+    // The goat a level's record makes (a level's identifier). The demo level places none: one
+    // unit more would change the random draws, and so the kept logs, of every demo recording. So
+    // the goat is made here, and made again after the load into a fresh level start, where its
+    // saved record is read back through the game's own record restore.
+    constexpr int32_t kGoatId = 19;
+    ASSERT_EQ(g_pHLOManager->GetHLO(kGoatId), nullptr) << "the identifier is free in the demo level";
+    const auto makeGoat = [] {
+        CHLOVehicle* made = MakeFixed("Goat", FVEC3{1800.0f, 0.0f, 7000.0f}, 0);
+        if (made != nullptr) made->ID = kGoatId;
+        return made;
+    };
+    CHLOVehicle* goat = makeGoat();
+    ASSERT_NE(goat, nullptr);
+    Frames(2);
+    // Sent to a place off to its right: it turns towards it as it walks, and is saved doing so.
+    FVEC3 at, rotation;
+    goat->GetPosition(&at);
+    goat->GetRotation(&rotation);
+    const float start = rotation.y;
+    goat->Destination = FVEC3{at.x + 3000.0f, at.y, at.z};
+    goat->SetVehicleAction(VA_FOLLOW_WAYPOINTS);
+    ASSERT_EQ(goat->RequestAction(5), 1);
+    Frames(60);
+    goat->GetPosition(&at);
+    goat->GetRotation(&rotation);
+    ASSERT_EQ(goat->MovementState, 8);
+    ASSERT_GT(std::fabs(AngleDifference(start, rotation.y)), 10.0f) << "turning towards the place";
+    ASSERT_GT(std::fabs(AngleDifference(rotation.y, 90.0f)), 10.0f) << "not facing it yet";
+    const float speed = goat->CurrentSpeed;
+    const std::vector<uint8_t> record = RecordOf(goat);
+    (void)Save();
+
+    levelShutDown();
+    ASSERT_EQ(readSaveFile(nullptr, g_pGame), 1);
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    goat = makeGoat();
+    ASSERT_NE(goat, nullptr);
+    RestoreRecord(record);
+    FVEC3 loadedAt, loadedRotation;
+    goat->GetPosition(&loadedAt);
+    goat->GetRotation(&loadedRotation);
+    EXPECT_EQ(loadedAt.x, at.x);
+    EXPECT_EQ(loadedAt.y, at.y) << "standing where it stood";
+    EXPECT_EQ(loadedAt.z, at.z);
+    EXPECT_NEAR(AngleDifference(loadedRotation.y, rotation.y), 0.0f, 0.001f) << "facing as saved";
+    FVEC3 up;
+    goat->Instance->worldMatrix.TransformNormal(FVEC3{0.0f, 1.0f, 0.0f}, up);
+    EXPECT_NEAR(up.y, 1.0f, 0.001f) << "upright";
+    EXPECT_EQ(goat->MovementState, 8);
+    EXPECT_EQ(goat->CurrentSpeed, speed);
+    const auto* anim = static_cast<CAnimInstance*>(goat->Instance);
+    EXPECT_EQ(anim->GetLayerAnim(0), GetSlotAnim(83)) << "on its walk again";
+    EXPECT_EQ(anim->IsLayerPlaying(0), 1);
+    EXPECT_EQ(RecordOf(goat), record);
+    // It walks on from there head first the way it faced, still turning towards its place.
+    Frames(10);
+    FVEC3 later;
+    goat->GetPosition(&later);
+    const float heading = std::atan2(later.x - loadedAt.x, later.z - loadedAt.z) * 57.29578f;
+    EXPECT_NEAR(AngleDifference(heading, loadedRotation.y), 0.0f, 5.0f) << "onwards, not backwards";
+    EXPECT_GT(Vec3Length(Vec3Sub(later, loadedAt)), 5.0f);
+    EXPECT_GT(HeadAhead(goat), 30.0f) << "head first";
+}
+
+TEST_F(DemoVehicleCrewTest, APhysicsVehicleOnAModelTheWorldTurnsLoadsFacingAsSavedAndSavesTheSameRecord) {
+    // A car's statistics and physics on a model of skeleton-kind nodes (the goat's), which the
+    // world places turned half round under a vehicle that is not a turned object: it reads its
+    // heading half round from its record's, and a load must bring back that reading.
+    HLODefLease def;
+    _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, "Goat", "model name");
+    _HLODEF::CopyName(def->StatName, sizeof def->StatName, "DemoCar", "stat name");
+    def->StatType = STAT_MACHINE;
+    def->Type = HLOT_VEHICLE;
+    def->Position = FVEC3{3000.0f, 20.0f, 6000.0f};
+    def->InstanceFlags = 0x200000u;  // with its physics
+    def->Flags = HLOF_ACTIVE;
+    def->StartWaypoint = -1;
+    def->InstanceKind = -1;
+    int32_t putAwayId = 1000;
+    const auto make = [&] {
+        // Its ".dyn" data is read while it is made, as while a level's objects are read.
+        CDynamicDataManager data;
+        g_pDynamicDataManager = &data;
+        def->ID = -1;
+        auto* made = dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
+        g_pDynamicDataManager = nullptr;
+        if (made != nullptr) made->ID = 19;
+        return made;
+    };
+    // The one saved is put away (switched off, under another identifier) before the record is
+    // read into one made afresh, as a fresh level start makes it.
+    const auto putAway = [&](CHLOVehicle* car) {
+        car->Activate(0);
+        car->ID = ++putAwayId;
+    };
+    float x = 3000.0f;
+    for (const float yaw : {30.0f, 100.0f, 271.3f}) {
+        def->Rotation = FVEC3{0.0f, yaw, 0.0f};
+        def->Position = FVEC3{x += 1500.0f, 20.0f, 6000.0f};
+        CHLOVehicle* car = make();
+        ASSERT_NE(car, nullptr);
+        ASSERT_NE(car->Dynamics, nullptr);
+        ASSERT_NE(car->Instance->stateFlags & INSTS_TURNED, 0u) << "placed turned";
+        Frames(20);
+        FVEC3 saved, loaded;
+        car->GetRotation(&saved);
+        const std::vector<uint8_t> record = RecordOf(car);
+        putAway(car);
+
+        car = make();
+        ASSERT_NE(car, nullptr);
+        RestoreRecord(record);
+        car->GetRotation(&loaded);
+        EXPECT_EQ(loaded.y, saved.y) << yaw << ": facing as saved, not half round";
+        EXPECT_EQ(RecordOf(car), record) << yaw;
+        putAway(car);
+    }
 }
 
 TEST_F(DemoVehicleCrewTest, TheBikeRiderLeansWithTheSteeringDucksAndStraightensAndSitsBackOnlyOnAHeavyBike) {

@@ -21,6 +21,9 @@
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
 #include "objects/WeaponStats.h"
+#include "world/Particle.h"
+#include "world/ParticleKind.h"
+#include "world/ParticleManager.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
 #include "PlayerInputTestSupport.h"
@@ -186,11 +189,23 @@ TEST_F(DemoVehicleGunsTest, TheDemoPlanesGunsFireTracerRoundsFromBothWingsAlongI
     ASSERT_EQ(plane->GetPropulsion(), PROP_AIRPLANE);
     const uint32_t bursts = plane->AirplaneBursts;
     const uint32_t rounds = plane->AirplaneRounds;
+    const uint32_t lights = plane->AirplaneLights;
+    const uint32_t flashes = plane->AirplaneFlashes;
     plane->GunsFiring = 1;
     plane->GunCountdown = 0.0f;
     Frames(1);
     ASSERT_EQ(plane->AirplaneBursts, bursts + 1);
     EXPECT_EQ(plane->AirplaneRounds, rounds + 2) << "one round from each wing gun";
+    EXPECT_EQ(plane->AirplaneLights, lights + 4) << "two lights at each muzzle";
+    EXPECT_EQ(plane->AirplaneFlashes, flashes + 2);
+    // Each muzzle's flash, 250 across and living 100 ms, still shines after the frame.
+    std::vector<FVEC3> flashAt;
+    for (uint32_t i = 0; i < g_pParticleManager->GetCapacity(); ++i) {
+        const CParticle* p = g_pParticleManager->Particle(i);
+        if (p != nullptr && p->IsLive() && p->kind == PT_FLASH && p->size == 250.0f && p->lifetime == 100u)
+            flashAt.push_back(p->position);
+    }
+    ASSERT_EQ(flashAt.size(), 2u);
     // The two rounds in flight: from the wings, either side of the plane, flying its way.
     FVEC3 at, rotation;
     plane->GetPosition(&at);
@@ -212,6 +227,11 @@ TEST_F(DemoVehicleGunsTest, TheDemoPlanesGunsFireTracerRoundsFromBothWingsAlongI
         EXPECT_NEAR(std::remainder(flying[i]->heading - rotation.y, 360.0f), 0.0f, 1.0f);
     }
     EXPECT_LT(sides[0] * sides[1], 0.0f) << "one from each wing";
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(Vec3Length(Vec3Sub(flashAt[i], flying[0]->origin)) * Vec3Length(Vec3Sub(flashAt[i], flying[1]->origin)),
+                    0.0f, 1.0f)
+            << "a flash at each gun's muzzle";
+    }
     // Half a second of game time later, the next pair.
     Frames(23);
     EXPECT_EQ(plane->AirplaneRounds, rounds + 2);

@@ -22,6 +22,7 @@
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "objects/StatNames.h"
+#include "objects/WeaponStats.h"
 #include "player/LevelTable.h"
 #include "player/script/GameFuncRows.h"
 #include "player/script/ItemRows.h"

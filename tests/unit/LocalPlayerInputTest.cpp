@@ -15,10 +15,10 @@
 #include "Core/TimeSource.h"
 #include "OsTestSupport.h"
 #include "GameStateTestSupport.h"
+#include "VehicleKitSupport.h"
 #include "OsTestSupport.h"
 #include "platform/input/InputScripted.h"
 #include "objects/HLOGrunt.h"
-#include "objects/PlayerViewStandIn.h"
 #include "player/ControlAxes.h"
 #include "player/ControlMapper.h"
 #include "player/LocalPlayer.h"
@@ -203,11 +203,15 @@ TEST_F(LocalPlayerInputTest, ARiderTurnsWithTheStrafeKeysAndTheDriverHasNoMouseA
     CLocalPlayer& p = player();
     CPlayerCamera* camera = MakeViewCamera(PLAYER_CAMERA_FOLLOW);
     std::unique_ptr<CHLOGrunt> soldier(CHLOGrunt::MakeBare(0, 77, 100.0f));
-    // The seat is the view queries' answer; the vehicle itself is never read here.
-    alignas(16) static unsigned char vehicle[16];
-    soldier->Vehicle = reinterpret_cast<CHLOVehicle*>(vehicle);
-    static int32_t role = 0;
-    g_playerViewQueries.crewRole = [](const CHLOVehicle*, const CHLOGrunt*) { return role; };
+    // A car with three seats and no gun: seat 0 the driver's, the others passengers'.
+    vehiclekit::VehicleKit kit;
+    CHLOVehicle* const car = kit.Vehicle(PROP_WHEELS, 3);
+    const auto seatIn = [&](int32_t seat) {
+        for (int32_t s = 0; s < car->GetCrewSize(); ++s) car->Crew[s] = nullptr;
+        car->Crew[seat] = soldier.get();
+        soldier->Vehicle = car;
+    };
+    seatIn(0);
     p.controlledUnit = soldier.get();
     Key(kKeyA, true);
     Frame();
@@ -220,9 +224,10 @@ TEST_F(LocalPlayerInputTest, ARiderTurnsWithTheStrafeKeysAndTheDriverHasNoMouseA
     Key(kLeftArrow, false);
     Frame();
     // The driver (role 0) gets no mouse aim; a passenger (role 2) does.
-    for (const int32_t r : {0, 2}) {
+    for (const int32_t r : {kCrewRoleDriver, kCrewRolePassenger}) {
         SCOPED_TRACE(r);
-        role = r;
+        seatIn(r == kCrewRoleDriver ? 0 : 2);
+        ASSERT_EQ(car->GetCrewRole(soldier.get()), r);
         p.mouseAimUsed = 0;
         for (int i = 0; i < 5; ++i) {
             g_Input.rawMouse.y = 400;
@@ -231,7 +236,6 @@ TEST_F(LocalPlayerInputTest, ARiderTurnsWithTheStrafeKeysAndTheDriverHasNoMouseA
         EXPECT_FLOAT_EQ(p.mousePitch, r == 0 ? 0.0f : 1.0f);
     }
     g_Input.rawMouse.y = 0;
-    g_playerViewQueries = PlayerViewQueries{};
     p.controlledUnit = nullptr;
     (void)camera;
 }

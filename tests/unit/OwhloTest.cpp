@@ -114,9 +114,12 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
                            "turrets -60.0/5.0"}},
         // The manned gun turns on to the guard and its rounds kill him; the tank fired them.
         {"tank-guns", {"event 28 VehicleBoarded 62 63\n", "event 1 UnitKilled 64 63\n", " shots "}},
-        // Sent walking it stops again, told nothing; hurt, it dies by its states (dying, then dead).
-        {"goat", {"frame 10 action Goat 5: taken\n", "damage 0/0/0 state 8 life 20", "event 8 VehicleDestroyed 80\n",
-                  "state 5 life 0 destroyed"}},
+        // Restless it grazes; sent walking to a waypoint it turns to it and walks at 41.25 units a
+        // second on its 30-frame walk; hurt, it plays its death to the end and lies dead.
+        {"goat", {"state 10 life 20 anim slot 82 ", "frame 600 action Goat 5: taken\n",
+                  "turn 0.00 209.27 0.00 ", "state 8 life 20 anim slot 83 frame 25.2 of 30 pace 41.25/s\n",
+                  "event 8 VehicleDestroyed 80\n", "state 11 life 0 destroyed anim slot 84 ",
+                  "state 5 life 0 destroyed anim slot 491 frame 14.0 of 15 ended"}},
         {"burn-out", {"frame 50 event 8 VehicleDestroyed 63\n", "life 0 burning", "destroyed wreck DemoTruckWreck smoke fire",
                       "crew -1 -1 -1 -1"}},
     };

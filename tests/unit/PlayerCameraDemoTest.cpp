@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -26,7 +27,7 @@
 #include "platform/os/Os.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
-#include "objects/PlayerViewStandIn.h"
+#include "objects/HLOInventory.h"
 #include "objects/WeaponStats.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
@@ -218,8 +219,13 @@ TEST_F(PlayerCameraDemoTest, TheRiflesZoomPushesTheFogAndTheRadioAndDesignatorRe
     EXPECT_FLOAT_EQ(sky->GetFogFar(), far) << "and restored at 20";
 
     // Looking straight down at the ground: the radio reports the hit, 2 short of it.
-    static int32_t item = 10;
-    g_playerViewQueries.currentItemType = [](const CHLOGrunt*) { return item; };
+    ItemStat radioRecord, designatorRecord;
+    radioRecord.type = STAT_RADIO;
+    designatorRecord.type = STAT_LASER_DESIGNATOR;
+    const std::unique_ptr<CHLOInventory> radioItem(CHLOInventory::MakeBare(&radioRecord, 9001));
+    const std::unique_ptr<CHLOInventory> designator(CHLOInventory::MakeBare(&designatorRecord, 9002));
+    CHLOInventory* const carried = soldier->CurrentItem;
+    soldier->CurrentItem = radioItem.get();
     g_pCameraManager->SetCameraAngles(FVEC3{90.0f, 0.0f, 0.0f}, player.camera->camera);
     player.UpdateAimRay();
     ASSERT_LT(player.aimDistance, 99900.0f);
@@ -227,7 +233,7 @@ TEST_F(PlayerCameraDemoTest, TheRiflesZoomPushesTheFogAndTheRadioAndDesignatorRe
     player.UseHeadViewItem();
     player.UseHeadViewItem();
     // The designator aimed at the sky: nothing hit.
-    item = 18;
+    soldier->CurrentItem = designator.get();
     player.itemUsed = 0;
     g_pCameraManager->SetCameraAngles(FVEC3{-90.0f, 0.0f, 0.0f}, player.camera->camera);
     player.UpdateAimRay();
@@ -240,7 +246,7 @@ TEST_F(PlayerCameraDemoTest, TheRiflesZoomPushesTheFogAndTheRadioAndDesignatorRe
     RunFrames(1);
     EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW);
     soldier->HeldWeapon = held;
-    g_playerViewQueries = PlayerViewQueries{};
+    soldier->CurrentItem = carried;
 
     EventLogReset();
     std::ifstream in(log);
@@ -305,7 +311,6 @@ TEST_F(PlayerCameraDemoTest, TheKeyholeOverlayIsDrawnWhileTheViewRunsAndNotAfter
     demolevelfiles::RunSteppedFrames(30, 20);
     EXPECT_EQ(camera->mode, PLAYER_CAMERA_FOLLOW);
     soldier->NearestDoor = nullptr;
-    g_playerViewQueries = PlayerViewQueries{};
 }
 
 }  // namespace playercamerademotest

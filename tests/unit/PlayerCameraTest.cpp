@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GroundWorldSupport.h"
+#include "VehicleKitSupport.h"
 
 #include "Core/Angles.h"
 #include "media/camera/CameraManager.h"
@@ -18,7 +19,9 @@
 #include "objects/HLODef.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
-#include "objects/PlayerViewStandIn.h"
+#include "objects/HLODoor.h"
+#include "objects/HLOInventory.h"
+#include "objects/Stats.h"
 #include "objects/TestUnit.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
@@ -54,15 +57,14 @@ public:
 
 bool IsFinite(const FVEC3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// A soldier in the yard, a camera manager with the player's camera, and a clean slate of the
-// stand-in's answers.
+// A soldier in the yard and a camera manager with the player's camera.
 class PlayerCameraTest : public groundworld::GroundWorldTest {
 protected:
     void SetUp() override {
         GroundWorldTest::SetUp();
         soldierBox_ = maker_.Box(FVEC3{10.0f, 10.0f, 10.0f});
         soldier_.reset(Soldier(1, kSoldierAt));
-        // A wall 40 behind a soldier standing at (730, 100, -300).
+        // A wall 40 behind a soldier standing at (730, 1, -300).
         queryworld::PlaceBox(*env_, maker_, yard_, "blocker", {700, 0, -380}, {760, 200, -340});
         FinishYard();
         savedManager_ = g_pCameraManager;
@@ -71,16 +73,15 @@ protected:
         manager_->ReadSection("", 60);  // an old section without cameras: room for 128
         cameraId_ = manager_->AddCamera("PLAYER");
         g_pCameraManager = manager_.get();
-        g_playerViewQueries = PlayerViewQueries{};
         g_localPlayers[0] = CLocalPlayer{};
     }
     void TearDown() override {
         camera_.reset();
         second_.reset();
+        soldier_->CurrentItem = nullptr;
         soldier_.reset();
         secondSoldier_.reset();  // before the environment frees their bodies
         g_localPlayers[0].camera = nullptr;
-        g_playerViewQueries = PlayerViewQueries{};
         g_keyholeView = 0;
         g_pCameraManager = savedManager_;
         manager_.reset();
@@ -92,6 +93,8 @@ protected:
         soldier->MovementState = 3;
         soldier->Instance = env_->CreateInstance("soldier", soldierBox_, nullptr, at, FVEC3{}, 0, 0);
         yard_->AddChild(soldier->Instance);
+        soldier->ParentInstance = yard_;
+        soldier->Probe.onGround = 1;  // on the floor, as his movement step would find him
         return soldier;
     }
     CPlayerCamera& Camera() {
@@ -110,10 +113,34 @@ protected:
         return camera;
     }
     const CameraRecord& Record() const { return *manager_->GetCamera(cameraId_); }
+    // The soldier's current item becomes a bare item of the statistics type (none for -1).
+    void Carry(int32_t type) {
+        carriedRecord_.type = type;
+        if (!carried_) carried_.reset(CHLOInventory::MakeBare(&carriedRecord_, 90));
+        soldier_->CurrentItem = type >= 0 ? carried_.get() : nullptr;
+    }
+    // A vehicle of the kit placed in the yard with a model box and a view record: (0, 100, 300)
+    // looking at (0, 50, -200) over a model whose top is 10.
+    CHLOVehicle* Placed(CHLOVehicle* vehicle) {
+        vehicle->Instance = env_->CreateInstance("vehicle", soldierBox_, nullptr, FVEC3{-200.0f, 1.0f, 300.0f}, FVEC3{}, 0, 0);
+        yard_->AddChild(vehicle->Instance);
+        vehicle->CameraOffset = FVEC3{0.0f, 100.0f, 300.0f};
+        vehicle->CameraTarget = FVEC3{0.0f, 50.0f, -200.0f};
+        vehicle->CameraMode = 1;
+        return vehicle;
+    }
+    // The soldier alone in the seat given.
+    void Seat(CHLOVehicle* vehicle, int32_t seat) {
+        for (int32_t s = 0; s < vehicle->GetCrewSize(); ++s) vehicle->Crew[s] = nullptr;
+        vehicle->Crew[seat] = soldier_.get();
+        soldier_->Vehicle = vehicle;
+    }
     // One chase evaluation of the manager, through the constraint.
     void Chase(FVEC3& eye, FVEC3& look) { manager_->ComputeChase(cameraId_, 0, eye, look); }
 
     CEnvObject* soldierBox_ = nullptr;
+    ItemStat carriedRecord_;
+    std::unique_ptr<CHLOInventory> carried_;
     std::unique_ptr<RecordingSoldier> soldier_;
     std::unique_ptr<RecordingSoldier> secondSoldier_;
     std::unique_ptr<CCameraManager> manager_;
@@ -262,8 +289,8 @@ TEST_F(PlayerCameraTest, AnIdleSoldierKeepsThePreviousOffsetsAndFrame) {
     manager_->SetChaseOffset(FVEC3{1.0f, 2.0f, 3.0f}, cameraId_);
     camera.Process();
     EXPECT_FLOAT_EQ(Record().chaseOffset.z, 3.0f) << "idle: nothing handed over but the constraint";
-    soldier_->MovementState = 2;  // walking away from the stance
-    g_playerViewQueries.isIdle = [](const CHLOGrunt*) { return 0; };
+    soldier_->MovementState = 5;  // turning on the spot: not idle
+    ASSERT_EQ(soldier_->IsIdle(), 0);
     camera.Process();
     EXPECT_FLOAT_EQ(Record().chaseOffset.z, 160.0f);
 }
@@ -299,85 +326,54 @@ TEST_F(PlayerCameraTest, TheDeathOrbitCirclesTheBodyOnTheRealClock) {
     g_pRealClock = savedReal;
 }
 
-// A vehicle with no stat record, given a model box and a view record: (0, 100, 300) looking at
-// (0, 50, -200) over a model whose top is 10.
-std::unique_ptr<CHLOVehicle> MakeVehicle(CEnvironment& env, CEnvObject* box, CEnvInstance* zone, int32_t propulsion) {
-    CEnvironment* const saved = g_pEnvironment;
-    g_pEnvironment = nullptr;  // no model of its own
-    auto def = std::make_unique<_HLODEF>();
-    auto vehicle = std::make_unique<CHLOVehicle>(*def, nullptr);
-    g_pEnvironment = saved;
-    vehicle->Instance = env.CreateInstance("vehicle", box, nullptr, FVEC3{-200.0f, 1.0f, 300.0f}, FVEC3{}, 0, 0);
-    zone->AddChild(vehicle->Instance);
-    vehicle->Propulsion = propulsion;
-    vehicle->CameraOffset = FVEC3{0.0f, 100.0f, 300.0f};
-    vehicle->CameraTarget = FVEC3{0.0f, 50.0f, -200.0f};
-    vehicle->CameraMode = 1;
-    return vehicle;
-}
-
-TEST_F(PlayerCameraTest, TheMountViewSwingsWithTheSteeringTurnsWithTheGunAndAddsTheModelsTop) {
-    auto car = MakeVehicle(*env_, soldierBox_, yard_, PROP_WHEELS);
-    static int32_t role = 0;
-    static float lean = 0.0f;
-    g_playerViewQueries.crewRole = [](const CHLOVehicle*, const CHLOGrunt*) { return role; };
-    g_playerViewQueries.slewTarget = [](const CHLOVehicle*) { return 1.0f; };  // past the 30-degree stop
-    g_playerViewQueries.bikeLean = [](const CHLOVehicle*) { return lean; };
-    g_playerViewQueries.gunYaw = [](const CHLOVehicle*, const CHLOGrunt*) { return 90.0f; };
-    role = 0;
-    lean = 0.0f;
-    soldier_->Vehicle = car.get();
+// The mount view: a driver's offset turned by the slew, which runs toward the steering's target
+// (none here: the kit's car has no physics) at pi/4 a second within its 30-degree stop; a gunner's
+// turned by his gun's yaw; the look-at offset never turned; the model's top added to both.
+TEST_F(PlayerCameraTest, TheMountViewTurnsWithTheSlewAndTheGunAndAddsTheModelsTop) {
+    CHLOTestUnit gun(0, 9, 100.0f);
+    vehiclekit::VehicleKit kit;
+    CHLOVehicle* const car = Placed(kit.Vehicle(PROP_WHEELS, 3, {&gun}));
+    Seat(car, 0);
+    ASSERT_EQ(car->GetCrewRole(soldier_.get()), kCrewRoleDriver);
     CPlayerCamera& camera = Following();
     EXPECT_EQ(Record().targetObject, car->Instance) << "the chase camera follows the mount";
-    // pi/4 a second: 20 ms frames swing by pi/80 each, up to pi/6.
-    const float before = camera.slew;
+    camera.slew = 1.0f;  // past the stop
     clock_.AdvanceMs(20);
     camera.Process();
-    EXPECT_NEAR(camera.slew - before, 3.14159265f / 4.0f * 0.02f, 1e-4f);
-    for (int i = 0; i < 100; ++i) {
-        clock_.AdvanceMs(20);
-        camera.Process();
-    }
-    EXPECT_NEAR(camera.slew, 0.5235988f, 1e-5f);
-    // The offset (0, 100, 300) turned by -30 degrees, raised by the model's top.
-    EXPECT_NEAR(Record().chaseOffset.x, 150.0f, 0.01f);
+    EXPECT_NEAR(camera.slew, 0.5235988f, 1e-6f) << "held at 30 degrees";
+    clock_.AdvanceMs(20);
+    camera.Process();
+    EXPECT_NEAR(camera.slew, 0.5235988f - 3.14159265f / 4.0f * 0.02f, 1e-4f) << "pi/80 in a 20 ms frame";
+    camera.slew = 0.5235988f;
+    clock_.AdvanceMs(1);
+    camera.Process();
+    // The offset (0, 100, 300) turned by about -30 degrees, raised by the model's top.
+    EXPECT_NEAR(Record().chaseOffset.x, 150.0f, 0.5f);
     EXPECT_NEAR(Record().chaseOffset.y, 110.0f, 0.01f);
-    EXPECT_NEAR(Record().chaseOffset.z, 259.8076f, 0.01f);
+    EXPECT_NEAR(Record().chaseOffset.z, 259.8076f, 0.5f);
     EXPECT_NEAR(Record().lookOffset.z, -200.0f, 0.01f) << "the look-at offset is not turned";
     EXPECT_FLOAT_EQ(Record().lookOffset.y, 60.0f);
 
-    // A gunner's offset turns with the gun's yaw (90 degrees).
-    role = 1;
-    soldier_->BoardingVehicle = car.get();
+    // A gunner's offset turns with his gun's yaw (90 degrees).
+    car->TurretAngles[0].x = 90.0f;
+    Seat(car, 1);
+    ASSERT_EQ(car->GetCrewRole(soldier_.get()), kCrewRoleGunner);
+    soldier_->BoardingVehicle = car;
     camera.Process();
     EXPECT_NEAR(Record().chaseOffset.x, 300.0f, 0.01f);
     EXPECT_NEAR(Record().chaseOffset.z, 0.0f, 0.01f);
+    // A passenger's is not turned.
+    Seat(car, 2);
+    camera.Process();
+    EXPECT_NEAR(Record().chaseOffset.x, 0.0f, 0.01f);
+    EXPECT_NEAR(Record().chaseOffset.z, 300.0f, 0.01f);
     soldier_->BoardingVehicle = nullptr;
-    soldier_->Vehicle = nullptr;
 
     // Followed itself, a vehicle adds the top of its model and is never swung.
-    camera.SetTarget(car.get());
+    camera.SetTarget(car);
     EXPECT_NEAR(Record().chaseOffset.x, 0.0f, 0.01f);
     EXPECT_NEAR(Record().chaseOffset.y, 110.0f, 0.01f);
     camera.SetTarget(nullptr);
-}
-
-TEST_F(PlayerCameraTest, TheBikeLeanSwingsTheDriversViewOnlyWhileTheGameRuns) {
-    auto bike = MakeVehicle(*env_, soldierBox_, yard_, PROP_BIKE);
-    g_playerViewQueries.crewRole = [](const CHLOVehicle*, const CHLOGrunt*) { return 0; };
-    g_playerViewQueries.bikeLean = [](const CHLOVehicle*) { return 10.0f; };
-    soldier_->Vehicle = bike.get();
-    CPlayerCamera& camera = Following();
-    EXPECT_NE(Record().flags & CAMF_HALF_LOOK, 0u) << "a rider's camera looks at half the offset";
-    camera.slew = 0.0f;
-    setGamePaused(1, 0);
-    camera.Process();
-    EXPECT_FLOAT_EQ(camera.slew, 0.0f) << "paused: the lean is ignored";
-    setGamePaused(0, 0);
-    clock_.AdvanceMs(20);
-    camera.Process();
-    EXPECT_NEAR(camera.slew, -10.0f * 3.14159265f / 180.0f + 3.14159265f / 4.0f * GameFrameTime(), 1e-4f);
-    soldier_->Vehicle = nullptr;
 }
 
 // ---- The constraint -----------------------------------------------------------------------
@@ -448,11 +444,11 @@ TEST_F(PlayerCameraTest, TheLookAtPointNeverSinksBelowFiftyAboveTheGround) {
 // A rider's look-at point low over the ground: a car's is lifted to 50 above it, a motorbike's
 // is left where it is.
 TEST_F(PlayerCameraTest, AMotorbikesLookAtPointMayStayBelowFiftyAboveTheGround) {
-    g_playerViewQueries.crewRole = [](const CHLOVehicle*, const CHLOGrunt*) { return 0; };
+    vehiclekit::VehicleKit kit;
     for (int32_t propulsion : {PROP_WHEELS, PROP_BIKE}) {
-        auto vehicle = MakeVehicle(*env_, soldierBox_, yard_, propulsion);
+        CHLOVehicle* const vehicle = Placed(kit.Vehicle(propulsion, 1));
         vehicle->CameraTarget = FVEC3{0.0f, 10.0f, -200.0f};
-        soldier_->Vehicle = vehicle.get();
+        Seat(vehicle, 0);
         CPlayerCamera& camera = Following();
         FVEC3 eye, look;
         Chase(eye, look);
@@ -467,7 +463,7 @@ TEST_F(PlayerCameraTest, AMotorbikesLookAtPointMayStayBelowFiftyAboveTheGround) 
 }
 
 TEST_F(PlayerCameraTest, TheElevationRingLagsAHeightChangeUnlessTheViewWasReset) {
-    g_playerViewQueries.isIdle = [](const CHLOGrunt*) { return 0; };  // the offsets are handed over each frame
+    soldier_->MovementState = 5;  // not idle: the offsets are handed over each frame
     CPlayerCamera& camera = Following();
     FVEC3 eye, look;
     Chase(eye, look);
@@ -605,7 +601,8 @@ TEST_F(PlayerCameraTest, ProneSidePeeksAskForTheirRulesAndDisabledPeeksOnlyRecor
 }
 
 TEST_F(PlayerCameraTest, ABackPeekWhoseLineIsBlockedIsRefused) {
-    secondSoldier_.reset(Soldier(2, FVEC3{730.0f, 100.0f, -200.0f}));
+    // Standing on the floor, his head (150 above his feet) below the wall's top.
+    secondSoldier_.reset(Soldier(2, FVEC3{730.0f, 1.0f, -200.0f}));
     CPlayerCamera& camera = Camera();
     camera.SetTarget(secondSoldier_.get());
     camera.SetMode(PLAYER_CAMERA_FOLLOW);
@@ -613,30 +610,32 @@ TEST_F(PlayerCameraTest, ABackPeekWhoseLineIsBlockedIsRefused) {
     EXPECT_EQ(camera.peekState, PEEK_BACK);
     camera.SetPeek(PEEK_NONE);
     // Moved 100 back, the wall stands 40 behind the head.
-    secondSoldier_->Instance->SetPosition(FVEC3{730.0f, 100.0f, -300.0f}, 1);
+    secondSoldier_->Instance->SetPosition(FVEC3{730.0f, 1.0f, -300.0f}, 1);
     EXPECT_EQ(camera.SetPeek(PEEK_BACK), 0);
     EXPECT_EQ(camera.peekState, PEEK_NONE) << "the state is kept";
-    EXPECT_EQ(GruntCanPeek(secondSoldier_.get(), PEEK_RIGHT), 1);
+    EXPECT_EQ(secondSoldier_->CanPeek(PEEK_RIGHT), 1);
     // A back peek whose line becomes blocked ends on the next frame of the follow view.
     camera.peekState = PEEK_BACK;
     camera.Process();
     EXPECT_EQ(camera.peekState, PEEK_NONE);
 }
 
-// A door for the keyhole view: closed, facing along +x (a closed rotation of yaw 90), its
-// keyhole at (600, 150, -300).
+// A door for the keyhole view: shut, facing along +x (a closed rotation of yaw 90), at
+// (600, 150, -300) without a model of its own.
 struct KeyholeDoor {
-    static inline int closed = 1;
-    static inline int behind = 0;
     KeyholeDoor() {
-        closed = 1;
-        behind = 0;
-        g_playerViewQueries.doorClosed = [](const CHLO*) { return closed; };
-        g_playerViewQueries.doorClosedRotation = [](const CHLO*) { return FVEC3{0.0f, 90.0f, 0.0f}; };
-        g_playerViewQueries.doorKeyholePoint = [](const CHLO*) { return FVEC3{600.0f, 150.0f, -300.0f}; };
-        g_playerViewQueries.doorIsBehind = [](const CHLO*, const CHLO*) { return behind; };
+        CEnvironment* const saved = g_pEnvironment;
+        g_pEnvironment = nullptr;
+        auto def = std::make_unique<_HLODEF>();
+        def->Type = HLOT_DOOR;
+        def->ID = 50;
+        def->Position = FVEC3{600.0f, 150.0f, -300.0f};
+        def->Rotation = FVEC3{0.0f, 90.0f, 0.0f};
+        door = std::make_unique<CHLODoor>(*def, nullptr);
+        g_pEnvironment = saved;
+        door->DoorFlags = CHLODoor::kClosed;
     }
-    CHLOTestUnit object{0, 50, 100.0f};
+    std::unique_ptr<CHLODoor> door;
 };
 
 TEST_F(PlayerCameraTest, TheKeyholeCameraStandsOnTheFarSideAndTurnsWithinItsLimits) {
@@ -645,17 +644,15 @@ TEST_F(PlayerCameraTest, TheKeyholeCameraStandsOnTheFarSideAndTurnsWithinItsLimi
     AnglesToDirection(FVEC3{0.0f, 90.0f, 0.0f}, along);
     struct Case {
         FVEC3 soldierAt;
-        int behind;
         int flipped;
     };
-    const Case cases[] = {{{500.0f, 1.0f, -300.0f}, 0, 0}, {{700.0f, 1.0f, -300.0f}, 1, 1}};
+    const Case cases[] = {{{500.0f, 1.0f, -300.0f}, 0}, {{700.0f, 1.0f, -300.0f}, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flipped);
         soldier_->Instance->SetPosition(c.soldierAt, 1);
-        KeyholeDoor::behind = c.behind;
         CPlayerCamera& camera = Following();
         camera.peekState = PEEK_UP;  // the peek control opened the view
-        camera.StartKeyholeView(&door.object);
+        camera.StartKeyholeView(door.door.get());
         EXPECT_EQ(camera.mode, PLAYER_CAMERA_KEYHOLE);
         EXPECT_EQ(g_localPlayers[0].contextActionAllowed, 0);
         clock_.AdvanceMs(20);
@@ -688,13 +685,13 @@ TEST_F(PlayerCameraTest, TheKeyholeCameraStandsOnTheFarSideAndTurnsWithinItsLimi
         }
         g_localPlayers[0].turn = g_localPlayers[0].aimPitch = 0.0f;
         // The door opens: the view ends and the overlay goes.
-        KeyholeDoor::closed = 0;
+        door.door->DoorFlags &= ~CHLODoor::kClosed;
         clock_.AdvanceMs(20);
         camera.Process();
         EXPECT_EQ(camera.mode, PLAYER_CAMERA_FOLLOW);
         EXPECT_EQ(g_keyholeView, 0);
         EXPECT_EQ(g_localPlayers[0].contextActionAllowed, 1);
-        KeyholeDoor::closed = 1;
+        door.door->DoorFlags |= CHLODoor::kClosed;
         camera_.reset();
     }
 }
@@ -703,9 +700,7 @@ TEST_F(PlayerCameraTest, TheHeadViewStaysPutWhileIdleAndAveragesTheLastSixteenHe
     CPlayerCamera& camera = Following();
     camera.SetMode(PLAYER_CAMERA_HEAD);
     ASSERT_EQ(Record().lookSourceCount, 1);
-    static int idle = 0;
-    idle = 0;
-    g_playerViewQueries.isIdle = [](const CHLOGrunt*) { return idle; };
+    soldier_->MovementState = 5;  // turning: not idle
     FVEC3 out;
     // Twenty steps of 10 along x: the mean of the last sixteen positions.
     for (int i = 0; i < 20; ++i) {
@@ -713,7 +708,7 @@ TEST_F(PlayerCameraTest, TheHeadViewStaysPutWhileIdleAndAveragesTheLastSixteenHe
         CPlayerCamera::HeadPositionSource(out, reinterpret_cast<intptr_t>(&camera));
     }
     EXPECT_NEAR(out.x, kSoldierAt.x + 10.0f * (4 + 19) / 2.0f, 0.01f);
-    idle = 1;
+    soldier_->MovementState = 3;  // standing still
     soldier_->Instance->SetPosition(FVEC3{kSoldierAt.x + 1000.0f, kSoldierAt.y, kSoldierAt.z}, 1);
     FVEC3 still;
     CPlayerCamera::HeadPositionSource(still, reinterpret_cast<intptr_t>(&camera));
@@ -742,8 +737,7 @@ int KeepItemEvents(int code, int* block) {
 LevelFuncs g_itemLevel{nullptr, nullptr, &KeepItemEvents, nullptr, nullptr, nullptr};
 
 TEST_F(PlayerCameraTest, TheRadioAndTheDesignatorReportWhatTheyAimAtOnce) {
-    static int32_t itemType = 10;
-    g_playerViewQueries.currentItemType = [](const CHLOGrunt*) { return itemType; };
+    Carry(STAT_RADIO);
     CLocalPlayer& player = g_localPlayers[0];
     player.camera = &Following();
     player.controlledUnit = soldier_.get();
@@ -770,7 +764,7 @@ TEST_F(PlayerCameraTest, TheRadioAndTheDesignatorReportWhatTheyAimAtOnce) {
     EXPECT_EQ(g_itemEvents[0][1], 0x7FFFFFFF);
     EXPECT_EQ(g_itemEvents[0][5], 0) << "no hit";
 
-    itemType = 18;
+    Carry(STAT_LASER_DESIGNATOR);
     player.itemUsed = 0;
     player.UseHeadViewItem();
     ASSERT_EQ(g_itemEvents.size(), 2u);
@@ -810,18 +804,16 @@ TEST_F(PlayerCameraTest, TheSoldiersStateOrSeatForcesTheHeadViewOff) {
         EXPECT_EQ(player.HeadViewForcedOff(), 1) << state;
     }
     soldier_->MovementState = 3;
-    auto car = MakeVehicle(*env_, soldierBox_, yard_, PROP_WHEELS);
-    soldier_->Vehicle = car.get();
-    static int32_t role = 2;
-    g_playerViewQueries.crewRole = [](const CHLOVehicle*, const CHLOGrunt*) { return role; };
-    role = 2;
+    CHLOTestUnit gun(0, 9, 100.0f);
+    vehiclekit::VehicleKit kit;
+    CHLOVehicle* const car = Placed(kit.Vehicle(PROP_WHEELS, 3, {&gun}));
+    Seat(car, 2);
     EXPECT_EQ(player.HeadViewForcedOff(), 1) << "a passenger";
     player.camera = &Following();
     player.EnterHeadView();
     EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW) << "the passenger's head view is refused";
-    role = 1;
+    Seat(car, 1);
     EXPECT_EQ(player.HeadViewForcedOff(), 0) << "the gunner";
-    soldier_->Vehicle = nullptr;
     player = CLocalPlayer{};
 }
 
@@ -1025,14 +1017,12 @@ TEST_F(WeaponSightTest, EachWeaponClassDrawsItsOwnReticleAndTheStatesComeBack) {
         {0, -1, 1, "Sight sprite 96"},        {0, -1, 0, "Sight cross"},       {-1, 16, 1, "Sight mask 26"},
         {-1, 16, 0, nullptr},                 {-1, 10, 1, "Sight sprite 96"},  {-1, 18, 0, "Sight cross"},
     };
-    static int32_t itemType = -1;
-    g_playerViewQueries.currentItemType = [](const CHLOGrunt*) { return itemType; };
     const FVEC3 aim{500.0f, 100.0f, 0.0f};
     CRenderDevice& device = *g_pRenderDevice;
     for (const Case& c : cases) {
         rifle_.weaponClass = c.weaponClass;
         soldier_->HeldWeapon = c.weaponClass >= 0 ? &rifle_ : nullptr;
-        itemType = c.itemType;
+        Carry(c.itemType);
         g_localPlayers[0].idleState = c.idle;
         device.SetLighting(1);
         device.SetZWriteEnable(1);

@@ -22,7 +22,10 @@
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
 #include "platform/input/InputScripted.h"
+#include "media/camera/CameraManager.h"
+#include "media/camera/CameraRecord.h"
 #include "player/PlayerCamera.h"
+#include "shell/GamePause.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
 #include "player/LocalPlayer.h"
@@ -44,6 +47,7 @@ constexpr int32_t kControlInventory = 23;
 constexpr int kKeyG = 0x22;  // BIKE_DUCK
 constexpr int kKeyT = 0x14;  // BIKE_WHEELIE
 constexpr int kKeyD = 0x20;  // STRAFE_RIGHT: a rider steers with the strafe keys
+constexpr int kKeyA = 0x1E;  // STRAFE_LEFT
 constexpr int kKeyFullStop = 0x34;  // BIKE_KICK_RIGHT
 
 class PlayerDrivingDemoTest : public demolevelfiles::DemoLevelWindowTest {
@@ -480,4 +484,123 @@ TEST_F(PlayerDrivingDemoTest, ThePlayerAtTheHalfTracksGunFiresItWithTracersUnder
     EXPECT_EQ(gun->triggerPressed, 0u);
 }
 
+
+// Where the driver's chase camera is asked to stand, against the bend of the vehicle's path: the
+// side of the path the camera's offset points to (the sign of (velocity x offset).y) and the way
+// the path bends from one frame to the next (the sign of (last velocity x velocity).y). The view
+// looks into the turn when the camera stands outside the bend: the two signs differ.
+bool CameraOutsideTheBend(const CHLOVehicle* vehicle, const CPlayerCamera& camera, FVEC3* lastVelocity) {
+    const CameraRecord* record = g_pCameraManager->GetCamera(camera.camera);
+    FVEC3 v;
+    vehicle->GetVelocity(&v);
+    const FVEC3 last = *lastVelocity;
+    *lastVelocity = v;
+    if (record == nullptr || record->targetObject == nullptr) return false;
+    FVEC3 offset;
+    record->targetObject->worldMatrix.TransformNormal(record->chaseOffset, offset);
+    const float side = v.z * offset.x - v.x * offset.z;
+    const float bend = last.z * v.x - last.x * v.z;
+    return side != 0.0f && bend != 0.0f && (side > 0.0f) != (bend > 0.0f);
+}
+
+// The driver steering through the frame, boarded from beside the vehicle named: his chase view
+// swings round toward the turn, by at most pi/4 a second and never past 30 degrees, both ways,
+// and back once the steering is let go.
+void ExpectTheDriversViewToSwingIntoTheTurn(CHLOGrunt* soldier, CHLOVehicle* vehicle) {
+    CPlayerCamera* const camera = g_localPlayers[0].camera;
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(vehicle, nullptr);
+    HoldControlKey(CONTROL_ACTION, kKeyE, true);
+    demolevelfiles::RunSteppedFrames(2, 20);
+    HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    for (int i = 0; i < 300 && soldier->Vehicle == nullptr; ++i) demolevelfiles::RunSteppedFrames(1, 20);
+    ASSERT_EQ(soldier->Vehicle, vehicle);
+    ASSERT_EQ(vehicle->GetCrewRole(soldier), kCrewRoleDriver);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, true);
+    demolevelfiles::RunSteppedFrames(20, 20);
+    EXPECT_NEAR(camera->slew, 0.0f, 0.01f) << "straight ahead";
+    constexpr float kStop = 0.5235988f;
+    constexpr float kFrameStep = 3.14159265f / 4.0f * 0.02f;
+    const auto swing = [&](int frames, int* outside) {
+        FVEC3 velocity;
+        vehicle->GetVelocity(&velocity);
+        float before = camera->slew;
+        for (int i = 0; i < frames; ++i) {
+            demolevelfiles::RunSteppedFrames(1, 20);
+            EXPECT_LE(std::fabs(camera->slew - before), kFrameStep + 1e-5f) << "frame " << i;
+            EXPECT_LE(std::fabs(camera->slew), kStop + 1e-6f) << "frame " << i;
+            before = camera->slew;
+            if (outside != nullptr && CameraOutsideTheBend(vehicle, *camera, &velocity)) ++*outside;
+        }
+    };
+    for (const int key : {kKeyD, kKeyA}) {
+        SCOPED_TRACE(key == kKeyD ? "right" : "left");
+        const int32_t control = key == kKeyD ? CONTROL_STRAFE_RIGHT : CONTROL_STRAFE_LEFT;
+        HoldControlKey(control, key, true);
+        int outside = 0;
+        swing(40, &outside);
+        EXPECT_GT(std::fabs(camera->slew), 0.15f) << "swung round";
+        EXPECT_EQ(camera->slew > 0.0f, key == kKeyD);
+        EXPECT_GE(outside, 35) << "the camera stands outside the bend, looking into it";
+        HoldControlKey(control, key, false);
+        swing(30, nullptr);
+        EXPECT_LT(std::fabs(camera->slew), 0.05f) << "back behind once straight again";
+    }
+    HoldControlKey(CONTROL_FORWARD, kKeyW, false);
+}
+
+TEST_F(PlayerDrivingDemoTest, TheCarDriversViewSwingsIntoTheTurnWithinThirtyDegrees) {
+    StartDemo();
+    ExpectTheDriversViewToSwingIntoTheTurn(soldier_, StandBeside("YardCar", 200.0f));
+}
+
+TEST_F(PlayerDrivingDemoTest, TheHalfTrackDriversViewSwingsIntoTheTurnWithinThirtyDegrees) {
+    StartDemo();
+    ExpectTheDriversViewToSwingIntoTheTurn(soldier_, StandBeside("YardHalfTrack", 250.0f));
+}
+
+// The motorbike's rider: the bike's lean into the turn turns his view as well (each frame the
+// lean, taken as degrees, comes off the slew before the step toward the steering's target), the
+// view never passing 30 degrees; while the game is paused nothing turns it.
+TEST_F(PlayerDrivingDemoTest, TheMotorbikesLeanTurnsItsRidersViewExceptWhilePaused) {
+    StartDemo();
+    CPlayerCamera* const camera = g_localPlayers[0].camera;
+    ASSERT_NE(camera, nullptr);
+    CHLOVehicle* const bike = RideTheBike();
+    ASSERT_NE(bike, nullptr);
+    EXPECT_FLOAT_EQ(bike->GetBikeLean(), 0.0f) << "upright at rest";
+    HoldControlKey(CONTROL_FORWARD, kKeyW, true);
+    Frames(20);
+    // Ridden, the bike stands on its wheels; it does not ride along lying on its side.
+    FVEC3 up;
+    bike->Instance->worldMatrix.TransformNormal(FVEC3{0.0f, 1.0f, 0.0f}, up);
+    EXPECT_GT(up.y, 0.99f);
+    HoldControlKey(CONTROL_STRAFE_RIGHT, kKeyD, true);
+    constexpr float kFrameStep = 3.14159265f / 4.0f * 0.02f;
+    constexpr float kDegree = 3.14159265f / 180.0f;
+    int leaning = 0;
+    for (int i = 0; i < 40; ++i) {
+        const float before = camera->slew;
+        Frames(1);
+        EXPECT_LE(std::fabs(camera->slew), 0.5235988f + 1e-6f) << "frame " << i;
+        const float lean = bike->GetBikeLean();
+        if (lean <= 0.2f) continue;
+        ++leaning;
+        EXPECT_NEAR(camera->slew - (before - lean * kDegree), 0.0f, kFrameStep + 0.002f) << "frame " << i;
+    }
+    EXPECT_GT(leaning, 20) << "the ridden bike leans into the turn";
+    EXPECT_LT(camera->slew, 0.0f) << "the lean outweighs the steering's own target";
+    setGamePaused(1, 0);
+    const float held = camera->slew;
+    Frames(10);
+    EXPECT_GT(bike->GetBikeLean(), 0.2f) << "still leaning";
+    EXPECT_FLOAT_EQ(camera->slew, held) << "paused, neither the lean nor the target turns the view";
+    setGamePaused(0, 0);
+    Frames(1);
+    EXPECT_NE(camera->slew, held) << "running again, it turns";
+    HoldControlKey(CONTROL_STRAFE_RIGHT, kKeyD, false);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, false);
+}
+
 }  // namespace playerdrivingdemotest
+

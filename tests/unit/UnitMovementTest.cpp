@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "Core/Hash.h"
 #include "Core/MemBuffers.h"
@@ -337,6 +338,72 @@ TEST_F(UnitMovementTest, AScanFromABlockedLeafFindsTheStartMarkerFirstAndStopsAt
     EXPECT_EQ(lost->LastRouterStatus, ROUTE_NONE);
     Frames(5);
     EXPECT_EQ(lost->Action, ROUTE_SCANNING);
+}
+
+// ---- Saved on the way ----
+
+// A unit saved on its way is ordered there again by the load, from where it stands: its unit part
+// read into a fresh unit at the same place, as a load into a fresh level start does. It goes on
+// to where it was going, and a patrol routed to its waypoint goes on round its patrol from there.
+TEST_F(UnitMovementTest, AUnitSavedOnItsWayIsOrderedAgainToWhereItWasGoing) {
+    const int32_t beyond = waypoints_.AddWaypoint(FVEC3{300, 0, -100}, FVEC3{});
+    const int32_t next = waypoints_.AddWaypoint(FVEC3{300, 0, -300}, FVEC3{});
+    waypoints_.SetLinks(beyond, next, -1, 0);
+    struct Case {
+        const char* what;
+        FVEC3 target;
+        int32_t action;  // the saved unit's
+    } cases[] = {
+        {"a patrol routed round the wall to its waypoint", {300, 0, -100}, FOLLOW_ROUTE},
+        {"scanning for a goal in a blocked leaf", {-300, 20, 300}, ROUTE_SCANNING},
+        {"waiting for the router", {300, 0, -100}, WAITING_FOR_ROUTER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHLOTestUnit* saved = Unit("Saved", FVEC3{-100, 0, -100});
+        ASSERT_NE(saved, nullptr);
+        clock_->AdvanceMs(20);
+        if (c.action == FOLLOW_ROUTE) {
+            saved->SetWaypoint(beyond);
+            saved->SetAction(0, FOLLOW_WAYPOINTS);
+            ASSERT_EQ(saved->RouteToWaypoint(), 1);
+            Frames(20);
+        } else if (c.action == WAITING_FOR_ROUTER) {
+            while (router_->CanSearch() != 0) router_->Search(0, 1, 1);
+            ASSERT_EQ(saved->MoveTo(&c.target, 0xFFFF, 0), 1);
+        } else {
+            ASSERT_EQ(saved->MoveTo(&c.target, 0xFFFF, 0), 1);
+        }
+        ASSERT_EQ(saved->Action, c.action);
+        std::vector<uint8_t> part(kUnitSaveSize);
+        ByteWriter out(part.data(), part.size());
+        saved->SaveUnit(out);
+        ASSERT_TRUE(out.Ok());
+        const int32_t toWaypoint = saved->WaypointRoutePending;
+        saved->Activate(0);
+
+        CHLOTestUnit* loaded = Unit("Loaded", At(saved));
+        ByteReader in(part.data(), part.size());
+        loaded->RestoreUnit(in);
+        EXPECT_EQ(loaded->Action, c.action);
+        EXPECT_EQ(loaded->WaypointRoutePending, toWaypoint);
+        EXPECT_LT(Vec3Length(Vec3Sub(loaded->MoveInfo.GetDestination(), c.target)), 0.01f) << "the order it had";
+        int frames = 0;
+        while (loaded->Action != FOLLOW_ROUTE && frames < 100) Frames(1), ++frames;
+        ASSERT_EQ(loaded->Action, FOLLOW_ROUTE);
+        EXPECT_LT(Vec3Length(Vec3Sub(loaded->MoveInfo.GetDestination(), c.target)), 0.01f) << "routed there";
+        if (c.action != FOLLOW_ROUTE) continue;
+        g_events.clear();
+        g_eventWords.clear();
+        frames = 0;
+        while (loaded->Waypoint == beyond && frames < 1500) Frames(1), ++frames;
+        EXPECT_EQ(loaded->Waypoint, next) << "the patrol goes on from the waypoint";
+        EXPECT_EQ(loaded->Action, FOLLOW_WAYPOINTS);
+        bool reached = false;
+        for (size_t i = 0; i < g_events.size(); ++i)
+            reached = reached || (g_events[i] == 10 && g_eventWords[i][0] == loaded->ID && g_eventWords[i][1] == beyond);
+        EXPECT_TRUE(reached) << "event 10 for the waypoint reached";
+    }
 }
 
 // ---- Stuck units ----

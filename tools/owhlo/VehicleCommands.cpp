@@ -5,10 +5,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
+#include "Core/Clock.h"
 #include "Core/Hash.h"
 #include "dynamics/DynamicDataManager.h"
+#include "media/anim/AnimInstance.h"
 #include "objects/HLODef.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOGrunt.h"
@@ -18,6 +21,7 @@
 #include "player/LocalPlayer.h"
 #include "tools/owhlo/ObjectText.h"
 #include "world/EmitterManager.h"
+#include "world/EnvInstance.h"
 #include "world/WaypointManager.h"
 
 namespace owhlo {
@@ -254,6 +258,39 @@ std::string WreckText(const CHLOVehicle* v) {
                   running(v->WreckFire) ? " fire" : "");
 }
 
+// An animated model's layer 0 (the movement state's slot, the frame of its frame count) and the
+// pace: the ground the vehicle covered per second of game time since its last state line (a
+// goat's walk). Lines printed in the same frame repeat the last pace.
+std::string MotionText(const CHLOVehicle* v)
+{
+    if (v->Instance == nullptr || (v->Instance->stateFlags & INSTS_ANIMATED) == 0) return {};
+    const auto* anim = static_cast<const CAnimInstance*>(v->Instance);
+    if (anim->GetLayerAnim(0) == nullptr) return {};
+    struct Last {
+        FVEC3 at;
+        uint32_t ms = 0;
+        float pace = 0.0f;
+    };
+    static std::map<int32_t, Last> last;
+    FVEC3 at;
+    v->GetPosition(&at);
+    const uint32_t now = GameMilliseconds();
+    const auto found = last.find(v->ID);
+    Last next{at, now, 0.0f};
+    if (found != last.end() && now <= found->second.ms) {
+        next = found->second;
+    } else if (found != last.end()) {
+        const Last& before = found->second;
+        const FVEC3 moved{at.x - before.at.x, 0.0f, at.z - before.at.z};
+        next.pace = Vec3Length(moved) * 1000.0f / static_cast<float>(now - before.ms);
+    }
+    last[v->ID] = next;
+    const VehicleMovementState* row = CHLOVehicle::GetStateRow(v->MovementState);
+    return Format(" anim slot %d frame %.1f of %d%s pace %.2f/s", row != nullptr ? row->animSlot : -1,
+                  anim->GetLayerFrame(0), static_cast<int>(anim->GetLayerFrameCount(0)),
+                  anim->IsLayerPlaying(0) != 0 ? "" : " ended", next.pace);
+}
+
 }  // namespace vehiclecommands
 
 std::string VehicleStateText(const CHLO* hlo) {
@@ -274,7 +311,8 @@ std::string VehicleStateText(const CHLO* hlo) {
                   v->DynamicsActive != 0 ? " physics" : "", v->SkippedFrames != 0 ? " dormant" : "", guns.c_str(),
                   v->DamageLevels[0], v->DamageLevels[1], v->DamageLevels[3], v->MovementState, v->Life,
                   v->IsBurning() != 0 ? " burning" : "", v->Destroyed != 0 ? " destroyed" : "") +
-           (v->GunShotsFired != 0 ? Format(" shots %u", v->GunShotsFired) : std::string()) + WreckText(v);
+           (v->GunShotsFired != 0 ? Format(" shots %u", v->GunShotsFired) : std::string()) + WreckText(v) +
+           MotionText(v);
 }
 
 }  // namespace owhlo
