@@ -279,6 +279,8 @@ public:
     uint32_t AirplaneRounds = 0;
     uint32_t AirplaneLights = 0;
     uint32_t AirplaneFlashes = 0;
+    uint32_t ExhaustPuffs = 0;
+    uint32_t SearchlightSparks = 0;
     uint32_t TurretLoopStarts = 0;
     uint32_t TurretLoopStops = 0;
     int32_t TurretTurning = 0;
@@ -342,6 +344,9 @@ public:
     void ResumeAfterTargeting();
     // The damage smoke of the frame; the emitter goes back with the vehicle.
     void UpdateEffects();
+    // The exhaust's puffs while the engine runs; a destroyed searchlight's sparks.
+    void PuffExhaust();
+    void ThrowSearchlightSparks();
     void ReleaseSmoke();
     struct _EMITTER* Smoke = nullptr;
     float SmokeDensity = 0.0f;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Core/DebugMessage.h"
+#include "Core/Hash.h"
 #include "Core/MemTrack.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
@@ -16,6 +17,7 @@
 #include "dynamics/TankDynObject.h"
 #include "dynamics/TrainDynObject.h"
 #include "dynamics/WheeledDynObject.h"
+#include "media/anim/AnimInstance.h"
 #include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
 #include "world/EnvInstance.h"
@@ -180,6 +182,14 @@ void CHLOVehicle::BindPhysics()
     }
     DynamicsActive = 1;
     if (g_pDynamicsManager != nullptr) g_pDynamicsManager->AddObject(Dynamics);
+    // The exhaust's connector, on an animated model that names one.
+    ExhaustMatrix = nullptr;
+    if ((Instance->stateFlags & INSTS_ANIMATED) != 0) {
+        auto* anim = static_cast<CAnimInstance*>(Instance);
+        static const uint32_t kExhaustHash = CalcHash("CONNECTOR_EXHAUST");
+        const int connector = anim->FindConnector(kExhaustHash);
+        if (connector >= 0) ExhaustMatrix = anim->CalcConnectorMatrix(connector);
+    }
     if (Propulsion == PROP_TROLLY) static_cast<CTrainDynObject*>(Dynamics)->SetLocked(1);
 }
 

@@ -24,6 +24,12 @@
 #include "media/camera/CameraManager.h"
 #include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
+#include "world/Particle.h"
+#include "world/ParticleKind.h"
+#include "world/ParticleManager.h"
+#include "world/Projectile.h"
+#include "world/ProjectileManager.h"
+#include "world/Trail.h"
 
 namespace hlovehiclestates {
 
@@ -55,6 +61,20 @@ constexpr int kGoatCall = 18;
 constexpr float kGoatCallRange = 100.0f;
 
 const char* const kActionNames[] = {"HOLD_POSITION", "FOLLOW_WAYPOINTS", "STOPPED_FOR_TARGETTING", "FOLLOW_ROUTE"};
+
+// Exhaust puffs: a small grey smoke particle every quarter second from the exhaust connector.
+constexpr float kExhaustPeriod = 0.25f;
+constexpr float kExhaustPuffSize = 20.0f;
+constexpr uint32_t kExhaustPuffColour = 0x80808080u;
+// A destroyed searchlight's sparks: for 3 s, from 50 above it, short-lived and fast.
+constexpr uint32_t kSparkMs = 3000;
+constexpr float kSparkRaise = 50.0f;
+constexpr float kSparkElevationLow = 10.0f;
+constexpr float kSparkElevationHigh = 50.0f;
+constexpr float kSparkSpeedLow = 0.5f;
+constexpr float kSparkSpeedHigh = 3.0f;
+constexpr int kSparkLifeLowMs = 100;
+constexpr int kSparkLifeHighMs = 500;
 
 }  // namespace hlovehiclestates
 
@@ -340,6 +360,8 @@ void CHLOVehicle::ResumeAfterTargeting()
 
 void CHLOVehicle::UpdateEffects()
 {
+    PuffExhaust();
+    if (Propulsion == PROP_SEARCHLIGHT && Life <= 0.0f) ThrowSearchlightSparks();
     // Damage smoke: the worse of the engine and running-gear levels sets its density.
     const uint8_t level = std::max(DamageLevels[0], DamageLevels[3]);
     if (level == 0 || Instance == nullptr || Destroyed != 0) return;
@@ -366,6 +388,55 @@ void CHLOVehicle::UpdateEffects()
     if (level <= 4) SmokeDensity = kDensity[level];
     // Denser smoke puffs more often.
     Smoke->intervalFrom = Smoke->intervalTo = SmokeDensity > 0.0f ? 0.05f / SmokeDensity : 1.0f;
+}
+
+void CHLOVehicle::PuffExhaust()
+{
+    using namespace hlovehiclestates;
+    // Searchlights, guns and vehicles without propulsion have no engine; a wreck puffs nothing.
+    if (ExhaustMatrix == nullptr || Destroyed != 0) return;
+    if (Propulsion == PROP_NONE || Propulsion == PROP_SEARCHLIGHT || Propulsion == PROP_AAGUN) return;
+    ExhaustTimer -= GameFrameTime();
+    if (ExhaustTimer > 0.0f) return;
+    ExhaustTimer = kExhaustPeriod;
+    if (g_pParticleManager == nullptr) return;
+    FVEC3 at, zAxis;
+    ExhaustMatrix->Decompose(&at, nullptr, &zAxis, nullptr, nullptr);
+    CParticle* puff = g_pParticleManager->AddParticle(at, PT_ALPHA_SMOKE);
+    if (puff == nullptr) return;
+    puff->direction = FVEC3{-zAxis.x, -zAxis.y, zAxis.z};
+    puff->SetSize(kExhaustPuffSize);
+    puff->SetPackedColour(kExhaustPuffColour);
+    ++ExhaustPuffs;
+}
+
+void CHLOVehicle::ThrowSearchlightSparks()
+{
+    using namespace hlovehiclestates;
+    // A destroyed searchlight spits sparks for a while, on about every other frame.
+    if (DestroyedTime == 0 || GameMilliseconds() - DestroyedTime >= kSparkMs) return;
+    if (RandIntBelow(2) != 0 || g_pProjectileManager == nullptr) return;
+    FVEC3 at;
+    GetPosition(&at);
+    _PROJECTILEINFO info;
+    info.Clear();
+    info.owner = Instance != nullptr ? Instance->parent : nullptr;
+    info.start = FVEC3{at.x, at.y + kSparkRaise, at.z};
+    info.heading = static_cast<float>(RandIntRange(0, 359));
+    info.elevation = RandFloatRange(kSparkElevationLow, kSparkElevationHigh);
+    info.speed = RandFloatRange(kSparkSpeedLow, kSparkSpeedHigh) * 100.0f;
+    info.kind = CProjectile::KIND_BALLISTIC;
+    info.flags = CProjectile::FLAG_TRAIL | CProjectile::FLAG_MAY_BOUNCE | CProjectile::FLAG_PASSES_OBJECTS;
+    info.shooter = this;
+    info.trailRed = 1.0f;
+    info.trailGreen = 0.694f;
+    info.trailBlue = 0.208f;
+    info.trailAlpha = 1.0f;
+    CProjectile* spark = g_pProjectileManager->Fire(info);
+    if (spark == nullptr) return;
+    spark->SetLifetime(static_cast<uint32_t>(RandIntRange(kSparkLifeLowMs, kSparkLifeHighMs)));
+    if (spark->trail != nullptr) spark->trail->width = RandFloatRange(1.0f, 2.0f);
+    ++SearchlightSparks;
 }
 
 void CHLOVehicle::ReleaseSmoke()

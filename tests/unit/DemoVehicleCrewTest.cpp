@@ -583,8 +583,9 @@ TEST_F(DemoVehicleCrewTest, TheBikeRiderLeansWithTheSteeringDucksAndStraightensA
         ride(c.steering, 80);
         EXPECT_EQ(rider->MovementState, c.state) << c.what;
         EXPECT_EQ(rider->GruntFlags & 0x100000u, 0u) << c.what << ": the demo bike is too light to sit back on";
-        if (c.state == 101 || c.state == 162)
+        if (c.state == 101 || c.state == 162) {
             EXPECT_NEAR(rider->RiderLean, 0.5f + std::clamp(dyn->GetSteerCurrent(), -0.5f, 0.5f), 0.001f) << c.what;
+        }
     }
     // Straightening comes back to the middle by at most 0.05 a step.
     EXPECT_NEAR(rider->RiderLean, 0.5f, 0.001f);

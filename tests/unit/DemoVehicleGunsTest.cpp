@@ -419,4 +419,28 @@ TEST_F(DemoVehicleGunsTest, TheGunnersHeadViewSeesFromTheSightOnTopOfAGunWithout
     for (int i = 0; i < 200 && player->Vehicle != nullptr; ++i) Frames(1);
 }
 
+// A searchlight shot to pieces spits sparks from above it on about every other frame while it
+// burns. The demo searchlight leaves no wreck, so it goes at its burn-out and its sparks with it.
+TEST_F(DemoVehicleGunsTest, AShotUpSearchlightThrowsSparksUntilItGoes) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    FVEC3 at;
+    player->GetPosition(&at);
+    auto* light = MakeFixed("Searchlight", FVEC3{at.x + 300.0f, at.y, at.z}, player->Player);
+    ASSERT_NE(light, nullptr);
+    Frames(2);
+    EXPECT_EQ(light->SearchlightSparks, 0u);
+    light->ApplyDamage(1e6f, player, 1, 1.0f, 0);
+    ASSERT_LE(light->Life, 0.0f);
+    ASSERT_NE(light->DestroyedTime, 0u);
+    int burning = 0;
+    for (; burning < 50 && light->Destroyed == 0; ++burning) Frames(1);
+    ASSERT_EQ(light->Destroyed, 1) << "the burn-out comes within 400 ms";
+    const uint32_t sparks = light->SearchlightSparks;
+    EXPECT_GE(sparks, 1u);
+    EXPECT_LE(sparks, static_cast<uint32_t>(burning + 1));
+    Frames(50);
+    EXPECT_EQ(light->SearchlightSparks, sparks) << "a searchlight that is gone throws nothing";
+}
+
 }  // namespace demovehiclegunstest
