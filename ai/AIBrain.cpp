@@ -88,7 +88,7 @@ int CAIBrain::DelBehaviour(int32_t type)
     // Deleting the running behaviour stops it first: no current slot is left on a freed one.
     if (slot == m_current) {
         m_slots[slot].behaviour->Stop();
-        m_current = -1;
+        SetCurrent(-1);
     }
     {
         MEM_OWNER("CAIBrain::DelBehaviour", "CAIBrain::DelBehaviour");
@@ -136,9 +136,12 @@ int32_t CAIBrain::IsBehaviourActive(int32_t type) const
     return slot >= 0 ? m_slots[slot].active : 0;
 }
 
-int32_t CAIBrain::GetCurrentBehaviourType() const
+void CAIBrain::SetCurrent(int slot)
 {
-    return m_current >= 0 && m_slots[m_current].behaviour != nullptr ? m_slots[m_current].behaviour->GetType() : kNoBehaviour;
+    m_current = slot;
+    // A behaviour's type never changes, so the type only changes with the slot.
+    m_currentType = slot >= 0 && m_slots[slot].behaviour != nullptr ? m_slots[slot].behaviour->GetType() : kNoBehaviour;
+    if (m_unit != nullptr) m_unit->CurrentBehaviour = m_currentType;
 }
 
 int CAIBrain::Think()
@@ -160,7 +163,7 @@ int CAIBrain::Think()
             aibrain::Observe(m_unit, "stopped", GetCurrentBehaviourType());
             m_slots[m_current].behaviour->Stop();
         }
-        m_current = chosen;
+        SetCurrent(chosen);
         AILogLine("behaviour chosen %d %s %d", static_cast<int>(id), BehaviourName(GetCurrentBehaviourType()),
                   static_cast<int>(best));
         m_slots[chosen].behaviour->Start();
@@ -174,7 +177,7 @@ int CAIBrain::Think()
         AILogLine("behaviour stopped %d %s", static_cast<int>(aibrain::UnitId(m_unit)), BehaviourName(current->GetType()));
         aibrain::Observe(m_unit, "stopped", current->GetType());
         current->Stop();
-        m_current = -1;
+        SetCurrent(-1);
     }
     return 1;
 }
@@ -236,9 +239,9 @@ void CAIBrain::Load(ByteReader& in)
     const uint32_t count = in.U32();
     const int32_t current = in.I32();
     if (current == kNoBehaviour) {
-        m_current = -1;
+        SetCurrent(-1);
     } else if (const int slot = FindBehaviour(current); slot >= 0) {
-        m_current = slot;
+        SetCurrent(slot);
     }
     if (count > static_cast<uint32_t>(kSlots)) {
         report("counts", static_cast<int32_t>(count));

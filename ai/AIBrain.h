@@ -46,10 +46,10 @@ public:
     void SetBehaviourPriority(int32_t type, int32_t priority);
     int32_t GetBehaviourPriority(int32_t type) const;
     int32_t IsBehaviourActive(int32_t type) const;
-    int32_t GetCurrentBehaviourType() const;
+    int32_t GetCurrentBehaviourType() const { return m_currentType; }
     int GetCurrentSlot() const { return m_current; }
     // No current behaviour, without calling its Stop.
-    void ClearCurrentBehaviour() { m_current = -1; }
+    void ClearCurrentBehaviour() { SetCurrent(-1); }
     int GetBehaviourCount() const { return static_cast<int>(m_count); }
     // The behaviour in a slot (null when free).
     CBehaviour* GetSlot(int slot) const { return slot >= 0 && slot < kSlots ? m_slots[slot].behaviour : nullptr; }
@@ -70,11 +70,15 @@ private:
         int32_t active = 0;
     };
     void SetActive(int32_t type, int32_t active);
+    // The current slot (-1: none), with its type kept beside it and on the unit, where the
+    // per-frame steps read it without walking the brain's slots.
+    void SetCurrent(int slot);
 
     CHLOUnit* m_unit;
     Slot m_slots[kSlots];
     uint32_t m_count = 0;
     int m_current = -1;
+    int32_t m_currentType = kNoBehaviour;
     int32_t m_type = -1;
 };
 

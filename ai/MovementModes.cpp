@@ -149,7 +149,8 @@ void CHLOUnit::ChooseMovementMode()
         if (alarm && PrimaryTarget != nullptr) seatStandUp(g_pSeatTable, this, 0);
         return;
     }
-    if (CarriesNoRunEntry(*this)) proposed = MOVE_WALK;
+    // The carried items only matter to a run proposal.
+    if (proposed == MOVE_RUN && CarriesNoRunEntry(*this)) proposed = MOVE_WALK;
     if ((Flags & HLOF_UNIT10) != 0 && Brain != nullptr) {
         if (auto* distracted = dynamic_cast<CBehaviourDistracted*>(Brain->GetBehaviour(BEHAVIOUR_DISTRACTED)))
             if (distracted->CanStart() != 0) proposed = distracted->GetMode();

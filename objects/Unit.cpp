@@ -339,11 +339,6 @@ void CHLOUnit::PauseAI(uint32_t milliseconds)
     SetAISuspended(1);
 }
 
-int32_t CHLOUnit::GetCurrentBehaviourType() const
-{
-    return Brain != nullptr ? Brain->GetCurrentBehaviourType() : CAIBrain::kNoBehaviour;
-}
-
 void CHLOUnit::Seize(CHLOUnit* victim)
 {
     SeizedUnit = victim;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "ai/Behaviour.h"
 #include "ai/nav/MoveInfo.h"
 #include "ai/nav/MovementObserver.h"
 #include "objects/HLOFactory.h"
@@ -189,7 +190,7 @@ public:
     float GetStatMaxLife() const;
     void SavePlacement();
     void PauseAI(uint32_t milliseconds);
-    int32_t GetCurrentBehaviourType() const;
+    int32_t GetCurrentBehaviourType() const { return CurrentBehaviour; }
     void ReleaseSeized(int pause);
     void CheckFlee();
     // 1 when the key was added or is listed; a ninth key is refused with a report.
@@ -545,6 +546,10 @@ public:
     int32_t PreviousMoveMode = 0;
     // The AI's mode choice runs only while this is set.
     int32_t AIMovementSwitch = 1;
+    // The type of the brain's current behaviour (kBehaviourNone: none or no brain), kept by the
+    // brain as it changes: the per-frame steps read it beside the switch above, without walking
+    // the brain's slots (not saved: the brain's block holds it).
+    int32_t CurrentBehaviour = kBehaviourNone;
     // 1: the unit reacts to no noise (level scripts put it to sleep).
     int32_t SleepingWord = 0;
     // 1: the spotting behaviours keep out (scripts, the in-game frame).

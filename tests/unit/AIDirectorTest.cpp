@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -442,6 +443,41 @@ TEST_F(AIDirectorTest, TheBrainChoosesByPriorityAndAsksOnlyThoseThatWouldWin)
     EXPECT_EQ(brain.GetCurrentBehaviourType(), CAIBrain::kNoBehaviour);
     EXPECT_EQ(brain.GetBehaviourCount(), 2);
     EXPECT_EQ(brain.DelBehaviour(5), 0);
+}
+
+// The unit answers its current behaviour from a word the brain keeps: every way the brain's
+// current slot changes must reach it.
+TEST_F(AIDirectorTest, TheUnitsCurrentBehaviourFollowsEveryChangeOfItsBrain)
+{
+    ScopedProbes probes;
+    CHLOTestUnit unit(1, 7, 100.0f);
+    ASSERT_NE(unit.Brain, nullptr);
+    CAIBrain& brain = *unit.Brain;
+    ASSERT_GE(brain.AddBehaviour(2, 10), 0);
+    ASSERT_GE(brain.AddBehaviour(5, 20), 0);
+    ByteWriter withFive;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int32_t expected;
+    };
+    const Step steps[] = {
+        {"nothing started yet", [] {}, CAIBrain::kNoBehaviour},
+        {"chosen by Think", [&] { g_probes[2]->wants = 1; brain.Think(); }, 2},
+        {"pre-empted by a higher priority", [&] { g_probes[5]->wants = 1; brain.Think(); }, 5},
+        {"saved while current", [&] { brain.Save(withFive); }, 5},
+        {"ended by its own update", [&] { g_probes[5]->keepRunning = 0; g_probes[5]->wants = 0; brain.Think(); }, CAIBrain::kNoBehaviour},
+        {"started again", [&] { brain.Think(); }, 2},
+        {"cleared", [&] { brain.ClearCurrentBehaviour(); }, CAIBrain::kNoBehaviour},
+        {"loaded from the save", [&] { ByteReader in(withFive.Buffer().data(), withFive.Buffer().size()); brain.Load(in); }, 5},
+        {"deleted while current", [&] { brain.DelBehaviour(5); }, CAIBrain::kNoBehaviour},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(brain.GetCurrentBehaviourType(), step.expected);
+        EXPECT_EQ(unit.GetCurrentBehaviourType(), step.expected);
+    }
 }
 
 TEST_F(AIDirectorTest, EveryAddBehaviourFailureAnswersMinusOneAndKeepsTheBrain)
