@@ -37,7 +37,6 @@ constexpr int32_t kAlarmEvent = 61;
 constexpr uint32_t kTimeOut = 45000;
 constexpr uint32_t kHighTimeOut = 30000;
 constexpr int32_t kEscalatedOffence = 12;
-constexpr uint32_t kOffenceAnnouncement = 0x10000;
 constexpr uint32_t kDogSkipAge = 1000;
 constexpr int32_t kInvestigate = 27;
 constexpr int32_t kSuspicion = 28;
@@ -254,10 +253,7 @@ void CDetectionMonitor::Escalate()
     if (!hunted) return;
     timeTargeted += static_cast<uint32_t>(GameFrameTime() * 1000.0f);
     if (timeTargeted <= kEscalationTime) return;
-    if (CHLOGrunt* soldier = AsGrunt(player); soldier != nullptr && soldier->Conspicuousness < kEscalatedOffence) {
-        soldier->Conspicuousness = kEscalatedOffence;
-        soldier->GruntFlags2 |= kOffenceAnnouncement;
-    }
+    if (CHLOGrunt* soldier = AsGrunt(player)) soldier->RaiseConspicuousness(kEscalatedOffence);
     if (alarmLevel < 1) {
         alarmLevel = 1;
         AILogLine("alarm level 1 escalated");

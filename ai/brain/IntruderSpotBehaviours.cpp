@@ -26,7 +26,6 @@ constexpr int kHidingQuestion = 61;
 constexpr uint32_t kCallInterval = 3000;
 constexpr uint32_t kEscalateAfter = 12500;
 constexpr int32_t kEscalatedOffence = 12;
-constexpr uint32_t kOffenceAnnouncement = 0x10000;
 constexpr float kBesideHut = 200.0f;
 constexpr float kAheadArc = 40.0f;
 constexpr int kSayDoorSeen = 2485;
@@ -209,10 +208,7 @@ int CBehaviourSpotUnderHut::Update()
             g_pDetectionMonitor->RaiseAlarm(1);
             brain::Log(unit, "alarm", "on level %d", static_cast<int>(g_pDetectionMonitor->alarmLevel));
         }
-        if (CHLOGrunt* hidden = AsGrunt(m_target); hidden != nullptr && hidden->Conspicuousness < kEscalatedOffence) {
-            hidden->Conspicuousness = kEscalatedOffence;
-            hidden->GruntFlags2 |= kOffenceAnnouncement;
-        }
+        if (CHLOGrunt* hidden = AsGrunt(m_target)) hidden->RaiseConspicuousness(kEscalatedOffence);
     }
     CHLOGrunt* soldier = AsGrunt(&unit);
     if (soldier != nullptr && unit.HasWeapon() != 0 && unit.GetCurrentItem() != nullptr && brain::AlarmLevel() == 1 &&
