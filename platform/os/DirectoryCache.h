@@ -18,6 +18,14 @@ public:
     // case; an entry of exactly that case wins over others. A miss re-reads a listing that may
     // be stale, so a file created after the folder was listed is still found.
     Lookup Find(const std::string& folder, std::string_view name, std::string& found);
+    // This process's own change to an entry of `folder`: call `BeforeChange` just before it and
+    // `AfterChange` with its answer once it is made. A listing that was current before the change
+    // stays current with `name` added (`present`) or taken out, so a game that writes files into
+    // a folder it also looks up misses in (the animation caches beside their sources) does not
+    // read the whole folder again after each write. A change by another process in the same tick
+    // of the folder's clock as ours is seen only at the folder's next change.
+    bool BeforeChange(const std::string& folder);
+    void AfterChange(const std::string& folder, std::string_view name, bool present, bool wasCurrent);
     void Clear();
 
 private:

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace plat {
@@ -36,6 +37,45 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
 
 bool StatPath(std::string_view gamePath, struct stat& info) {
     return stat(ResolvePath(gamePath).c_str(), &info) == 0;
+}
+
+// An entry this process makes, replaces or removes, so that the folder's cached listing follows
+// the change instead of being read again: the entry's folder as the listings name it (absolute)
+// and its name on disk.
+class OwnChange {
+public:
+    explicit OwnChange(const std::string& resolved) {
+        const size_t slash = resolved.rfind('/');
+        if (slash == std::string::npos) {
+            folder_ = GetCurrentDirectory();
+            name_ = resolved;
+        } else {
+            folder_ = resolved.substr(0, slash == 0 ? 1 : slash);
+            name_ = resolved.substr(slash + 1);
+            if (folder_.front() != '/') {
+                const std::string current = GetCurrentDirectory();
+                folder_ = current + (current.back() == '/' ? "" : "/") + folder_;
+            }
+        }
+        valid_ = !name_.empty() && name_ != "." && name_ != ".." && folder_.find("/.") == std::string::npos;
+        const std::lock_guard<std::mutex> lock(g_cacheMutex);
+        wasCurrent_ = valid_ && g_cache.BeforeChange(folder_);
+    }
+    void Done(bool present) const {
+        if (!valid_) {
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(g_cacheMutex);
+        g_cache.AfterChange(folder_, name_, present, wasCurrent_);
+    }
+
+private:
+    std::string folder_, name_;
+    bool valid_ = false, wasCurrent_ = false;
+};
+
+bool MayCreate(const char* mode) {
+    return mode != nullptr && (std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr);
 }
 
 }  // namespace
@@ -154,20 +194,39 @@ bool DirectoryExists(std::string_view gamePath) {
 }
 
 std::FILE* OpenFile(std::string_view gamePath, const char* mode) {
-    return std::fopen(ResolvePath(gamePath).c_str(), mode);
+    const std::string path = ResolvePath(gamePath);
+    if (!MayCreate(mode)) {
+        return std::fopen(path.c_str(), mode);
+    }
+    const OwnChange change(path);
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    change.Done(file != nullptr || access(path.c_str(), F_OK) == 0);
+    return file;
 }
 
 bool DeleteFile(std::string_view gamePath) {
-    return unlink(ResolvePath(gamePath).c_str()) == 0;
+    const std::string path = ResolvePath(gamePath);
+    const OwnChange change(path);
+    const bool deleted = unlink(path.c_str()) == 0;
+    change.Done(!deleted && access(path.c_str(), F_OK) == 0);
+    return deleted;
 }
 
 bool RenameFile(std::string_view from, std::string_view to) {
-    return std::rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) == 0;
+    const std::string source = ResolvePath(from), target = ResolvePath(to);
+    const OwnChange left(source), arrived(target);
+    const bool renamed = std::rename(source.c_str(), target.c_str()) == 0;
+    left.Done(!renamed && access(source.c_str(), F_OK) == 0);
+    arrived.Done(access(target.c_str(), F_OK) == 0);
+    return renamed;
 }
 
 bool CreateDirectory(std::string_view gamePath) {
     const std::string path = ResolvePath(gamePath);
-    if (mkdir(path.c_str(), 0777) == 0) {
+    const OwnChange change(path);
+    const bool made = mkdir(path.c_str(), 0777) == 0;
+    change.Done(made || access(path.c_str(), F_OK) == 0);
+    if (made) {
         return true;
     }
     struct stat info{};

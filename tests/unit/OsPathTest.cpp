@@ -141,6 +141,33 @@ TEST_F(OsPath, FileOperationsWorkOnGamePaths) {
     EXPECT_FALSE(plat::DeleteFile(base + "\\slot1\\game.sav"));
 }
 
+// The game's own writes keep a folder's listing in step (it is not read again after each): files
+// it makes, renames and deletes are found, or not, in any case, and a file another program makes
+// after them is still found.
+TEST_F(OsPath, TheGamesOwnChangesKeepTheFoldersListingInStep) {
+    WriteFile("Cache/Walk.prs");
+    const std::string base = root_ + "/Cache";
+    // Listed once the folder has stood unchanged for a while, as the game's data folder has.
+    fs::last_write_time(base, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_EQ(plat::ResolvePath(base + "/WALK.PRS"), base + "/Walk.prs");
+    for (int round = 0; round < 3; ++round) {
+        const std::string name = "Run" + std::to_string(round);
+        std::FILE* file = plat::OpenFile(base + "\\" + name + ".prb.tmp", "wb");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+        ASSERT_TRUE(plat::RenameFile(base + "\\" + name + ".prb.tmp", base + "\\" + name + ".prb"));
+        EXPECT_FALSE(plat::FileExists(base + "/" + name + ".aed"));
+        EXPECT_EQ(plat::ResolvePath(base + "/" + name + ".PRB"), base + "/" + name + ".prb");
+        EXPECT_FALSE(plat::FileExists(base + "/" + name + ".PRB.TMP"));
+    }
+    ASSERT_TRUE(plat::CreateDirectory(base + "/Sub"));
+    EXPECT_TRUE(plat::DirectoryExists(base + "/SUB"));
+    ASSERT_TRUE(plat::DeleteFile(base + "/run1.PRB"));
+    EXPECT_FALSE(plat::FileExists(base + "/Run1.prb"));
+    WriteFile("Cache/Other.Dat");
+    EXPECT_EQ(plat::ResolvePath(base + "/OTHER.DAT"), base + "/Other.Dat");
+}
+
 TEST_F(OsPath, FindFilesListsMatchesSortedWithSizesAndTimes) {
     WriteFile("Levels/LevelB.DLL", "12345");
     WriteFile("Levels/levela.dll", "1");
