@@ -18,7 +18,7 @@
 #include "SoundWriters.h"
 #include "ai/Giblets.h"
 #include "ai/ImpactEffects.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "shell/TimerPool.h"
 #include "media/sound/InformationBank.h"
 #include "media/sound/Sound.h"

@@ -22,7 +22,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLODef.h"
 #include "objects/HLOVehicle.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LocalPlayer.h"
 #include "platform/gfx/GfxDevice.h"
 #include "render/Lights.h"
