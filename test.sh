@@ -49,6 +49,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTWICK_TESTS=ON >/dev
 phase "floor check"
 scripts/check-floors.sh
 
+# Every header compiles on its own (the compiler cache answers for the headers that did not change).
+phase "header check"
+scripts/check-headers.sh
+
 phase "release build"
 cmake --build build -j "$jobs"
 
