@@ -46,6 +46,7 @@ protected:
     void SetUp() override {
         SetExtraHLOKinds(&CHLOTestUnit::RegisterAsSoldierKind);
         DemoObjectsTest::SetUp();
+        if (IsSkipped()) return;
         // The world's vehicles wait inactive until something wakes them.
         for (const char* name : kVehicles)
             if (CHLOVehicle* v = Vehicle(name)) v->Activate(1);
