@@ -91,6 +91,8 @@ using demolevelfiles::LevelFolder;
 
 class DemoLevelStartTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
+    // One test counts the frame's drawing calls in the device's record.
+    bool ReadsGraphicsTrace() const override { return true; }
     static void RunFrames(int count) {
         testing::internal::CaptureStderr();
         for (int i = 0; i < count; ++i) {

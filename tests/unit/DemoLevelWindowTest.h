@@ -18,6 +18,7 @@
 #include "DemoLevelFiles.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
+#include "platform/gfx/NullGfxDevice.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "shell/Shell.h"
@@ -35,6 +36,10 @@ protected:
         plat::SetFixedStepTime(true);
         if (SkippedInTheSanitizerPass())
             GTEST_SKIP() << "a scenario on the demo level: the sanitizer pass runs its short level runs only";
+        // The null graphics device formats a line for every call it records: on the demo level
+        // that was most of a frame's cost, and only a test that reads the record keeps one.
+        keptTrace_ = plat::NullTraceKeptInMemory();
+        plat::KeepNullTraceInMemory(ReadsGraphicsTrace());
         if (!CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
         ResetStageFlow();
     }
@@ -43,7 +48,10 @@ protected:
         plat::SetFixedStepTime(false);
         GameWindowTest::TearDown();
         ResetStageFlow();
+        plat::KeepNullTraceInMemory(keptTrace_);
     }
+    // A fixture whose tests read the null graphics device's record of calls says so.
+    virtual bool ReadsGraphicsTrace() const { return false; }
     // The sanitizer pass (OSTWICK_SANITIZER_PASS, set by test.sh) checks the game's own code on the
     // loaders, the saves, the core and the fuzz corpus, and on these short runs of the demo level: a
     // whole level start, its intro played out, and soldiers saved and restored into a fresh start.
@@ -120,6 +128,7 @@ protected:
 
     std::string log_;
     std::unique_ptr<ostest::ScopedEnv> logged_, levels_;
+    bool keptTrace_ = true;
 };
 
 }  // namespace demolevelfiles
