@@ -169,6 +169,12 @@ int loadLevelByKind(const char* moduleName) {
     }
 }
 
+// The prompt's frame stays in the swap chain: presenting it again keeps it in the window (and
+// in the pictures taken of it) while the wait for a key lets the message loop's frames pass.
+void presentLoadingPromptAgain() {
+    if (CRenderDevice* device = ReadyRenderDevice()) device->Present();
+}
+
 }  // namespace
 
 void levelBaseName(const char* moduleName, char* out, int size) {
@@ -342,7 +348,7 @@ int levelInitialise(const char* moduleName) {
         ShowLoadingPrompt();
         ShowLoadingPrompt();
         // A headless run that no input script drives has nobody to press a key: it goes on.
-        if (!plat::IsHeadless() || !plat::EnvText("OSTWICK_INPUT").empty()) InputWaitForInput(0);
+        if (!plat::IsHeadless() || !plat::EnvText("OSTWICK_INPUT").empty()) InputWaitForInput(0, presentLoadingPromptAgain);
         g_localPlayers[0].refresh = 1;
     }
     StartDetectionMonitor();

@@ -50,7 +50,7 @@ void WriteDueSnapshots(GfxDevice& device) {
     static bool noPixelsSaid = false;
     const long frame = FramesRun();
     for (Snapshot& snapshot : snapshots) {
-        if (snapshot.written || snapshot.frame != frame) continue;
+        if (snapshot.written || snapshot.frame > frame) continue;
         snapshot.written = true;
         std::vector<uint32_t> argb;
         uint32_t width = 0, height = 0;
@@ -68,9 +68,15 @@ void WriteDueSnapshots(GfxDevice& device) {
         }
         const int ok = stbi_write_png(snapshot.file.c_str(), static_cast<int>(width), static_cast<int>(height), 4,
                                       rgba.data(), static_cast<int>(width) * 4);
-        std::fprintf(stderr, ok ? "Ostwick: OSTWICK_SNAPSHOT: frame %ld written to %s\n"
-                                : "Ostwick: OSTWICK_SNAPSHOT: frame %ld: cannot write %s\n",
-                     frame, snapshot.file.c_str());
+        if (!ok) {
+            std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT: frame %ld: cannot write %s\n", snapshot.frame,
+                         snapshot.file.c_str());
+        } else if (frame == snapshot.frame) {
+            std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT: frame %ld written to %s\n", frame, snapshot.file.c_str());
+        } else {
+            std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT: frame %ld written to %s (presented in frame %ld)\n",
+                         snapshot.frame, snapshot.file.c_str(), frame);
+        }
     }
 }
 
