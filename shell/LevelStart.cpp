@@ -347,8 +347,11 @@ int levelInitialise(const char* moduleName) {
         // Once for each buffer of the swap chain.
         ShowLoadingPrompt();
         ShowLoadingPrompt();
+        // Debugger output, as the screen changes are: walks through the game see the prompt's time.
+        plat::OutputDebugString("loading prompt shown\n");
         // A headless run that no input script drives has nobody to press a key: it goes on.
         if (!plat::IsHeadless() || !plat::EnvText("OSTWICK_INPUT").empty()) InputWaitForInput(0, presentLoadingPromptAgain);
+        plat::OutputDebugString("loading prompt gone\n");
         g_localPlayers[0].refresh = 1;
     }
     StartDetectionMonitor();

@@ -66,6 +66,9 @@ void WriteDueSnapshots(GfxDevice& device) {
             rgba[i * 4 + 2] = static_cast<unsigned char>(argb[i]);
             rgba[i * 4 + 3] = 255;  // the picture as shown: opaque
         }
+        // Unfiltered rows: the tests read the pictures with Python's standard library alone,
+        // where undoing the row filters costs half a second a picture.
+        stbi_write_force_png_filter = 0;
         const int ok = stbi_write_png(snapshot.file.c_str(), static_cast<int>(width), static_cast<int>(height), 4,
                                       rgba.data(), static_cast<int>(width) * 4);
         if (!ok) {
