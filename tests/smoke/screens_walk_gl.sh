@@ -99,7 +99,7 @@ last=${shots[${#shots[@]} - 1]%% *}
 log="$home/walk.log"
 code=0
 OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_GFX=gl OSTWICK_SOUND=null OSTWICK_SETUP=auto OSTWICK_FIXED_STEP=33 \
-  OSTWICK_START_STAGE=Level02.dll OSTWICK_FRAMES=$((last + 5)) OSTWICK_SNAPSHOT="${snapshot#,}" \
+  OSTWICK_START_STAGE=Level02.dll OSTWICK_FRAMES=$((last + 5)) OSTWICK_SNAPSHOT="${snapshot#,}" OSTWICK_SNAPSHOT_LEAD=15 \
   timeout 280 xvfb-run -a -s "-screen 0 640x480x24" "$game" > "$log" 2>&1 || code=$?
 [ "$code" -eq 0 ] || { tail -40 "$log"; fail "exit code $code (124 means it did not end)"; }
 if grep -E "running without a window|null graphics device|OpenGL cannot be used|OpenGL device cannot be made" "$log"; then
