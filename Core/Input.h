@@ -85,5 +85,7 @@ float InputGetIdleTime();
 void InputUpdateIdleTime();
 
 // Blocks until a key, mouse button or joystick button is pressed (and for a key, released), the
-// timeout in milliseconds passes (0: none), or the program is asked to close.
-void InputWaitForInput(uint32_t timeoutMs);
+// timeout in milliseconds passes (0: none), or the program is asked to close. eachPass, when
+// given, runs on every pass of the wait (the level start shows its prompt with it, so that the
+// window goes on showing it while the message loop's frames pass).
+void InputWaitForInput(uint32_t timeoutMs, void (*eachPass)() = nullptr);

@@ -542,7 +542,7 @@ void InputUpdateIdleTime()
     }
 }
 
-void InputWaitForInput(uint32_t timeoutMs)
+void InputWaitForInput(uint32_t timeoutMs, void (*eachPass)())
 {
     uint32_t start = RealNow();
     auto timedOut = [&]() { return timeoutMs != 0 && RealElapsed(start) > timeoutMs; };
@@ -551,6 +551,7 @@ void InputWaitForInput(uint32_t timeoutMs)
     do {
         if (timedOut() || RealElapsed(start) > kMouseReleaseLimitMs) break;
         InputPollMouse();
+        if (eachPass) eachPass();
         plat::Sleep(10);
         TickRealClock();
     } while (AnyMouseButton(true));
@@ -559,6 +560,7 @@ void InputWaitForInput(uint32_t timeoutMs)
         TakenMessages keys = TakeMessages(kFirstKeyMessage, kLastKeyMessage, true);
         if (keys.closing) return;
         if (keys.taken.empty()) break;
+        if (eachPass) eachPass();
         plat::Sleep(100);
     }
 
@@ -577,6 +579,7 @@ void InputWaitForInput(uint32_t timeoutMs)
             if ((m.message == plat::WM_KEYUP || m.message == plat::WM_SYSKEYUP) && keyWentDown) released = true;
         }
         if (released) break;
+        if (eachPass) eachPass();
         plat::Sleep(10);
         TickRealClock();
     }

@@ -130,6 +130,11 @@ void CScreenEffects::FadeOut(uint32_t durationMs, int red, int green, int blue)
     StartFade(0, durationMs, red, green, blue);
 }
 
+void CScreenEffects::EndFadeOut()
+{
+    if (m_fadeActive && m_fadeDirection == 0) m_fadeActive = 0;
+}
+
 void CScreenEffects::ToggleLetterbox()
 {
     const uint32_t now = RealNow();

@@ -37,6 +37,9 @@ public:
     void Flash(uint32_t durationMs, int red, int green, int blue);
     void FadeIn(uint32_t durationMs, int red, int green, int blue);
     void FadeOut(uint32_t durationMs, int red, int green, int blue);
+    // A fade-out holds its colour until a fade-in replaces it; a new stage ends it so that it is
+    // not drawn under the last stage's fade (a fade-in runs on to its end).
+    void EndFadeOut();
     void ToggleLetterbox();
     void SetLetterbox(int on);
     void SetTint(int on) { m_tint = on; }

@@ -348,6 +348,9 @@ void KelmResetEnvironment(int keepWorld) {
     createDynamicsManager("KelmResetEnvironment");
     resetCameraManager();
     if (g_pViewportEffects[0]) g_pViewportEffects[0]->Reset();
+    // The mission-end screens and the level scripts fade the whole screen out and leave it so:
+    // the front end or the stage video after them would be drawn under it, all black.
+    if (g_pScreenEffects) g_pScreenEffects->EndFadeOut();
     // A level rebuilt in the same world keeps its animations: its module does not register them
     // again (the animations-kept row answers 1).
     if (keepWorld != 1) {

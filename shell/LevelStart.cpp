@@ -169,6 +169,12 @@ int loadLevelByKind(const char* moduleName) {
     }
 }
 
+// The prompt's frame stays in the swap chain: presenting it again keeps it in the window (and
+// in the pictures taken of it) while the wait for a key lets the message loop's frames pass.
+void presentLoadingPromptAgain() {
+    if (CRenderDevice* device = ReadyRenderDevice()) device->Present();
+}
+
 }  // namespace
 
 void levelBaseName(const char* moduleName, char* out, int size) {
@@ -341,8 +347,11 @@ int levelInitialise(const char* moduleName) {
         // Once for each buffer of the swap chain.
         ShowLoadingPrompt();
         ShowLoadingPrompt();
+        // Debugger output, as the screen changes are: walks through the game see the prompt's time.
+        plat::OutputDebugString("loading prompt shown\n");
         // A headless run that no input script drives has nobody to press a key: it goes on.
-        if (!plat::IsHeadless() || !plat::EnvText("OSTWICK_INPUT").empty()) InputWaitForInput(0);
+        if (!plat::IsHeadless() || !plat::EnvText("OSTWICK_INPUT").empty()) InputWaitForInput(0, presentLoadingPromptAgain);
+        plat::OutputDebugString("loading prompt gone\n");
         g_localPlayers[0].refresh = 1;
     }
     StartDetectionMonitor();

@@ -308,14 +308,15 @@ def front_end():
         text(0x8E352B47, (120, 95, 400, 20), size=48),
         frame("", (120, 120, 400, 260)),
         item_list(0xED13BCE2, (140, 140, 360, 220), row=(
-            text(0x80BE461C, (0, 0, 220, 20), size=96),
-            text(0xF665E708, (225, 0, 85, 20), size=16),
-            text(0xFBC89C4D, (312, 0, 48, 20), size=8))),
+            text(0x80BE461C, (0, 0, 190, 20), size=96),
+            text(0xF665E708, (190, 0, 110, 20), size=16),
+            text(0xFBC89C4D, (300, 0, 60, 20), size=8))),
     ], default=0xED13BCE2, back=False)
     question = Screen(0xD4026971, [
         frame("", (140, 150, 360, 180)),
         text(0x179473C6, (160, 165, 320, 30), size=48),
-        text(0xA073B07D, (160, 200, 320, 60), size=128),
+        # A localised text, so that the question wraps over the lines it needs.
+        text(0xA073B07D, (160, 200, 320, 60), string=0xDC208D3D),
         button(0x67CA040A, (180, 280, 120, 30), "Yes"),
         button(0x5C6747C4, (340, 280, 120, 30), "No"),
     ], default=0x5C6747C4, back=False, row=True)

@@ -17,6 +17,10 @@ void COverlaySpriteList::Clear() {
 }
 
 void COverlaySpriteList::Update(float elapsed, CSpriteRender* sheet) {
+    // The sprites are drawn with their own alpha (shader mode 3): left in whatever mode the frame
+    // had set, a glow's soft edge came out as a solid square of its colour.
+    constexpr int kSpriteShaderMode = 3;
+    int previousMode = -1;
     for (COverlaySprite& entry : sprites) {
         if (entry.sprite == -1) continue;
         entry.timeLeft -= elapsed;
@@ -24,8 +28,11 @@ void COverlaySpriteList::Update(float elapsed, CSpriteRender* sheet) {
             entry.sprite = -1;
             continue;
         }
-        if (sheet) sheet->DrawStretched(entry.sprite, entry.left, entry.top, entry.right, entry.bottom);
+        if (!sheet) continue;
+        if (previousMode == -1) previousMode = sheet->SetShaderMode(kSpriteShaderMode);
+        sheet->DrawStretched(entry.sprite, entry.left, entry.top, entry.right, entry.bottom);
     }
+    if (previousMode != -1) sheet->SetShaderMode(previousMode);
 }
 
 void COverlaySpriteList::Update(float elapsed) {

@@ -76,8 +76,10 @@ bool DrawsThisFrame() {
     const long lead = SnapshotLead();
     if (lead < 0 || Snapshots().empty()) return true;
     const long frame = FramesRun();
+    // A picture whose frame presented nothing is written at the next present: its frames go on
+    // being drawn until then.
     for (const Snapshot& snapshot : Snapshots()) {
-        if (!snapshot.written && frame <= snapshot.frame && frame >= snapshot.frame - lead) return true;
+        if (!snapshot.written && frame >= snapshot.frame - lead) return true;
     }
     return false;
 }
@@ -87,7 +89,7 @@ void WriteDueSnapshots(GfxDevice& device) {
     static bool noPixelsSaid = false;
     const long frame = FramesRun();
     for (Snapshot& snapshot : snapshots) {
-        if (snapshot.written || snapshot.frame != frame) continue;
+        if (snapshot.written || snapshot.frame > frame) continue;
         snapshot.written = true;
         std::vector<uint32_t> argb;
         uint32_t width = 0, height = 0;
@@ -103,11 +105,20 @@ void WriteDueSnapshots(GfxDevice& device) {
             rgba[i * 4 + 2] = static_cast<unsigned char>(argb[i]);
             rgba[i * 4 + 3] = 255;  // the picture as shown: opaque
         }
+        // Unfiltered rows: the tests read the pictures with Python's standard library alone,
+        // where undoing the row filters costs half a second a picture.
+        stbi_write_force_png_filter = 0;
         const int ok = stbi_write_png(snapshot.file.c_str(), static_cast<int>(width), static_cast<int>(height), 4,
                                       rgba.data(), static_cast<int>(width) * 4);
-        std::fprintf(stderr, ok ? "Ostwick: OSTWICK_SNAPSHOT: frame %ld written to %s\n"
-                                : "Ostwick: OSTWICK_SNAPSHOT: frame %ld: cannot write %s\n",
-                     frame, snapshot.file.c_str());
+        if (!ok) {
+            std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT: frame %ld: cannot write %s\n", snapshot.frame,
+                         snapshot.file.c_str());
+        } else if (frame == snapshot.frame) {
+            std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT: frame %ld written to %s\n", frame, snapshot.file.c_str());
+        } else {
+            std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT: frame %ld written to %s (presented in frame %ld)\n",
+                         snapshot.frame, snapshot.file.c_str(), frame);
+        }
     }
 }
 

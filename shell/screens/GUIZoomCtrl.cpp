@@ -43,6 +43,12 @@ void CGUIZoomCtrl::DrawContent(float x, float y, float width, float height, int3
     CScreenEffects::DrawQuad(x, y, width, height, 0, 255, 0, 255, 0, 0);
 }
 
+void EndGUIZoomTransform() {
+    if (!g_pRenderDevice) return;
+    g_pRenderDevice->SetScreenScale(1.0f);
+    g_pRenderDevice->SetScreenAlpha(1.0f);
+}
+
 void RunGUIZoom(const CGUIBaseCtrl* selected) {
     if (g_pGUIZoomCtrl && g_pGUIZoomCtrl->IsActive() && g_pGUIZoomCtrl != selected) g_pGUIZoomCtrl->Update();
 }

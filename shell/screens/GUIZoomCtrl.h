@@ -29,3 +29,9 @@ private:
 // so the screens that wait for a zoom (inventory, notebook) run it here, once a frame; `selected`
 // is the screen's selected control, which the screen's own update runs already.
 void RunGUIZoom(const CGUIBaseCtrl* selected);
+
+// Sets the render device's 2-D screen scale and alpha back to 1. A zoomed screen does it after
+// drawing itself, and again as it leaves: the zoom-out's last step leaves scale and alpha at 0,
+// and the screen that leaves in that step is not drawn again to set them back, so every screen
+// after it would be drawn at nothing.
+void EndGUIZoomTransform();

@@ -535,7 +535,11 @@ void LoadNotebookModels() {
 void ShowStageLoadingScreen() {
     ServiceTrace("ShowStageLoadingScreen");
     if (g_pCurrentLoadingScreen) g_pCurrentLoadingScreen->PrepareLoading();
+    // A level started by a name that no row holds (the level chooser's pick) shows the loading
+    // screen of the game's first stages: with none, its player would wait at a black window for a
+    // key that nothing asks for.
     const StageRecord* row = g_stageSequencer.GetCurrentRow();
+    if (!row) row = g_stageSequencer.GetRow(0);
     if (!row) return;
     // The stage flow opens the catalogue slot of a GUI stage's pictures around this call.
     CGUIScreen* screen = g_pGUI && row->screenId ? g_pGUI->Screens().FindScreen(row->screenId) : nullptr;

@@ -2,7 +2,6 @@
 
 #include "media/sound/Sound.h"
 #include "player/LocalPlayer.h"
-#include "render/RenderDevice.h"
 #include "shell/GamePause.h"
 #include "shell/gui/GUI.h"
 #include "shell/gui/GUIListCtrl.h"
@@ -171,6 +170,7 @@ void CInventoryScreen::Update() {
         m_closing = 0;
         g_localPlayers[0].hudMenu = 0;
         setGamePaused(0, 0);
+        EndGUIZoomTransform();
         if (g_pGUI) g_pGUI->Screens().Back();
         return;
     }
@@ -180,8 +180,5 @@ void CInventoryScreen::Update() {
 void CInventoryScreen::Draw() {
     CGUIScreen::Draw();
     // The zoom scales the whole 2-D screen; nothing after it is drawn zoomed.
-    if (CRenderDevice* device = ReadyRenderDevice()) {
-        device->SetScreenScale(1.0f);
-        device->SetScreenAlpha(1.0f);
-    }
+    EndGUIZoomTransform();
 }

@@ -94,6 +94,7 @@ void CNotebookScreen::Update() {
     if (g_pPageTurnCtrl && g_pPageTurnCtrl->IsMoving() && g_pPageTurnCtrl != GetSelected()) g_pPageTurnCtrl->Update();
     if (m_closing && !(g_pGUIZoomCtrl && g_pGUIZoomCtrl->IsActive())) {
         m_closing = 0;
+        EndGUIZoomTransform();
         if (book && book->open) book->Toggle();
         return;
     }
@@ -142,4 +143,6 @@ void CNotebookScreen::Draw() {
     };
     drawSides(m_displayed);
     if (g_pNotebook && g_pNotebook->animating) drawSides(m_other);
+    // The zoom scales the whole 2-D screen; nothing after it is drawn zoomed.
+    EndGUIZoomTransform();
 }

@@ -97,13 +97,11 @@ bool CSaveGameListCtrl::RowTexts(int32_t row, char16_t* name, size_t nameSize, c
         name[n] = 0;
         return true;
     }
-    // The file's name without its extension, in lower case.
+    // The file's name without its extension, as the player typed it: the folder keeps the case
+    // of its names, so a name shown in lower case would not be the one the save was given.
     std::string base = entry.name;
     const size_t dot = base.rfind('.');
     if (dot != std::string::npos) base.resize(dot);
-    for (char& c : base) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
     std::vector<char16_t> wide(base.size() + 1);
     if (!SaveNameToUtf16(base, wide.data(), wide.size())) wide[0] = 0;
     size_t length = WStrLen(wide.data());

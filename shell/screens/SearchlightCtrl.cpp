@@ -59,10 +59,13 @@ void CSearchlightCtrl::DrawContent(float x, float y, float width, float height, 
     const FVEC2 centre = BeamCentre(searchlight_ctrl::g_sweep, x, y, width, height);
     const float left = centre.x - static_cast<float>(image->width) * 0.5f;
     const float top = centre.y - static_cast<float>(image->height) * 0.5f;
-    const float clipLeft = std::max(left, x);
-    const float clipTop = std::max(top, y);
-    const float clipRight = std::min(left + static_cast<float>(image->width), x + width);
-    const float clipBottom = std::min(top + static_cast<float>(image->height), y + height);
+    // The control's rectangle gives the beam's path; the spot is clipped to the picture only. Cut
+    // at the control's edges, which lie inside the picture (between two searchlights, and round a
+    // layout centred in a larger window), the soft spot showed a straight edge across it.
+    const float clipLeft = std::max(left, 0.0f);
+    const float clipTop = std::max(top, 0.0f);
+    const float clipRight = std::min(left + static_cast<float>(image->width), static_cast<float>(device->GetWidth()));
+    const float clipBottom = std::min(top + static_cast<float>(image->height), static_cast<float>(device->GetHeight()));
     if (clipRight <= clipLeft || clipBottom <= clipTop) return;
     const int mode = device->SetShaderMode(12);
     device->SetAddressU(1);

@@ -1,5 +1,6 @@
 // A searchlight beam of the front-end screens: the searchlight image sweeping a figure of eight
-// over the control, clipped to it. Every searchlight shares one sweep, so all beams move in step.
+// over the control (drawn whole, clipped only to the picture). Every searchlight shares one sweep, so
+// all beams move in step.
 #pragma once
 
 #include <cstdint>

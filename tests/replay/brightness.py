@@ -33,7 +33,8 @@ def read_png(path):
     for y in range(height):
         start = y * (stride + 1)
         kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
+        # Unfiltered rows (the game's snapshots write only those) need no work.
+        for i in range(stride if kind != 0 else 0):
             left = line[i - channels] if i >= channels else 0
             up = previous[i]
             upleft = previous[i - channels] if i >= channels else 0

@@ -7,10 +7,7 @@
 # file is in the save folder and the pause menu is back. Quit to title through the question, Load
 # game lists the save first: Enter and Yes load it, and the level runs again. Exit code 0 (at the
 # frame limit), no tracker failures and no "Bad anim" report (the level binds its animation sets).
-#
-# level_walk.sh GAME DATA [gl]: with "gl" the walk up to the save runs on the OpenGL device in a
-# window under Xvfb, on the stepped clock so the frame numbers mean the same (skipped, 77,
-# without xvfb-run).
+# (The same screens on the OpenGL device, looked at in the pictures: screens_walk_gl.sh.)
 source "$(dirname "$0")/common.sh"
 # The demo level stands in for LevelA here: the build's levels with the demo module copied as
 # LevelA.so, in a levels folder of the run's own.
@@ -18,20 +15,11 @@ mkdir -p "$home/levels"
 cp "$(dirname "$game")"/levels/*.so "$home/levels/"
 cp "$(dirname "$game")/levels/Demo.so" "$home/levels/LevelA.so"
 export OSTWICK_LEVELS="$home/levels"
-mode="${3:-headless}"
 frames=3200
-if [ "$mode" = gl ]; then
-  command -v xvfb-run >/dev/null || { echo "SKIP: xvfb-run is not installed"; exit 77; }
-  unset OSTWICK_HEADLESS
-  export OSTWICK_GFX=gl OSTWICK_SETUP=auto OSTWICK_FIXED_STEP=17
-  frames=2400
-fi
 
 script="$home/walk.txt"
 {
   echo "0 activate 1"
-  # In a window the pointer selects what it is over: it waits in the corner, off every control.
-  [ "$mode" = gl ] && echo "0 mouse move 4 4"
   frame=400     # the legal notice and the logo have played (5 s at 60 frames a second)
   press() { echo "$frame key down $1"; echo "$((frame + 2)) key up $1"; frame=$((frame + ${2:-40})); }
   typed() { local text="$1" i; for ((i = 0; i < ${#text}; i++)); do echo "$frame char $(printf %d "'${text:i:1}")"; frame=$((frame + 2)); done; }
@@ -55,37 +43,27 @@ script="$home/walk.txt"
   typed "Walk 1"
   press 0x1C 60     # Enter: saved, the pause menu again
   press 0x01 60     # Escape: the pause menu closes
-  if [ "$mode" != gl ]; then
-    press 0x01      # Escape: the pause menu
-    press 0x150     # Down: Load game
-    press 0x150     # Down: Options
-    press 0x150     # Down: Restart level
-    press 0x150     # Down: Quit to title
-    press 0x1C      # Enter: the question, No selected
-    press 0x14B     # Left: Yes
-    press 0x1C 100  # Enter: back to the title
-    press 0x150     # Down: Load game
-    press 0x1C      # Enter: the saved games, the newest first
-    press 0x1C      # Enter: the question, No selected
-    press 0x14B     # Left: Yes
-    press 0x1C      # Enter: the save loads
-  fi
+  press 0x01        # Escape: the pause menu
+  press 0x150       # Down: Load game
+  press 0x150       # Down: Options
+  press 0x150       # Down: Restart level
+  press 0x150       # Down: Quit to title
+  press 0x1C        # Enter: the question, No selected
+  press 0x14B       # Left: Yes
+  press 0x1C 100    # Enter: back to the title
+  press 0x150       # Down: Load game
+  press 0x1C        # Enter: the saved games, the newest first
+  press 0x1C        # Enter: the question, No selected
+  press 0x14B       # Left: Yes
+  press 0x1C        # Enter: the save loads
 } > "$script"
 
 log="$home/walk.log"
 events="$home/events.log"
 export OSTWICK_EVENT_LOG="$events"
 code=0
-if [ "$mode" = gl ]; then
-  OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=$frames \
-    timeout 280 xvfb-run -a -s "-screen 0 1024x768x24" "$game" > "$log" 2>&1 || code=$?
-else
-  OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=$frames "$game" > "$log" 2>&1 || code=$?
-fi
+OSTWICK_INPUT="$script" OSTWICK_DEBUG=1 OSTWICK_FRAMES=$frames "$game" > "$log" 2>&1 || code=$?
 [ "$code" -eq 0 ] || { cat "$log"; fail "exit code $code (124 means it did not end)"; }
-if [ "$mode" = gl ] && grep -E "running without a window|null graphics device|OpenGL cannot be used|OpenGL device cannot be made" "$log"; then
-  fail "the run did not use a window with the OpenGL backend"
-fi
 check_no_tracker_failures
 hud="screen 0x82B9E96B" pause="screen 0x0556F2D1" saved="screen 0xD23113D6"
 expected=(
@@ -94,18 +72,16 @@ expected=(
   "screen 0x8C949DE9" "notebook page 0 to 2" "notebook page 2 to 0" "$hud"
   "$pause" "$saved" "$pause" "$hud"
   "$pause" "$saved" "screen 0x603B17F9" "$pause" "$hud"
+  "$pause" "screen 0xD4026971" "stage FE" "screen 0xABD02060" "$saved" "screen 0xD4026971"
+  "stage LevelA.dll" "loading screen 0x05A4A915" "$hud"
 )
-if [ "$mode" != gl ]; then
-  expected+=("$pause" "screen 0xD4026971" "stage FE" "screen 0xABD02060" "$saved" "screen 0xD4026971"
-             "stage LevelA.dll" "loading screen 0x05A4A915" "$hud")
-fi
 check_in_order "$log" "${expected[@]}"
 grep -q "could not be started" "$log" && { cat "$log"; fail "LevelA did not start"; }
 # The demo data holds every file of the animation sets the level binds.
 grep "Bad anim" "$log" && fail "an animation the level binds is missing"
 save="$home/documents/Velde/Ostwick/Walk 1.sav"
 [ -f "$save" ] || { ls -R "$home/documents" || true; fail "no save \"Walk 1.sav\" in the save folder"; }
-if [ "$mode" != gl ] && ! grep -q "ended after $frames frames" "$log"; then cat "$log"; fail "the run did not reach its frame limit"; fi
+if ! grep -q "ended after $frames frames" "$log"; then cat "$log"; fail "the run did not reach its frame limit"; fi
 # The dynamics are built: no stand-in of theirs is called.
 grep -Eq "^stand-ins in use:.*\bdynamics\b" "$log" && { grep "^stand-ins in use" "$log"; fail "the dynamics stand-in was called"; }
 # Nor is any of the AI's: its behaviours, brains and dog steps are all built.
@@ -115,6 +91,6 @@ grep -q "^[0-9]* event 0 -> none$" "$events" || { cat "$events"; fail "the event
 # Its script started the music (the music voice plays it) and its repeating level timer ticks.
 grep -q "script SoundPlayMusic (.*, sound 24, 1) -> 1$" "$events" || { cat "$events"; fail "the level's music did not start"; }
 grep -q "^[0-9]* event 24 1 -> none$" "$events" || { cat "$events"; fail "the event log has no event 24"; }
-if [ "$mode" != gl ] && ! grep -q "^stand-in rows in use: " "$log"; then cat "$log"; fail "the summary names no stand-in rows"; fi
-echo "level walk ($mode): New game and Easy into LevelA, the inventory and the notebook (two page turns) open"
-echo "and close, backing out of a save, the save \"Walk 1\" written$([ "$mode" = gl ] || echo ", quit to the title and the save loaded from the list"); exit 0"
+if ! grep -q "^stand-in rows in use: " "$log"; then cat "$log"; fail "the summary names no stand-in rows"; fi
+echo "level walk: New game and Easy into LevelA, the inventory and the notebook (two page turns) open"
+echo "and close, backing out of a save, the save \"Walk 1\" written, quit to the title and the save loaded from the list; exit 0"

@@ -19,6 +19,7 @@
 #include "objects/ObjectsStandIn.h"
 #include "player/LevelTable.h"
 #include "player/SaveLoadPrompt.h"
+#include "render/RenderDevice.h"
 #include "shell/Cheat.h"
 #include "shell/GameLinks.h"
 #include "shell/GameSystem.h"
@@ -709,6 +710,8 @@ TEST_F(NotebookTest, ThePageTurnAndTheZoomRunInTheNotebooksUpdate) {
     turn.SetModelFrameCount(20);
     CGUIZoomCtrl zoom;
     CClock clock;
+    CRenderDevice device;
+    g_pRenderDevice = &device;
     g_pPageTurnCtrl = &turn;
     g_pGUIZoomCtrl = &zoom;
     g_pRealClock = &clock;
@@ -734,6 +737,11 @@ TEST_F(NotebookTest, ThePageTurnAndTheZoomRunInTheNotebooksUpdate) {
     runFrames(60);
     EXPECT_EQ(book_.open, 0);
     EXPECT_EQ(gui_.GetCurrentScreen(), hud_);
+    // The zoom-out ended at scale and alpha 0 in the frame that left the book: the HUD after it
+    // is drawn whole.
+    EXPECT_EQ(device.GetScreenScale(), 1.0f);
+    EXPECT_EQ(device.GetScreenAlpha(), 1.0f);
+    g_pRenderDevice = nullptr;
     g_pPageTurnCtrl = nullptr;
     g_pGUIZoomCtrl = nullptr;
     g_pRealClock = nullptr;
@@ -774,12 +782,14 @@ protected:
         second_ = AddList(CInventoryScreen::kSecondListId);
         g_pGUIZoomCtrl = &zoom_;
         g_pRealClock = &clock_;
+        g_pRenderDevice = &device_;
         gui_.SetCurrentScreen(hud_);
         gui_.SetCurrentScreen(inventory_);
     }
     void TearDown() override {
         g_pGUIZoomCtrl = nullptr;
         g_pRealClock = nullptr;
+        g_pRenderDevice = nullptr;
         setGamePaused(0, 0);
         GameScreensTest::TearDown();
     }
@@ -804,6 +814,7 @@ protected:
     CGUIListCtrl* first_ = nullptr;
     CGUIListCtrl* second_ = nullptr;
     CGUIZoomCtrl zoom_;
+    CRenderDevice device_;
 };
 
 TEST_F(InventoryScreenTest, LeftAndRightMoveBetweenNonEmptyListsAfterTheZoom) {
@@ -847,6 +858,9 @@ TEST_F(InventoryScreenTest, ChoosingAndInventoryAgainCloseAfterTheZoomOut) {
         EXPECT_EQ(gui_.GetCurrentScreen(), inventory_) << "the zoom-out runs first";
         FinishZoom();
         EXPECT_EQ(gui_.GetCurrentScreen(), hud_) << (byControl ? "INVENTORY" : "Action");
+        // The zoom-out's last step left scale and alpha at 0 and the inventory is not drawn again.
+        EXPECT_EQ(device_.GetScreenScale(), 1.0f) << "the HUD after the inventory is drawn whole";
+        EXPECT_EQ(device_.GetScreenAlpha(), 1.0f);
         EXPECT_EQ(isGamePaused(), 0);
         EXPECT_EQ(g_localPlayers[0].hudMenu, 0) << "the menu gives the input back";
     }

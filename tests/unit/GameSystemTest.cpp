@@ -207,6 +207,19 @@ TEST_F(GameSystemTest, EffectSpritePagesLiveInTheInterfaceManagerAndOutlastAWorl
     EXPECT_EQ(g_pEffectSprites->GetPage(0), g_pInterfaceTextureManager->FindTexture("EffectPage"));
 }
 
+// A mission-end screen fades the whole screen out and leaves it so: the stage after it (the front
+// end, a stage video) starts without it, while a fade-in started for the next stage runs on.
+TEST_F(GameSystemTest, AStageChangeEndsAHeldFadeOutButNotAFadeIn) {
+    StartGame();
+    ASSERT_NE(g_pScreenEffects, nullptr);
+    g_pScreenEffects->FadeOut(1000, 0, 0, 0);
+    KelmResetEnvironment(0);
+    EXPECT_EQ(g_pScreenEffects->IsFadeActive(), 0);
+    g_pScreenEffects->FadeIn(5000, 0, 0, 0);
+    KelmResetEnvironment(0);
+    EXPECT_EQ(g_pScreenEffects->IsFadeActive(), 1);
+}
+
 TEST_F(GameSystemTest, StartUpReadsTheSwitchKindsOnce) {
     const std::string kinds = "Lever,LeverOff,LeverOn,0,5,0,0,0,-30,0.5\n";
     filetest::WriteBytes(root_ + "/Switches.txt", std::vector<uint8_t>(kinds.begin(), kinds.end()));

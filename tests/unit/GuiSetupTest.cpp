@@ -551,6 +551,17 @@ TEST_F(LoadingScreenTest, OnlyAScreenMadeAsALoadingScreenBecomesCurrent) {
         ReportLoadingProgress(10, 0);
     }
     levelRow.screenId = screenId;
+
+    // A level started by a name that no row holds shows the loading screen of the first rows,
+    // not the previous stage's and not none.
+    auto* first = dynamic_cast<CLoadingProgressScreen*>(AddScreen(g_stageSequencer.GetRow(0)->screenId));
+    ASSERT_NE(first, nullptr);
+    g_stageSequencer.ClearStage();
+    g_stageSequencer.SetCustomName("Demo.dll");
+    ASSERT_EQ(g_stageSequencer.GetCurrentRow(), nullptr);
+    g_pCurrentLoadingScreen = progress_;
+    ShowStageLoadingScreen();
+    EXPECT_EQ(g_pCurrentLoadingScreen, first);
 }
 
 // On a device: the stage's picture fills both buffers of the swap chain and is freed again; a

@@ -552,9 +552,12 @@ TEST_F(InputTest, WaitForInputEndsOnTimeoutButtonOrClose)
 {
     plat::SetFixedStepTime(true);
     uint32_t start = plat::GetTickCount();
-    InputWaitForInput(60);
+    static int passes = 0;
+    passes = 0;
+    InputWaitForInput(60, []() { ++passes; });
     EXPECT_GE(plat::GetTickCount() - start, 60u);
     EXPECT_LT(plat::GetTickCount() - start, 160u);
+    EXPECT_GT(passes, 0) << "the waiting picture is shown again while the wait runs";
 
     Start({{"Pad", false}});
     plat::input::ScriptJoystickButton(0, 1, true);

@@ -78,4 +78,16 @@ TEST_F(OverlaySpriteTest, TheRectangleIsScaledToTheScreenAndDrawnStretched) {
     EXPECT_FLOAT_EQ(list.Entry(0).timeLeft, 1.5f);
 }
 
+// A glow's soft edge is its texture's alpha: the sprites are drawn with it, whatever mode the frame
+// left set (one taking alpha from the vertex colour drew the glow as a solid square).
+TEST_F(OverlaySpriteTest, SpritesAreDrawnWithTheirTexturesAlphaAndTheModeIsSetBack) {
+    const float rect[4] = {0.25f, 0.75f, 0.5f, 1.0f};
+    list.FindFree()->Set(0, rect, 2.0f, 640, 480);
+    device.SetShaderMode(2);
+    list.Update(0.5f, &sprites);
+    ASSERT_EQ(gfx->draws.size(), 1u);
+    EXPECT_EQ(gfx->draws[0].alphaOp, static_cast<uint32_t>(plat::TOP_MODULATE));
+    EXPECT_EQ(device.GetShaderMode(), 2);
+}
+
 }  // namespace overlay_sprite_test

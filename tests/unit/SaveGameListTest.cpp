@@ -78,7 +78,7 @@ TEST_F(SaveGameListTest, NewestFirstEqualTimesByNameFoldersSkipped) {
     CSaveGameListCtrl list;
     Build(list);
     ASSERT_EQ(list.GetItemCount(), 5);
-    const char* expected[] = {"newest", "a equal", "b equal", "middle", "oldest"};
+    const char* expected[] = {"Newest", "a equal", "b equal", "Middle", "Oldest"};
     for (int32_t row = 0; row < 5; ++row) EXPECT_EQ(Name(row), expected[row]) << row;
     EXPECT_EQ(Name(5), "<none>");
 }
@@ -93,8 +93,8 @@ TEST_F(SaveGameListTest, FortyFiveEntriesIncludingTheNewSaveRow) {
     };
     // The new-save row's text comes from the strings (none loaded here: empty).
     const Case cases[] = {
-        {2, "save 149", "save 148", "save 105"},
-        {1, "", "save 149", "save 106"},
+        {2, "Save 149", "Save 148", "Save 105"},
+        {1, "", "Save 149", "Save 106"},
     };
     for (const Case& c : cases) {
         g_saveLoadPrompt.mode = c.mode;
@@ -157,7 +157,7 @@ TEST_F(SaveGameListTest, LongNamesAreCutAndTheRowsDrawTheirChildren) {
     ASSERT_EQ(list.GetItemCount(), 2);
     const std::string shown = Name(1);
     EXPECT_EQ(shown.size(), 90u);
-    EXPECT_EQ(shown, std::string(87, 'q') + "...");
+    EXPECT_EQ(shown, std::string(87, 'Q') + "...") << "the name as it was given, cut";
 
     // The new-save row hides its date and time; a file's row shows them.
     list.DrawItem(0);

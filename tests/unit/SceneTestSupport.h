@@ -30,6 +30,8 @@ struct DrawRecord {
     uint32_t primitives = 0;
     uint32_t fvf = 0;
     uint32_t stride = 0;
+    // Where the first stage's alpha comes from when the draw was made (TOP_*).
+    uint32_t alphaOp = 0;
     std::vector<uint8_t> vertices;
     std::vector<uint16_t> indices;
 
@@ -62,6 +64,7 @@ protected:
         record.primitives = request.primitiveCount;
         record.fvf = request.fvf;
         record.stride = request.stride;
+        GetTextureStageState(0, plat::TSS_ALPHAOP, record.alphaOp);
         if (request.userVertices) {
             record.vertices.assign(request.userVertices, request.userVertices + request.vertexEnd * request.stride);
         }
