@@ -20,7 +20,6 @@ uint64_t CVBufferObject::s_totalBytes = 0;
 
 namespace {
 
-
 constexpr uint32_t kShadowBucket = 10;
 
 }  // namespace
@@ -42,13 +41,6 @@ void CVBufferObject::Append(CVertexBuffer* buffer)
     CVertexBuffer* tail = m_first;
     while (tail->next != nullptr) tail = tail->next;
     tail->next = buffer;
-}
-
-int CVBufferObject::BufferCount() const
-{
-    int n = 0;
-    for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) ++n;
-    return n;
 }
 
 int CVBufferObject::Read(CFileCache2* handle, uint32_t /*version*/)
