@@ -39,7 +39,7 @@
 #include "media/cutscene/EMovieManager.h"
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
-#include "player/RecordingScriptOperations.h"
+#include "tests/support/RecordingScriptOperations.h"
 #include "player/ScriptOperations.h"
 #include "DemoLevelFiles.h"
 #include "DemoLevelWindowTest.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +33,8 @@ protected:
         // The frames are stepped by hand: the platform's counter stays still between them, so a
         // slow frame (a loaded machine, the sanitizer build) adds nothing to the game's clocks.
         plat::SetFixedStepTime(true);
+        if (SkippedInTheSanitizerPass())
+            GTEST_SKIP() << "a scenario on the demo level: the sanitizer pass runs its short level runs only";
         if (!CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
         ResetStageFlow();
     }
@@ -40,6 +43,23 @@ protected:
         plat::SetFixedStepTime(false);
         GameWindowTest::TearDown();
         ResetStageFlow();
+    }
+    // The sanitizer pass (OSTWICK_SANITIZER_PASS, set by test.sh) checks the game's own code on the
+    // loaders, the saves, the core and the fuzz corpus, and on these short runs of the demo level: a
+    // whole level start, its intro played out, and soldiers saved and restored into a fresh start.
+    // The long scenarios on the level repeat that code and run in the Release pass.
+    static bool SkippedInTheSanitizerPass() {
+        const char* pass = std::getenv("OSTWICK_SANITIZER_PASS");
+        if (pass == nullptr || *pass == '\0') return false;
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        if (test == nullptr) return false;
+        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        for (const char* kept : {"DemoLevelStartTest.TheLevelStartLoadsTheWholeEnvironment",
+                                 "DemoLevelStartTest.TheLevelStartPlaysTheDemoIntro",
+                                 "DemoSoldiersTest.PatrollingSleepingAndDeadSoldiersRestoreAndSaveTheSameRecords"}) {
+            if (name == kept) return false;
+        }
+        return true;
     }
     // One game frame with a close pending, which ends a level start's wait for a key; gives what
     // the frame reported.
