@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-CFastAllocator<CVBufferObject> g_VBufferObjectPool;
+// g_VBufferObjectPool is defined in VertexBuffer.cpp, after the vertex-buffer pool.
 uint64_t CVBufferObject::s_totalBytes = 0;
 
 namespace {
