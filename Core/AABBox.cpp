@@ -31,33 +31,6 @@ void AABBOX::Set(const FVEC3& minCorner, const FVEC3& maxCorner)
     halfExtents = FVEC3{AtLeastOne(halfExtents.x), AtLeastOne(halfExtents.y), AtLeastOne(halfExtents.z)};
 }
 
-void AABBOX::FromOBBOX(const OBBOX& box)
-{
-    FVEC3 ax = Vec3Scale(box.xAxis, box.halfExtents.x);
-    FVEC3 ay = Vec3Scale(box.yAxis, box.halfExtents.y);
-    FVEC3 az = Vec3Scale(box.zAxis, box.halfExtents.z);
-    FVEC3 lo = box.centre, hi = box.centre;
-    for (int corner = 0; corner < 8; ++corner) {
-        FVEC3 p = box.centre;
-        p = (corner & 1) ? Vec3Add(p, ax) : Vec3Sub(p, ax);
-        p = (corner & 2) ? Vec3Add(p, ay) : Vec3Sub(p, ay);
-        p = (corner & 4) ? Vec3Add(p, az) : Vec3Sub(p, az);
-        if (corner == 0) lo = hi = p;
-        lo = FVEC3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = FVEC3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
-    Set(lo, hi);
-}
-
-void AABBOX::Union(const AABBOX& other)
-{
-    FVEC3 lo{std::min(min.x, other.min.x), std::min(min.y, other.min.y), std::min(min.z, other.min.z)};
-    FVEC3 hi{std::max(max.x, other.max.x), std::max(max.y, other.max.y), std::max(max.z, other.max.z)};
-    // Rebuilding everything, not just the planes, keeps the centre and half extents true to
-    // the grown box.
-    Set(lo, hi);
-}
-
 int AABBOX::ContainsPoint(const FVEC3& point, float margin) const
 {
     return point.x >= min.x - margin && point.x <= max.x + margin && point.y >= min.y - margin &&
@@ -121,15 +94,4 @@ void AABBOX::GetEdgeMidpoint(int faceA, int faceB, FVEC3& out) const
         default: break;
         }
     }
-}
-
-int FaceAfterQuarterTurn(int axis, int direction, int face)
-{
-    static const int kTurns[3][2][6] = {
-        {{4, 5, 2, 3, 1, 0}, {5, 4, 2, 3, 0, 1}},
-        {{2, 3, 1, 0, 4, 5}, {3, 2, 0, 1, 4, 5}},
-        {{0, 1, 5, 4, 2, 3}, {0, 1, 4, 5, 3, 2}},
-    };
-    if (axis < 0 || axis > 2 || face < 0 || face > 5) return 6;
-    return kTurns[axis][direction ? 1 : 0][face];
 }

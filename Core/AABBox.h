@@ -20,10 +20,6 @@ struct AABBOX {
     AABBOX(const FVEC3& minCorner, const FVEC3& maxCorner);
 
     void Set(const FVEC3& minCorner, const FVEC3& maxCorner);
-    // The bounds of the oriented box's eight corners.
-    void FromOBBOX(const OBBOX& box);
-    // Grows the box to hold the other one (corners, planes, centre and half extents).
-    void Union(const AABBOX& other);
     // min - margin <= point <= max + margin on every axis.
     int ContainsPoint(const FVEC3& point, float margin) const;
     // The box grown by the radius (plus 0.0001) holds the centre: a cube test, not an exact one.
@@ -35,7 +31,3 @@ struct AABBOX {
     // From the centre, a half extent toward face A and then toward face B.
     void GetEdgeMidpoint(int faceA, int faceB, FVEC3& out) const;
 };
-
-// The face a box face becomes after a quarter turn about an axis (0 x, 1 y, 2 z); 6 for an
-// unknown axis or face.
-int FaceAfterQuarterTurn(int axis, int direction, int face);

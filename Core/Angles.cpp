@@ -100,14 +100,6 @@ int NearlyEqual(float a, float b, float tolerance) { return std::fabs(a - b) <= 
 
 int NearlyEqualEps(float a, float b) { return NearlyEqual(a, b, kCoreEpsilon); }
 
-int Vec3NearlyEqual(const FVEC3& a, const FVEC3& b, float tolerance)
-{
-    return NearlyEqual(a.x, b.x, tolerance) && NearlyEqual(a.y, b.y, tolerance) &&
-                   NearlyEqual(a.z, b.z, tolerance)
-               ? 1
-               : 0;
-}
-
 int SignEps(float x)
 {
     if (x < -kCoreEpsilon) return -1;

@@ -34,7 +34,6 @@ float ApproachValue(float current, float target, float step);
 
 int NearlyEqual(float a, float b, float tolerance);
 int NearlyEqualEps(float a, float b);
-int Vec3NearlyEqual(const FVEC3& a, const FVEC3& b, float tolerance);
 // -1, 0 or 1, with everything within the program epsilon of 0 counting as 0.
 int SignEps(float x);
 

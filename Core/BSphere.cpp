@@ -25,17 +25,6 @@ int BSPHERE::ClassifyPlane(const FPLANE& plane) const
     return 0;
 }
 
-void BSPHERE::FromTriangle(const FVEC3& p0, const FVEC3& p1, const FVEC3& p2)
-{
-    centre = Vec3Scale(Vec3Add(Vec3Add(p0, p1), p2), 1.0f / 3.0f);
-    float farthest = Vec3LengthSq(Vec3Sub(p0, centre));
-    float d1 = Vec3LengthSq(Vec3Sub(p1, centre));
-    float d2 = Vec3LengthSq(Vec3Sub(p2, centre));
-    if (d1 > farthest) farthest = d1;
-    if (d2 > farthest) farthest = d2;
-    radius = std::sqrt(farthest);
-}
-
 void BSPHERE::Merge(const BSPHERE& other)
 {
     FVEC3 offset = Vec3Sub(other.centre, centre);
@@ -76,21 +65,4 @@ int BSPHERE::TouchesSegment(const FVEC3& start, const FVEC3& end) const
     if (t > 1.0f) t = 1.0f;
     FVEC3 closest = Vec3Add(start, Vec3Scale(segment, t));
     return Vec3LengthSq(Vec3Sub(closest, centre)) < radiusSq ? 1 : 0;
-}
-
-int BSPHERE::IntersectSegmentFirst(const FVEC3& start, const FVEC3& end, FVEC3& point) const
-{
-    FVEC3 segment = Vec3Sub(end, start);
-    float length = Vec3Length(segment);
-    if (length == 0.0f) return 0;
-    FVEC3 u = Vec3Scale(segment, 1.0f / length);
-    FVEC3 toCentre = Vec3Sub(centre, start);
-    float f = Vec3Dot(u, toCentre);
-    float e = radius * radius - (Vec3LengthSq(toCentre) - f * f);
-    if (e < -kMargin) return 0;
-    if (e < 0.0f) e = 0.0f;
-    float t = f - std::sqrt(e);
-    if (t < 0.0f || t > length) return 0;
-    point = Vec3Add(start, Vec3Scale(u, t));
-    return 1;
 }

@@ -10,8 +10,6 @@ struct BSPHERE {
 
     // 1 in front of the plane, -1 behind, 0 straddling (with a margin of 0.0001).
     int ClassifyPlane(const FPLANE& plane) const;
-    // Centred on the corners' average, reaching the farthest corner.
-    void FromTriangle(const FVEC3& p0, const FVEC3& p1, const FVEC3& p2);
     // Grows this sphere to the smallest one along the centres' line that spans both; when one
     // sphere already holds the other the larger one is kept.
     void Merge(const BSPHERE& other);
@@ -19,9 +17,6 @@ struct BSPHERE {
     void RandomPoint(FVEC3& out) const;
     // 1 when either end is inside or the segment passes nearer than the radius.
     int TouchesSegment(const FVEC3& start, const FVEC3& end) const;
-    // The first point where the segment enters the sphere (a segment starting inside has none);
-    // a zero-length segment has none either.
-    int IntersectSegmentFirst(const FVEC3& start, const FVEC3& end, FVEC3& point) const;
 };
 
 int spheresOverlap(const BSPHERE& a, const BSPHERE& b);

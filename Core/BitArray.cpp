@@ -35,10 +35,6 @@ void CBitArray::Set(int index) {
     if (InRange(index)) m_bits[index / 8] |= static_cast<uint8_t>(1u << (index % 8));
 }
 
-void CBitArray::Clear(int index) {
-    if (InRange(index)) m_bits[index / 8] &= static_cast<uint8_t>(~(1u << (index % 8)));
-}
-
 bool CBitArray::Test(int index) const {
     return InRange(index) && (m_bits[index / 8] & (1u << (index % 8))) != 0;
 }

@@ -19,7 +19,9 @@ public:
     // Indices outside the array are ignored (Test gives false), so a bad index from data
     // cannot write past the bits.
     void Set(int index);
-    void Clear(int index);
+    void Clear(int index) {
+        if (InRange(index)) m_bits[index / 8] &= static_cast<uint8_t>(~(1u << (index % 8)));
+    }
     bool Test(int index) const;
     void ClearAll();
 

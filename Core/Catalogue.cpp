@@ -14,13 +14,18 @@
 #include <cstring>
 #include <string>
 
+namespace catalogue {
+int g_currentSlot = -1;
+}
+
 namespace {
+
+using catalogue::g_currentSlot;
 
 uint32_t g_filingFlags = 0;
 uint32_t g_savedFilingFlags = 0;
 CCatalog g_catalogs[3];
 CCatalog* g_current = nullptr;
-int g_currentSlot = -1;
 
 // Reading in 32 KB requests from a stream whose own buffer is half that makes zlib deliver
 // straight into the handle's buffer instead of copying through its own.
@@ -261,8 +266,6 @@ int CatalogFindFile(const char* name)
 }
 
 CCatalog* GetCurrentCatalog() { return g_current; }
-int GetCurrentCatalogSlot() { return g_currentSlot; }
-CCatalog* GetCatalogSlot(int slot) { return (slot >= 0 && slot <= 2) ? &g_catalogs[slot] : nullptr; }
 
 void SuspendCatalogs()
 {

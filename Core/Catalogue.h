@@ -98,8 +98,11 @@ int IsCatalogOpen();
 int CatalogFindFile(const char* name);
 // The current catalogue, or null; and its slot (-1 when none).
 CCatalog* GetCurrentCatalog();
-int GetCurrentCatalogSlot();
-CCatalog* GetCatalogSlot(int slot);
+namespace catalogue {
+extern int g_currentSlot;
+}
+// The slot of the current catalogue, -1 when none is open; for tests.
+inline int GetCurrentCatalogSlot() { return catalogue::g_currentSlot; }
 
 // Switch to disk reading and back (readers that must read a file from disk).
 void SuspendCatalogs();

@@ -5,8 +5,6 @@
 CClock* g_pGameClock = nullptr;
 CClock* g_pRealClock = nullptr;
 
-int64_t ReadPerfCounter() { return plat::QueryPerformanceCounter(); }
-
 CClock::CClock(CTimeSource* source) : m_source(source ? source : &SystemTimeSource())
 {
     m_frequency = m_source->Frequency();
@@ -68,14 +66,6 @@ void CClock::Advance(int64_t counter)
     ++m_frameCounter;
 }
 
-void CClock::AdvanceMs(uint32_t milliseconds)
-{
-    // From the counter of the last step; right after a reset that is the start itself (the
-    // last counter is 0 then, which would step to a point long before the start).
-    int64_t base = m_start + m_lastElapsed;
-    Advance(base + static_cast<int64_t>(milliseconds) * m_frequency / 1000);
-}
-
 void CClock::Wait(uint32_t milliseconds)
 {
     // A stepped counter moves only between frames: there is nothing to wait for.
@@ -115,5 +105,3 @@ uint32_t CClock::GetPhase(uint32_t period, uint32_t range) const
     if (period == 0) return 0;
     return range * (m_totalMs % period) / period;
 }
-
-float CClock::GetCycle(uint32_t period) const { return static_cast<float>(GetPhase(period, 1000)) * 0.001f; }

@@ -9,7 +9,6 @@
 #include "Core/TimeSource.h"
 
 // The counter now (the platform's performance counter).
-int64_t ReadPerfCounter();
 
 // A time in milliseconds held as a float (from a script, a movie or a level file) as the whole
 // milliseconds of a game-clock word: the fraction dropped, 0 below 1 ms or for no number, and
@@ -36,7 +35,11 @@ public:
     // One step to the given counter value.
     void Advance(int64_t counter);
     // A fixed step of the given length from the last step (the fixed-step development mode).
-    void AdvanceMs(uint32_t milliseconds);
+    void AdvanceMs(uint32_t milliseconds) {
+        // From the counter of the last step; right after a reset that is the start itself (the
+        // last counter is 0 then, which would step to a point long before the start).
+        Advance(m_start + m_lastElapsed + static_cast<int64_t>(milliseconds) * m_frequency / 1000);
+    }
     // Busy-waits (yielding between readings) until the counter has moved on by the time.
     void Wait(uint32_t milliseconds);
 
@@ -65,7 +68,7 @@ public:
     // range x (milliseconds mod period) / period in unsigned 32-bit arithmetic; 0 for a period of 0.
     uint32_t GetPhase(uint32_t period, uint32_t range) const;
     // A fraction in [0, 1) that repeats every period milliseconds.
-    float GetCycle(uint32_t period) const;
+    float GetCycle(uint32_t period) const { return static_cast<float>(GetPhase(period, 1000)) * 0.001f; }
 
 private:
     int64_t TicksToMilliseconds(int64_t ticks) const;

@@ -412,12 +412,6 @@ int PointInPolygon(const FVEC3& normal, const FVEC3& point, const FBSPPolygon& p
     return PointInLoop(normal, point, polygon.VertexCount(), [&](int i) { return polygon.Vertex(i); });
 }
 
-int PointInPolygonXZ(const FVEC3& point, const FBSPPolygon& polygon)
-{
-    // The x-z plane is what dropping y leaves.
-    return PointInPolygon(FVEC3{0.0f, 1.0f, 0.0f}, point, polygon);
-}
-
 int PointInFace(const FVEC3& point, const FFace& face)
 {
     if (face.points == nullptr || face.count <= 0) return 0;
@@ -427,19 +421,6 @@ int PointInFace(const FVEC3& point, const FFace& face)
 int PointInTriangle(const FVEC3& normal, const FVEC3& point, const FTriangle& triangle)
 {
     return PointInLoop(normal, point, 3, [&](int i) { return triangle.v[i]; });
-}
-
-int PointInTriangle(const FVEC3& normal, const FVEC3& point, const FTrianglePtr& triangle)
-{
-    return PointInLoop(normal, point, 3, [&](int i) { return *triangle.v[i]; });
-}
-
-FBSPPolygon PolygonListFindPoint(const FVEC3& normal, const FBSPPolygon& list, const FVEC3& point)
-{
-    for (FBSPPolygon p = list; p; p = NextPolygon(p)) {
-        if (PointInPolygon(normal, point, p)) return p;
-    }
-    return FBSPPolygon();
 }
 
 void ClosestPointOnSegment(FVEC3& out, const FVEC3& a, const FVEC3& b, const FVEC3& point)
@@ -454,11 +435,6 @@ void ClosestPointOnSegment(FVEC3& out, const FVEC3& a, const FVEC3& b, const FVE
     if (t < 0.0f) t = 0.0f;
     if (t > 1.0f) t = 1.0f;
     out = Vec3Add(a, Vec3Scale(ab, t));
-}
-
-void ClosestPointOnLine(FVEC3& out, const FVEC3& linePoint, const FVEC3& unitDirection, const FVEC3& point)
-{
-    out = Vec3Add(linePoint, Vec3Scale(unitDirection, Vec3Dot(Vec3Sub(point, linePoint), unitDirection)));
 }
 
 void ClosestPointOnPolygonEdges(FVEC3& out, const FBSPPolygon& polygon, const FVEC3& point)

@@ -73,7 +73,6 @@ void SetCollisionSurfaceFlags(CollisionSurfaceFlags lookup);
 
 int EdgeCrossing2D(float au, float av, float bu, float bv, float pu, float pv);
 int PointInPolygon(const FVEC3& normal, const FVEC3& point, const FBSPPolygon& polygon);
-int PointInPolygonXZ(const FVEC3& point, const FBSPPolygon& polygon);
 // A face record with its own plane first and then its points.
 struct FFace {
     FPLANE plane;
@@ -84,15 +83,9 @@ int PointInFace(const FVEC3& point, const FFace& face);
 struct FTriangle {
     FVEC3 v[3];
 };
-struct FTrianglePtr {
-    const FVEC3* v[3];
-};
 int PointInTriangle(const FVEC3& normal, const FVEC3& point, const FTriangle& triangle);
-int PointInTriangle(const FVEC3& normal, const FVEC3& point, const FTrianglePtr& triangle);
-FBSPPolygon PolygonListFindPoint(const FVEC3& normal, const FBSPPolygon& list, const FVEC3& point);
 
 void ClosestPointOnSegment(FVEC3& out, const FVEC3& a, const FVEC3& b, const FVEC3& point);
-void ClosestPointOnLine(FVEC3& out, const FVEC3& linePoint, const FVEC3& unitDirection, const FVEC3& point);
 void ClosestPointOnPolygonEdges(FVEC3& out, const FBSPPolygon& polygon, const FVEC3& point);
 int SphereTouchesTriangle(const BSPHERE& sphere, const FTriangle& triangle);
 int SphereTouchesPolygon(const BSPHERE& sphere, const FBSPPolygon& polygon);

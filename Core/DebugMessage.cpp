@@ -5,18 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
+namespace debug_message {
 DebugMessageSink g_sink = nullptr;
 void* g_sinkUser = nullptr;
-
-}  // namespace
-
-void SetDebugMessageSink(DebugMessageSink sink, void* user)
-{
-    g_sink = sink;
-    g_sinkUser = user;
-}
+}  // namespace debug_message
 
 int DebugMessageV(const char* format, va_list args)
 {
@@ -29,8 +21,8 @@ int DebugMessageV(const char* format, va_list args)
     while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = 0;
 
     g_SystemLog.WriteLine(line);
-    if (g_sink) {
-        g_sink(line, g_sinkUser);
+    if (debug_message::g_sink) {
+        debug_message::g_sink(line, debug_message::g_sinkUser);
     } else {
         std::fprintf(stderr, "Ostwick: %s\n", line);
     }

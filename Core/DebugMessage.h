@@ -13,4 +13,12 @@ int DebugMessageV(const char* format, va_list args);
 // Tests and tools may take the reports instead of stderr (the system log still gets them).
 // The sink gets the finished line without its line end; null restores stderr.
 using DebugMessageSink = void (*)(const char* line, void* user);
-void SetDebugMessageSink(DebugMessageSink sink, void* user);
+namespace debug_message {
+extern DebugMessageSink g_sink;
+extern void* g_sinkUser;
+}  // namespace debug_message
+// Only the tools and the tests divert the reports; the game keeps them on stderr.
+inline void SetDebugMessageSink(DebugMessageSink sink, void* user) {
+    debug_message::g_sink = sink;
+    debug_message::g_sinkUser = user;
+}

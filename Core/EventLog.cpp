@@ -35,9 +35,3 @@ void EventLogLine(const char* kind, const char* format, ...) {
     std::fprintf(file, "%u %s %s\n", frame, kind ? kind : "", fields);
     std::fflush(file);
 }
-
-void EventLogReset() {
-    if (eventlog::g_file) std::fclose(eventlog::g_file);
-    eventlog::g_file = nullptr;
-    eventlog::g_checked = false;
-}

@@ -20,5 +20,13 @@ void EventLogLine(const char* kind, const char* format, ...) __attribute__((form
 // Whether a log file is being written (the variable is read once, at the first line). Inline:
 // every script row call asks it, and with the log off that is all the row's logging costs.
 inline bool EventLogOn() { return (eventlog::g_checked ? eventlog::g_file : eventlog::File()) != nullptr; }
+namespace eventlog {
+extern std::FILE* g_file;
+extern bool g_checked;
+}  // namespace eventlog
 // Closes the log and reads the variable again at the next line (tests).
-void EventLogReset();
+inline void EventLogReset() {
+    if (eventlog::g_file) std::fclose(eventlog::g_file);
+    eventlog::g_file = nullptr;
+    eventlog::g_checked = false;
+}

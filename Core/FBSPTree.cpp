@@ -33,8 +33,6 @@ float ReadFloat(const uint8_t* p)
 
 FVEC3 ReadVec(const uint8_t* p) { return FVEC3{ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)}; }
 
-uint32_t RoundUp16(uint32_t v) { return (v + 15u) & ~15u; }
-
 constexpr float kEndless = std::numeric_limits<float>::infinity();
 
 bool Finite(const FVEC3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -246,7 +244,7 @@ void CFBSPTree::GetStats(FBSPTreeStats& stats) const
                 stats.vertexTotal += p.VertexCount();
                 bytes += static_cast<uint32_t>(p.Bytes());
             }
-            stats.size += RoundUp16(bytes + 4);
+            stats.size += (bytes + 4 + 15u) & ~15u;  // each list is padded to 16 bytes
         }
     });
 }

@@ -58,5 +58,3 @@ void CoreShutdownTrigLookupTable()
     delete[] g_ownedTable;
     g_ownedTable = nullptr;
 }
-
-uint32_t TrigTableSize() { return static_cast<uint32_t>(trig_detail::g_count); }

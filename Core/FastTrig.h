@@ -11,9 +11,6 @@
 // table cannot be allocated. A table built earlier is replaced.
 int CoreInitTrigLookupTable(uint32_t resolution);
 void CoreShutdownTrigLookupTable();
-// Entries in the table (360 x n), 0 when none is built.
-uint32_t TrigTableSize();
-
 namespace trig_detail {
 
 // Positions (in table entries) beyond this take the runtime path: a float still holds every
@@ -50,6 +47,9 @@ inline bool Lookup(float radians, int32_t offset, float& value)
 }
 
 }  // namespace trig_detail
+
+// Entries in the table (360 x n), 0 when none is built.
+inline uint32_t TrigTableSize() { return static_cast<uint32_t>(trig_detail::g_count); }
 
 inline float FastSin(float radians)
 {

@@ -32,11 +32,6 @@ CFileCache2::~CFileCache2()
     delete[] m_buffer;
 }
 
-uint64_t CFileCache2::GetCatalogueStreamPosition() const
-{
-    return m_source == BufferSource::Catalogue ? m_streamPos : m_catalogueStreamPos;
-}
-
 void CFileCache2::Reset(uint32_t flags, gzFile_s* stream)
 {
     if (m_disk) {

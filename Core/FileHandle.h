@@ -47,7 +47,9 @@ public:
     const char* GetName() const { return m_name; }
     uint32_t GetReadPosition() const { return static_cast<uint32_t>(m_readPos); }
     // The offset of the next byte the catalogue stream delivers (diagnostics and tests).
-    uint64_t GetCatalogueStreamPosition() const;
+    uint64_t GetCatalogueStreamPosition() const {
+        return m_source == BufferSource::Catalogue ? m_streamPos : m_catalogueStreamPos;
+    }
     const Stats& GetStats() const { return m_stats; }
 
 private:

@@ -91,25 +91,6 @@ int CFileParser::Open(const char* fileName, uint16_t flags)
     return 1;
 }
 
-int CFileParser::OpenText(const char* text, uint16_t flags)
-{
-    Close();
-    if (!text || !*text) return 0;
-    m_text = text;
-    m_cursor = text;
-    m_bufferLength = static_cast<uint32_t>(std::strlen(text) + 1);
-    m_flags = flags;
-    std::snprintf(m_fileName, sizeof(m_fileName), "%s", "(text)");
-    SetSeparators(nullptr);
-    return 1;
-}
-
-int CFileParser::GetLine() const
-{
-    if (!m_text || !m_cursor) return 0;
-    return CountLinesTo(m_text, static_cast<size_t>(m_cursor - m_text)) + 1;
-}
-
 bool CFileParser::IsSeparator(char c, bool inQuotes) const
 {
     if (inQuotes) return c == '\n' || c == '\r';
@@ -165,12 +146,6 @@ size_t CFileParser::GetToken(char* buffer, size_t size)
     return length;
 }
 
-int CFileParser::ReadToken(char* buffer, size_t size)
-{
-    GetToken(buffer, size);
-    return 1;
-}
-
 int CFileParser::GetFloat(float* out)
 {
     char token[64];
@@ -199,11 +174,4 @@ int CFileParser::ReadFloat(const char* label, float* out)
 {
     if (!CheckLabel(label)) return 0;
     return GetFloat(out);
-}
-
-int CFileParser::ReadString(const char* label, char* buffer, size_t size)
-{
-    if (!CheckLabel(label)) return 0;
-    GetToken(buffer, size);
-    return 1;
 }

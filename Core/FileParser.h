@@ -4,6 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "Core/TextScan.h"
 
 class CFileParser {
 public:
@@ -25,7 +29,17 @@ public:
     // Loads the file through the file layer. 1, or 0 when it is missing or empty.
     int Open(const char* fileName, uint16_t flags);
     // Reads from a 0-terminated text that the caller keeps alive.
-    int OpenText(const char* text, uint16_t flags);
+    int OpenText(const char* text, uint16_t flags) {
+        Close();
+        if (!text || !*text) return 0;
+        m_text = text;
+        m_cursor = text;
+        m_bufferLength = static_cast<uint32_t>(std::strlen(text) + 1);
+        m_flags = flags;
+        std::snprintf(m_fileName, sizeof(m_fileName), "%s", "(text)");
+        SetSeparators(nullptr);
+        return 1;
+    }
     void Close();
     // Up to five separator characters; the default is '=', blank, line feed, carriage return, tab.
     void SetSeparators(const char* separators);
@@ -33,17 +47,23 @@ public:
     // The next token (at most size - 1 characters; the rest of a longer one is passed over and
     // reported). Returns its length; 0 at the end of the text.
     size_t GetToken(char* buffer, size_t size);
-    int ReadToken(char* buffer, size_t size);
     int GetFloat(float* out);
     // With a label, one token must equal it exactly first, else 0. Then the value; 1.
     int ReadInt(const char* label, int32_t* out);
     int ReadFloat(const char* label, float* out);
-    int ReadString(const char* label, char* buffer, size_t size);
+    int ReadString(const char* label, char* buffer, size_t size) {
+        if (!CheckLabel(label)) return 0;
+        GetToken(buffer, size);
+        return 1;
+    }
 
     bool AtEnd() const { return !m_cursor || *m_cursor == 0; }
     const char* GetFileName() const { return m_fileName; }
     // The line (from 1) the cursor stands on, for reports.
-    int GetLine() const;
+    int GetLine() const {
+        if (!m_text || !m_cursor) return 0;
+        return CountLinesTo(m_text, static_cast<size_t>(m_cursor - m_text)) + 1;
+    }
 
 private:
     bool IsSeparator(char c, bool inQuotes) const;

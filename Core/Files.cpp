@@ -13,16 +13,27 @@
 #include <new>
 #include <string>
 
-namespace {
-
-constexpr size_t kResultSize = 1024;
-constexpr size_t kTokenSize = 512;
-
+namespace files {
 char g_workDirectory[kWorkDirectorySize + 2] = {};
 bool g_workDirectorySet = false;
 int g_searchMode = 1;
 char** g_pathList = nullptr;
 int g_lastHit = -1;
+uint32_t g_fileOpenCount = 0;
+}  // namespace files
+
+namespace {
+
+using files::g_fileOpenCount;
+using files::g_lastHit;
+using files::g_pathList;
+using files::g_searchMode;
+using files::g_workDirectory;
+using files::g_workDirectorySet;
+
+constexpr size_t kResultSize = 1024;
+constexpr size_t kTokenSize = 512;
+
 char g_result[kResultSize];
 
 char* CopyText(const char* text, const char* function)
@@ -153,15 +164,6 @@ const char* GetWorkDirectory()
     return g_workDirectory;
 }
 
-void ClearWorkDirectory()
-{
-    g_workDirectory[0] = 0;
-    g_workDirectorySet = false;
-}
-
-void SetFileSearchMode(int mode) { g_searchMode = mode; }
-int GetFileSearchMode() { return g_searchMode; }
-
 // ---- Path list -----------------------------------------------------------------------------
 
 void FreePathList()
@@ -225,9 +227,6 @@ int LoadPathList(const char* fileName)
     return 1;
 }
 
-const char* const* GetPathList() { return g_pathList; }
-int GetPathListLastHit() { return g_lastHit; }
-
 // ---- Resolution and opening ----------------------------------------------------------------
 
 const char* FindPathExtension(const char* path)
@@ -269,10 +268,6 @@ const char* FindFile(const char* name, uint32_t flags)
     return nullptr;
 }
 
-namespace {
-uint32_t g_fileOpenCount = 0;
-}  // namespace
-
 CFileCache2* FileOpen(const char* name, uint32_t flags)
 {
     const char* found = FindFile(name, flags);
@@ -283,8 +278,6 @@ CFileCache2* FileOpen(const char* name, uint32_t flags)
     if (handle) ++g_fileOpenCount;
     return handle;
 }
-
-uint32_t FileOpenCount() { return g_fileOpenCount; }
 
 int FileExists(const char* name)
 {
@@ -345,14 +338,6 @@ uint32_t FileReadInt32(uint32_t* value, CFileCache2* handle)
                                   static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24
                             : 0;
     }
-    return items;
-}
-
-uint32_t FileReadInt32(int32_t* value, CFileCache2* handle)
-{
-    uint32_t read = 0;
-    const uint32_t items = FileReadInt32(&read, handle);
-    if (value) *value = static_cast<int32_t>(read);
     return items;
 }
 
@@ -445,12 +430,6 @@ const char* SplitPathName(const char* path)
 {
     static char buffer[kSplitSize];
     return Store(buffer, sizeof(buffer), Split(path).name);
-}
-
-const char* SplitPathExt(const char* path)
-{
-    static char buffer[kSplitSize];
-    return Store(buffer, sizeof(buffer), Split(path).ext);
 }
 
 const char* SplitPathNameExt(const char* path)

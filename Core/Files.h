@@ -26,12 +26,25 @@ void SetWorkDirectory();
 const char* GetWorkDirectory();
 // 1 when the working directory is set; otherwise shows the box and returns 0.
 int CheckWorkDirectory();
-// Forgets the working directory (tests; the program sets it once).
-void ClearWorkDirectory();
+namespace files {
+extern char g_workDirectory[kWorkDirectorySize + 2];
+extern bool g_workDirectorySet;
+extern int g_searchMode;
+extern char** g_pathList;
+extern int g_lastHit;
+extern uint32_t g_fileOpenCount;
+}  // namespace files
 
-// 1 (the default) searches the path list; any other value uses names exactly as passed.
-void SetFileSearchMode(int mode);
-int GetFileSearchMode();
+// Forgets the working directory (tests and tools; the program sets it once).
+inline void ClearWorkDirectory() {
+    files::g_workDirectory[0] = 0;
+    files::g_workDirectorySet = false;
+}
+
+// 1 (the default) searches the path list; any other value uses names exactly as passed (the
+// tests and tools switch it; the game keeps the default).
+inline void SetFileSearchMode(int mode) { files::g_searchMode = mode; }
+inline int GetFileSearchMode() { return files::g_searchMode; }
 
 // Reads the search paths from a disk file: tokens separated by blanks or line ends, double
 // quotes keep blanks, "END" (any case) or the file's end closes the list; at most 256 paths.
@@ -43,8 +56,8 @@ void FreePathList();
 // name's own folder without its drive.
 void SetPathList(const char* const* list);
 // The installed entries (null-ended) and the index of the entry that answered last (-1).
-const char* const* GetPathList();
-int GetPathListLastHit();
+inline const char* const* GetPathList() { return files::g_pathList; }
+inline int GetPathListLastHit() { return files::g_lastHit; }
 
 // Resolves a name to the text to open (the name itself or a static buffer that the next
 // resolution overwrites), or null.
@@ -53,7 +66,7 @@ const char* FindFile(const char* name, uint32_t flags);
 // opened, or the handle is in use.
 CFileCache2* FileOpen(const char* name, uint32_t flags);
 // The files FileOpen has opened since the program started (tests count what a step reads).
-uint32_t FileOpenCount();
+inline uint32_t FileOpenCount() { return files::g_fileOpenCount; }
 // 1 when the name can be found (in the current catalogue while reading from catalogues).
 int FileExists(const char* name);
 
@@ -64,7 +77,6 @@ int FileExists(const char* name);
 int loadFile(const char* name, char** block, uint32_t* length, CLinearBuffer* arena = nullptr);
 
 // Reads one little-endian 32-bit value; returns the items read (1), or 0 with the value 0.
-uint32_t FileReadInt32(int32_t* value, CFileCache2* handle);
 uint32_t FileReadInt32(uint32_t* value, CFileCache2* handle);
 
 // Calls the callback with base\sub\name (or base\name) for each file matching the pattern;
@@ -88,7 +100,6 @@ int IsFileNewer(const char* first, const char* second);
 // the next call of the same function overwrites.
 const char* SplitPathFolder(const char* path);   // drive and folder
 const char* SplitPathName(const char* path);     // file name without extension
-const char* SplitPathExt(const char* path);      // extension with its dot
 const char* SplitPathNameExt(const char* path);  // file name with extension
 const char* SplitPathNoDrive(const char* path);  // folder, name and extension
 // The dot that starts the extension of the path's last component, or null when it has none; a

@@ -37,8 +37,6 @@ uint32_t CalcHashNoCase(const char* text) { return ShiftRegisterHash(text, true)
 
 uint32_t GetNameHash(const char* text) { return CalcHash(text); }
 
-uint32_t GetNameHashNoCase(const char* text) { return CalcHashNoCase(text); }
-
 uint32_t CalcHashPJW(const char* text) {
     uint32_t h = 0;
     if (!text) return h;

@@ -13,7 +13,6 @@ uint32_t CalcHash(const char* text);
 uint32_t CalcHashNoCase(const char* text);
 // The names under which the region and script code reach the two hashes above.
 uint32_t GetNameHash(const char* text);
-uint32_t GetNameHashNoCase(const char* text);
 
 // The 28-bit ELF-style hash of the GUI's name table, with 'A'-'Z' folded to 'a'-'z'.
 uint32_t CalcHashPJW(const char* text);

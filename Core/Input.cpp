@@ -164,26 +164,9 @@ int InputIsMouseButtonPressed(int button)
     return state == KEYSTATE_PRESSED || state == KEYSTATE_TAPPED ? 1 : 0;
 }
 
-int InputIsMouseButtonReleased(int button)
-{
-    if (g_Input.captureState || !ValidButton(button)) return 0;
-    int32_t state = g_Input.mouseButtonStates[button];
-    return state == KEYSTATE_RELEASED || state == KEYSTATE_TAPPED ? 1 : 0;
-}
-
-void InputClearKey(int code)
-{
-    if (ValidKey(code)) g_Input.keyStates[code] = KEYSTATE_UP;
-}
-
 void InputClearKeys()
 {
     for (int32_t& state : g_Input.keyStates) state = KEYSTATE_UP;
-}
-
-void InputClearMouseButton(int button)
-{
-    if (ValidButton(button)) g_Input.mouseButtonStates[button] = KEYSTATE_UP;
 }
 
 void InputClearMouseButtons()
@@ -198,8 +181,6 @@ void InputBeginTextEntry()
 }
 
 void InputEndTextEntry() { g_Input.textEntry = 0; }
-
-int InputIsTextEntryOn() { return g_Input.textEntry; }
 
 uint32_t InputGetTypedChar()
 {

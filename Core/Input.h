@@ -43,10 +43,7 @@ int InputIsKeyPressed(int code);
 int InputIsKeyReleased(int code);
 int InputIsMouseButtonDown(int button);
 int InputIsMouseButtonPressed(int button);
-int InputIsMouseButtonReleased(int button);
-void InputClearKey(int code);
 void InputClearKeys();
-void InputClearMouseButton(int button);
 void InputClearMouseButtons();
 // Moves the cursor to a screen position and keeps it, in client coordinates, as the set position.
 void InputSetMousePosition(int32_t x, int32_t y);
@@ -55,7 +52,7 @@ void InputSetMousePosition(int32_t x, int32_t y);
 // in a ring of 511 while it is on.
 void InputBeginTextEntry();
 void InputEndTextEntry();
-int InputIsTextEntryOn();
+inline int InputIsTextEntryOn() { return g_Input.textEntry; }
 // The oldest collected code, or 0.
 uint32_t InputGetTypedChar();
 void InputClearTypedChars();

@@ -48,7 +48,6 @@ const char* const kLanguageFolders[CLocale::kMaxLanguages] = {
     "English\\", "French\\", "German\\", "Spanish\\", "Italian\\", "Japanese\\", "American\\", "Polish\\",
 };
 
-
 // The first place at or after start where the four bytes of the tag occur, or -1.
 int64_t FindTag(const uint8_t* data, uint32_t size, const char* tag, uint32_t start = 0)
 {
@@ -132,16 +131,6 @@ void CLocale::Reset(const char* fileName)
 void CLocale::SetCurrentLanguage(int language)
 {
     m_currentLanguage = (language >= 0 && language < kMaxLanguages) ? language : 0;
-}
-
-const char* CLocale::GetLanguageName(uint32_t n) const
-{
-    return n < m_languageNameCount ? m_languageNames[n] : nullptr;
-}
-
-const char* CLocale::GetSourceName(uint32_t index) const
-{
-    return index < static_cast<uint32_t>(kMaxSources) ? m_sources[index] : nullptr;
 }
 
 void CLocale::FreeEntries(TextEntry* table, uint32_t count)

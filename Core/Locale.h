@@ -63,7 +63,7 @@ public:
     bool HasString(uint32_t id) const;
     static uint32_t HashString(const char* name);
 
-    const char* GetLanguageName(uint32_t n) const;
+    const char* GetLanguageName(uint32_t n) const { return n < m_languageNameCount ? m_languageNames[n] : nullptr; }
     uint32_t GetLanguageCount() const { return m_languageCount; }
     int GetCurrentLanguage() const { return m_currentLanguage; }
     // Set from the language setting before files are taken in; affects later parses and loads.
@@ -74,7 +74,9 @@ public:
 
     uint32_t GetStringCount() const { return m_stringCount; }
     uint32_t GetSourceCount() const { return m_sourceCount; }
-    const char* GetSourceName(uint32_t index) const;
+    const char* GetSourceName(uint32_t index) const {
+        return index < static_cast<uint32_t>(kMaxSources) ? m_sources[index] : nullptr;
+    }
     bool IsTextMode() const { return m_textMode != 0; }
     bool IsCompiledLoaded() const { return m_compiledLoaded != 0; }
 

@@ -46,13 +46,6 @@ void _MATRIX::SetTranslation(const FVEC3& position)
     _43 = position.z;
 }
 
-void _MATRIX::SetTranslationXYZ(float x, float y, float z)
-{
-    _41 = x;
-    _42 = y;
-    _43 = z;
-}
-
 void _MATRIX::GetTranslation(FVEC3& position) const
 {
     position.x = _41;
@@ -86,18 +79,6 @@ void _MATRIX::Transpose()
 }
 
 int _MATRIX::GetInverse(_MATRIX& out) const { return MatrixInverse(out, nullptr, *this); }
-
-int _MATRIX::IsUsable() const
-{
-    float e[16];
-    std::memcpy(e, this, sizeof(e));
-    bool allZero = true;
-    for (int i = 0; i < 16; ++i) {
-        if (std::isnan(e[i])) return 0;
-        if (e[i] != 0.0f) allZero = false;
-    }
-    return allZero ? 0 : 1;
-}
 
 void _MATRIX::RotateX(float degrees)
 {
@@ -199,33 +180,6 @@ void _MATRIX::TransformPoint(const FVEC3& in, FVEC3& out) const
     out.x = x * _11 + y * _21 + z * _31 + _41;
     out.y = x * _12 + y * _22 + z * _32 + _42;
     out.z = x * _13 + y * _23 + z * _33 + _43;
-}
-
-void _MATRIX::TransformPoints(int count, const FVEC3* in, FVEC3* out) const
-{
-    for (int i = 0; i < count; ++i) TransformPoint(in[i], out[i]);
-}
-
-void _MATRIX::TransformPointPair(FVEC3& a, FVEC3& b) const
-{
-    TransformPoint(a, a);
-    TransformPoint(b, b);
-}
-
-void _MATRIX::TransformNormalKeepW(const FVEC4& in, FVEC4& out) const
-{
-    FVEC3 v{in.x, in.y, in.z};
-    float w = in.w;
-    TransformNormal(v, v);
-    out = FVEC4{v.x, v.y, v.z, w};
-}
-
-void _MATRIX::TransformPlane(const FVEC4& in, FVEC4& out) const
-{
-    FVEC3 v{in.x, in.y, in.z};
-    float w = v.x * _14 + v.y * _24 + v.z * _34 + _44 + in.w;
-    TransformPoint(v, v);
-    out = FVEC4{v.x, v.y, v.z, w};
 }
 
 void _MATRIX::FromQuaternion(const FQUAT& q)

@@ -15,7 +15,11 @@ struct alignas(16) _MATRIX {
 
     void Identity();
     void SetTranslation(const FVEC3& position);
-    void SetTranslationXYZ(float x, float y, float z);
+    void SetTranslationXYZ(float x, float y, float z) {
+        _41 = x;
+        _42 = y;
+        _43 = z;
+    }
     void GetTranslation(FVEC3& position) const;
     // Multiply _11, _22 and _33 (a pure scale only on a rotation-free matrix).
     void ScaleDiagonal(float sx, float sy, float sz);
@@ -24,8 +28,6 @@ struct alignas(16) _MATRIX {
     void Transpose();
     // 1 with the inverse in out, 0 (out untouched) when the matrix is singular.
     int GetInverse(_MATRIX& out) const;
-    // 0 when any element is NaN or all sixteen are 0.
-    int IsUsable() const;
 
     // Multiply on the right by a rotation about the axis (degrees); exactly 0 changes nothing.
     // RotateX:  second' = c second + s third,  third' = c third - s second   (every row)
@@ -51,13 +53,6 @@ struct alignas(16) _MATRIX {
     void TransformNormal(const FVEC3& in, FVEC3& out) const;
     // The 3 x 3 part plus the fourth row (no division by w).
     void TransformPoint(const FVEC3& in, FVEC3& out) const;
-    void TransformPoints(int count, const FVEC3* in, FVEC3* out) const;
-    void TransformPointPair(FVEC3& a, FVEC3& b) const;
-    // Rotates x, y, z and carries w across unchanged.
-    void TransformNormalKeepW(const FVEC4& in, FVEC4& out) const;
-    // Transforms x, y, z as a homogeneous point (w' = x _14 + y _24 + z _34 + _44) and then adds
-    // the source's w to w'.
-    void TransformPlane(const FVEC4& in, FVEC4& out) const;
 
     // The rotation of q in the game's convention (the transpose of the row-vector form): the
     // 3 x 3 part, _44 = |q|^2, everything else 0.

@@ -6,16 +6,23 @@
 #include <bit>
 #include <cstdint>
 
+namespace temp_matrix {
+uint32_t g_usedSlots = 0;
+int g_heapInUse = 0;
+int g_overflows = 0;
+}  // namespace temp_matrix
+
 namespace {
+
+using temp_matrix::g_heapInUse;
+using temp_matrix::g_overflows;
+using temp_matrix::g_usedSlots;
 
 // Static storage rather than a block allocated before start-up: it needs no tracker and no
 // static-initialisation order.
 _MATRIX g_scratch[kTempMatrixCount];
 // One bit per slot. Slots are taken lowest first, so strictly nested use behaves as a stack,
 // and a release out of order frees the right slot instead of one still in use.
-uint32_t g_usedSlots = 0;
-int g_heapInUse = 0;
-int g_overflows = 0;
 
 }  // namespace
 
@@ -44,7 +51,3 @@ CTempMatrix::~CTempMatrix()
         --g_heapInUse;
     }
 }
-
-int TempMatrixInUse() { return std::popcount(g_usedSlots) + g_heapInUse; }
-
-int TempMatrixOverflowCount() { return g_overflows; }

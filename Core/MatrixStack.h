@@ -4,6 +4,9 @@
 // deep call chains cannot overwrite memory beyond the stack.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 #include "Core/Matrix.h"
 
 constexpr int kTempMatrixCount = 16;
@@ -24,7 +27,12 @@ private:
     int m_slot = -1;  // -1 when the matrix came from the heap
 };
 
-// Scratch matrices held right now (heap overflows included).
-int TempMatrixInUse();
-// Heap overflows since the start (tests and the memory report).
-int TempMatrixOverflowCount();
+namespace temp_matrix {
+extern uint32_t g_usedSlots;  // one bit per slot in use
+extern int g_heapInUse;
+extern int g_overflows;
+}  // namespace temp_matrix
+// Scratch matrices held right now (heap overflows included); for tests.
+inline int TempMatrixInUse() { return std::popcount(temp_matrix::g_usedSlots) + temp_matrix::g_heapInUse; }
+// Heap overflows since the start; for tests.
+inline int TempMatrixOverflowCount() { return temp_matrix::g_overflows; }

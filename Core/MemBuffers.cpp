@@ -8,20 +8,25 @@
 
 CLinearBuffer* g_pGlobalHeap = nullptr;
 
-namespace {
-
-constexpr uint8_t kLinearFill = 0xFA;
-constexpr char kLinearGuard[4] = {'L', 'B', 'U', 'F'};
-constexpr char kRingGuard[4] = {'R', 'B', 'U', 'F'};
-constexpr char kAllocatedTag[4] = {'A', 'R', 'E', 'C'};
-constexpr char kFreeTag[4] = {'F', 'R', 'E', 'C'};
-constexpr size_t kGuardSize = 4;
-
+namespace mem_buffers {
 int32_t g_statBytes[kMemStatCategories];
 int32_t g_statItems[kMemStatCategories];
 int g_statCategory = -1;
+}  // namespace mem_buffers
 
-bool ValidCategory(int category) { return category >= 0 && category < kMemStatCategories; }
+namespace {
+
+using mem_buffers::g_statBytes;
+using mem_buffers::g_statCategory;
+using mem_buffers::g_statItems;
+using mem_buffers::kGuardSize;
+using mem_buffers::kLinearGuard;
+using mem_buffers::kRingGuard;
+using mem_buffers::ValidCategory;
+
+constexpr uint8_t kLinearFill = 0xFA;
+constexpr char kAllocatedTag[4] = {'A', 'R', 'E', 'C'};
+constexpr char kFreeTag[4] = {'F', 'R', 'E', 'C'};
 
 // The counters are signed 32-bit; they wrap instead of overflowing.
 int32_t AddWrapping(int32_t counter, int32_t amount) {
@@ -100,16 +105,6 @@ void* CLinearBuffer::Allocate(size_t size, size_t alignment) {
     return m_buffer + (m_used - size);
 }
 
-void CLinearBuffer::Free(size_t bytes) {
-    if (bytes > m_used) {
-        m_used = 0;
-        m_free = m_size;
-        return;
-    }
-    m_used -= bytes;
-    m_free += bytes;
-}
-
 int CLinearBuffer::PushMark() {
     if (m_markCount >= kMaxMarks) {
         DebugMessage("CLinearBuffer \"%s\": all %d marks are held, mark refused", m_name,
@@ -137,10 +132,6 @@ void CLinearBuffer::Reset() {
     m_used = 0;
     m_free = m_size;
     m_markCount = 0;
-}
-
-bool CLinearBuffer::GuardIntact() const {
-    return m_buffer == nullptr || std::memcmp(m_buffer + m_size, kLinearGuard, kGuardSize) == 0;
 }
 
 // ---- CRingBuffer ------------------------------------------------------------------------------
@@ -294,10 +285,6 @@ void CRingBuffer::ForEach(VisitFunction function, void* user) const {
     }
 }
 
-bool CRingBuffer::GuardIntact() const {
-    return m_buffer == nullptr || std::memcmp(m_buffer + m_size, kRingGuard, kGuardSize) == 0;
-}
-
 // ---- Resource-memory counters -----------------------------------------------------------------
 
 void MemStatReset() {
@@ -307,13 +294,9 @@ void MemStatReset() {
 
 void MemStatSetCategory(int category) { g_statCategory = category; }
 void MemStatClearCategory() { g_statCategory = -1; }
-int MemStatCurrentCategory() { return g_statCategory; }
 
 void MemStatAdd(int category, int bytes) {
     if (!ValidCategory(category)) return;
     g_statBytes[category] = AddWrapping(g_statBytes[category], bytes);
     g_statItems[category] = AddWrapping(g_statItems[category], 1);
 }
-
-int32_t MemStatBytes(int category) { return ValidCategory(category) ? g_statBytes[category] : 0; }
-int32_t MemStatItems(int category) { return ValidCategory(category) ? g_statItems[category] : 0; }

@@ -9,6 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+namespace mem_buffers {
+// What follows each buffer's memory, to tell an overrun.
+inline constexpr char kLinearGuard[4] = {'L', 'B', 'U', 'F'};
+inline constexpr char kRingGuard[4] = {'R', 'B', 'U', 'F'};
+inline constexpr size_t kGuardSize = 4;
+}  // namespace mem_buffers
 
 class CLinearBuffer {
 public:
@@ -33,7 +41,15 @@ public:
     void* Allocate(size_t size, size_t alignment);
     void* Allocate16(size_t size) { return Allocate(size, 16); }
     // Gives back the last bytes taken; more than the fill level empties the buffer.
-    void Free(size_t bytes);
+    void Free(size_t bytes) {
+        if (bytes > m_used) {
+            m_used = 0;
+            m_free = m_size;
+            return;
+        }
+        m_used -= bytes;
+        m_free += bytes;
+    }
 
     // Saves the fill level in the next mark and returns the mark's index; -1 (reported, nothing
     // saved) when all four marks are held.
@@ -51,7 +67,10 @@ public:
     bool IsBorrowed() const { return m_borrowed != 0; }
     int MarkCount() const { return m_markCount; }
     // False when something wrote past the end of the buffer.
-    bool GuardIntact() const;
+    bool GuardIntact() const {
+        return m_buffer == nullptr ||
+               std::memcmp(m_buffer + m_size, mem_buffers::kLinearGuard, mem_buffers::kGuardSize) == 0;
+    }
 
 private:
     void ReleaseMemory();
@@ -108,7 +127,9 @@ public:
     uint32_t Limit() const { return m_limit; }
     bool IsBorrowed() const { return m_borrowed != 0; }
     const uint8_t* Buffer() const { return m_buffer; }
-    bool GuardIntact() const;
+    bool GuardIntact() const {
+        return m_buffer == nullptr || std::memcmp(m_buffer + m_size, mem_buffers::kRingGuard, mem_buffers::kGuardSize) == 0;
+    }
 
 private:
     static uint32_t RecordSize(uint32_t n);
@@ -138,6 +159,16 @@ void MemStatReset();
 void MemStatSetCategory(int category);
 void MemStatClearCategory();
 void MemStatAdd(int category, int bytes);
-int MemStatCurrentCategory();
-int32_t MemStatBytes(int category);
-int32_t MemStatItems(int category);
+namespace mem_buffers {
+extern int32_t g_statBytes[kMemStatCategories];
+extern int32_t g_statItems[kMemStatCategories];
+extern int g_statCategory;
+inline bool ValidCategory(int category) { return category >= 0 && category < kMemStatCategories; }
+}  // namespace mem_buffers
+inline int MemStatCurrentCategory() { return mem_buffers::g_statCategory; }
+inline int32_t MemStatBytes(int category) {
+    return mem_buffers::ValidCategory(category) ? mem_buffers::g_statBytes[category] : 0;
+}
+inline int32_t MemStatItems(int category) {
+    return mem_buffers::ValidCategory(category) ? mem_buffers::g_statItems[category] : 0;
+}

@@ -84,6 +84,14 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+constinit char mem_track::g_logPath[4096] = "memory.log";
+
+#ifdef OSTWICK_MEMTRACK_ASAN
+const bool mem_track::g_underAddressSanitizer = true;
+#else
+const bool mem_track::g_underAddressSanitizer = false;
+#endif
+
 // The cut texts of one owner, made once and never freed.
 struct MemOwnerTexts {
     const char* file;
@@ -285,14 +293,14 @@ constinit UnitCache* g_caches = nullptr;
 // The log file, under g_logLock.
 constinit MemTrackLock g_logLock;
 constinit bool g_deleteLogOnce = true;
-constinit char g_logPath[4096] = "memory.log";
+using mem_track::g_logPath;
 
-[[maybe_unused]] const char* TypeName(uint32_t type) {
+[[maybe_unused]] inline const char* TypeName(uint32_t type) {
     return type < sizeof(kTypeNames) / sizeof(kTypeNames[0]) ? kTypeNames[type] : kTypeNames[0];
 }
 
 // The bucket the log names: the block address's bits 4 to 15.
-[[maybe_unused]] uint32_t ReportedBucket(const void* address) {
+[[maybe_unused]] inline uint32_t ReportedBucket(const void* address) {
     return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(address) >> 4) & (kHashBuckets - 1));
 }
 
@@ -485,13 +493,13 @@ __attribute__((format(printf, 1, 2))) void Log(const char* format, ...) {
 }
 
 // "%010p" as the runtime prints it, without the warning that the 0 flag draws on %p.
-[[maybe_unused]] const char* PointerText(const void* address, char (&out)[24]) {
+[[maybe_unused]] inline const char* PointerText(const void* address, char (&out)[24]) {
     std::snprintf(out, sizeof out, "0x%08llx",
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
     return out;
 }
 
-[[maybe_unused]] size_t ClampToU32(size_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : value; }
+[[maybe_unused]] inline size_t ClampToU32(size_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : value; }
 
 // ---- the unit reservoir
 
@@ -848,11 +856,6 @@ bool ReadTable(const ThreadTable& table, const void* address, FoundUnit& found) 
     return number;
 }
 
-// The requests a table counted, as read from any thread.
-uint32_t CountedIn(const ThreadTable& table) {
-    return Load(table.runs) * kNumberRun - (Load(table.numberEnd) - Load(table.nextNumber));
-}
-
 // A number for a request counted in no table (a refusal before the thread has one).
 uint32_t NumberElsewhere() {
     g_countedElsewhere.fetch_add(1, std::memory_order_relaxed);
@@ -917,51 +920,6 @@ void RetireThread() {
 }
 
 // ---- validation
-
-// Counts a stripe's units across every bucket it holds and compares the count with the stripe's
-// own, from a view in which the stripe did not change.
-bool StripeAgrees(const ThreadTable& table, uint32_t stripeIndex) {
-    const TableStripe& stripe = table.stripes[stripeIndex];
-    for (int attempt = 0;; ++attempt) {
-        if (attempt > 16) std::this_thread::yield();
-        const uint32_t resize = table.resizeSeq.load(std::memory_order_acquire);
-        const uint64_t state = stripe.state.load(std::memory_order_acquire);
-        if ((resize | SeqOf(state)) & 1) continue;
-        TrackedUnit* const* buckets = Load(table.buckets);
-        const uint32_t mask = Load(table.mask);
-        const uint32_t linked = LinkedOf(state);
-        const uint32_t limit = linked * 2 + 1024;
-        uint32_t counted = 0;
-        for (uint32_t bucket = stripeIndex; bucket <= mask && counted <= limit; bucket += kStripes) {
-            for (TrackedUnit* unit = Load(buckets[bucket]); unit != nullptr && counted <= limit; unit = Load(unit->next)) {
-                ++counted;
-            }
-        }
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (stripe.state.load(std::memory_order_relaxed) != state ||
-            table.resizeSeq.load(std::memory_order_relaxed) != resize) {
-            continue;
-        }
-        return counted == linked;
-    }
-}
-
-int ValidateAll() {
-    bool corrupt = false;
-    for (const ThreadTable* table = g_tables.load(std::memory_order_acquire); table != nullptr;
-         table = table->nextTable.load(std::memory_order_acquire)) {
-        for (uint32_t s = 0; s < kStripes; ++s) {
-            if (!StripeAgrees(*table, s)) corrupt = true;
-        }
-    }
-    uint32_t faults = 0;
-    if (corrupt) {
-        Log("Memory tracking hash table corrupt!");
-        ++faults;
-    }
-    if (faults != 0) Log("%u memory allocation faults detected", faults);
-    return faults != 0 ? 1 : 0;
-}
 
 // ---- requests
 
@@ -1033,7 +991,7 @@ void* ObtainBlock(size_t size, size_t alignment) {
         LinkUnit(table, unit);
     }
 
-    if constexpr (kValidateEveryOperation) ValidateAll();
+    if constexpr (kValidateEveryOperation) MemValidateAll();
     if constexpr (kLogEveryOperation) {
         char text[24];
         Log("%65sOK: %s (hash: %u)", "", PointerText(block, text), ReportedBucket(block));
@@ -1103,7 +1061,7 @@ void* ObtainBlock(size_t size, size_t alignment) {
     if (LinkUnitNoGrow(*table, t_state.buckets, t_state.mask, unit, reinterpret_cast<uintptr_t>(block))) [[unlikely]] {
         return GrowAndFill(*table, block, size);
     }
-    if constexpr (kValidateEveryOperation) ValidateAll();
+    if constexpr (kValidateEveryOperation) MemValidateAll();
     if constexpr (kLogEveryOperation) {
         char text[24];
         Log("%65sOK: %s (hash: %u)", "", PointerText(block, text), ReportedBucket(block));
@@ -1127,7 +1085,7 @@ void* AllocateTracked(const MemOwnerSite& owner, uint32_t type, size_t size, siz
 
 // A released block: its unit is already unlinked or claimed.
 [[gnu::always_inline]] inline void ReleaseBlock(void* address, size_t size) {
-    if constexpr (kValidateEveryOperation) ValidateAll();
+    if constexpr (kValidateEveryOperation) MemValidateAll();
 #ifdef OSTWICK_MEMTRACK_ASAN
     // An array of objects with destructors starts with the element count, which clang's
     // AddressSanitizer keeps poisoned while the array lives. The array is gone and the block is
@@ -1296,17 +1254,9 @@ LogStartUp g_logStartUp;
 
 }  // namespace
 
-void MemResetOwner() { ResetOwner(); }
-
 void* MemAllocate(const char* file, int line, const char* function, uint32_t type, size_t size) {
     const MemOwnerSite owner = {file, line, function, nullptr};
     return AllocateTracked(owner, type, size, 0, OnRefusal::kGiveUp);
-}
-
-void* MemAllocateAligned(const char* file, int line, const char* function, uint32_t type,
-                         size_t size, size_t alignment) {
-    const MemOwnerSite owner = {file, line, function, nullptr};
-    return AllocateTracked(owner, type, size, alignment, OnRefusal::kGiveUp);
 }
 
 void MemDeallocate(const char* file, int line, const char* function, uint32_t type, void* address) {
@@ -1372,13 +1322,49 @@ void MemFillPattern(size_t startOffset, const MemAllocUnit* unit, uint32_t patte
               unit->reportedSize - startOffset, pattern);
 }
 
-int MemValidateAll() { return ValidateAll(); }
-
-void MemLog(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    LogV(format, args);
-    va_end(args);
+int MemValidateAll() {
+    // Counts a stripe's units across every bucket it holds and compares the count with the
+    // stripe's own, from a view in which the stripe did not change.
+    const auto stripeAgrees = [](const ThreadTable& table, uint32_t stripeIndex) {
+        const TableStripe& stripe = table.stripes[stripeIndex];
+        for (int attempt = 0;; ++attempt) {
+            if (attempt > 16) std::this_thread::yield();
+            const uint32_t resize = table.resizeSeq.load(std::memory_order_acquire);
+            const uint64_t state = stripe.state.load(std::memory_order_acquire);
+            if ((resize | SeqOf(state)) & 1) continue;
+            TrackedUnit* const* buckets = Load(table.buckets);
+            const uint32_t mask = Load(table.mask);
+            const uint32_t linked = LinkedOf(state);
+            const uint32_t limit = linked * 2 + 1024;
+            uint32_t counted = 0;
+            for (uint32_t bucket = stripeIndex; bucket <= mask && counted <= limit; bucket += kStripes) {
+                for (TrackedUnit* unit = Load(buckets[bucket]); unit != nullptr && counted <= limit;
+                     unit = Load(unit->next)) {
+                    ++counted;
+                }
+            }
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (stripe.state.load(std::memory_order_relaxed) != state ||
+                table.resizeSeq.load(std::memory_order_relaxed) != resize) {
+                continue;
+            }
+            return counted == linked;
+        }
+    };
+    bool corrupt = false;
+    for (const ThreadTable* table = g_tables.load(std::memory_order_acquire); table != nullptr;
+         table = table->nextTable.load(std::memory_order_acquire)) {
+        for (uint32_t s = 0; s < kStripes; ++s) {
+            if (!stripeAgrees(*table, s)) corrupt = true;
+        }
+    }
+    uint32_t faults = 0;
+    if (corrupt) {
+        Log("Memory tracking hash table corrupt!");
+        ++faults;
+    }
+    if (faults != 0) Log("%u memory allocation faults detected", faults);
+    return faults != 0 ? 1 : 0;
 }
 
 void MemLogDeleteOnce() {
@@ -1386,53 +1372,6 @@ void MemLogDeleteOnce() {
     if (!g_deleteLogOnce) return;
     std::remove(g_logPath);
     g_deleteLogOnce = false;
-}
-
-const char* MemStripPath(const char* path) {
-    if (path == nullptr) return "??";
-    if (const char* backslash = std::strrchr(path, '\\')) return backslash + 1;
-    if (const char* slash = std::strrchr(path, '/')) return slash + 1;
-    return path;
-}
-
-const char* MemOwnerString(const char* file, int line, const char* function) {
-    thread_local char text[kLogLineSize];
-    std::snprintf(text, sizeof text, "%s(%05d)::%s", MemStripPath(file), line,
-                  function != nullptr ? function : "??");
-    return text;
-}
-
-const char* MemThousands(uint32_t value) {
-    thread_local char text[16];
-    char digits[12];
-    const int count = std::snprintf(digits, sizeof digits, "%u", value);
-    int out = 0;
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && (count - i) % 3 == 0) text[out++] = ',';
-        text[out++] = digits[i];
-    }
-    text[out] = 0;
-    return text;
-}
-
-const char* MemSizeString(uint32_t size) {
-    thread_local char text[64];
-    if (size <= 1024) {
-        std::snprintf(text, sizeof text, "%10s bytes     ", MemThousands(size));
-    } else if (size <= 1048576) {
-        std::snprintf(text, sizeof text, "%10s (%7.2fK)", MemThousands(size), size / 1024.0);
-    } else {
-        std::snprintf(text, sizeof text, "%10s (%7.2fM)", MemThousands(size), size / 1048576.0);
-    }
-    return text;
-}
-
-bool MemUnderAddressSanitizer() {
-#ifdef OSTWICK_MEMTRACK_ASAN
-    return true;
-#else
-    return false;
-#endif
 }
 
 // Units released by other threads but not yet unlinked by their owners count as spare, not live.
@@ -1450,7 +1389,8 @@ uint32_t MemAllocationCounter() {
     uint32_t counted = g_countedElsewhere.load(std::memory_order_relaxed);
     for (const ThreadTable* table = g_tables.load(std::memory_order_acquire); table != nullptr;
          table = table->nextTable.load(std::memory_order_acquire)) {
-        counted += CountedIn(*table);
+        // The requests the table counted, as read from any thread.
+        counted += Load(table->runs) * kNumberRun - (Load(table->numberEnd) - Load(table->nextNumber));
     }
     return counted;
 }
@@ -1485,8 +1425,6 @@ void MemSetLogPath(const char* path) {
     }
     std::memcpy(g_logPath, path, length + 1);
 }
-
-const char* MemLogPath() { return g_logPath; }
 
 bool MemStateLogPath(const char* ostwickHome, const char* xdgStateHome, const char* home,
                      char* out, size_t outSize) {

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 struct MemOwnerTexts;
@@ -39,7 +41,6 @@ inline void MemSetOwner(const char* file, int line, const char* function) {
     mem_owner::named.texts = nullptr;
     mem_owner::site = &mem_owner::named;
 }
-void MemResetOwner();
 
 // Constant texts (string literals, as nearly every site has) get a site of their own, decided
 // when the program is compiled; texts known only when it runs go through MemSetOwner.
@@ -79,9 +80,6 @@ struct MemAllocUnit {
 
 // Tracked allocation; null after a logged failure.
 void* MemAllocate(const char* file, int line, const char* function, uint32_t type, size_t size);
-// The same on an alignment (a power of two); the block comes from aligned_alloc.
-void* MemAllocateAligned(const char* file, int line, const char* function, uint32_t type,
-                         size_t size, size_t alignment);
 // Tracked release; an address the tracker never handed out is logged and left alone.
 void MemDeallocate(const char* file, int line, const char* function, uint32_t type, void* address);
 
@@ -107,16 +105,45 @@ void MemFillPattern(size_t startOffset, const MemAllocUnit* unit, uint32_t patte
 
 // 1 when the hash table disagrees with the live count (logged), else 0.
 int MemValidateAll();
-// Appends one formatted line to the log (deleting a log of an earlier run first).
-void MemLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void MemLogDeleteOnce();
 
-// Texts for the log. Each returns a buffer of the calling thread that the next call reuses.
-const char* MemOwnerString(const char* file, int line, const char* function);
-const char* MemSizeString(uint32_t size);
-const char* MemThousands(uint32_t value);
+// Texts for the log (written only under the tracker's log-every-operation switch). Each returns a
+// buffer of the calling thread that the next call reuses.
 // The file part of a path: after the last '\', else after the last '/', else the whole text.
-const char* MemStripPath(const char* path);
+inline const char* MemStripPath(const char* path) {
+    if (path == nullptr) return "??";
+    if (const char* backslash = std::strrchr(path, '\\')) return backslash + 1;
+    if (const char* slash = std::strrchr(path, '/')) return slash + 1;
+    return path;
+}
+inline const char* MemOwnerString(const char* file, int line, const char* function) {
+    thread_local char text[1024];
+    std::snprintf(text, sizeof text, "%s(%05d)::%s", MemStripPath(file), line, function != nullptr ? function : "??");
+    return text;
+}
+inline const char* MemThousands(uint32_t value) {
+    thread_local char text[16];
+    char digits[12];
+    const int count = std::snprintf(digits, sizeof digits, "%u", value);
+    int out = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0) text[out++] = ',';
+        text[out++] = digits[i];
+    }
+    text[out] = 0;
+    return text;
+}
+inline const char* MemSizeString(uint32_t size) {
+    thread_local char text[64];
+    if (size <= 1024) {
+        std::snprintf(text, sizeof text, "%10s bytes     ", MemThousands(size));
+    } else if (size <= 1048576) {
+        std::snprintf(text, sizeof text, "%10s (%7.2fK)", MemThousands(size), size / 1024.0);
+    } else {
+        std::snprintf(text, sizeof text, "%10s (%7.2fM)", MemThousands(size), size / 1048576.0);
+    }
+    return text;
+}
 
 // Figures for tests and reports.
 uint32_t MemLiveUnitCount();
@@ -126,12 +153,18 @@ uint32_t MemReservoirBlockCount();
 uint32_t MemReservoirFreeCount();
 // True when the tracker was built under AddressSanitizer, whose allocator stands under it (and
 // stops the program at requests far beyond the address space instead of refusing them).
-bool MemUnderAddressSanitizer();
+namespace mem_track {
+extern const bool g_underAddressSanitizer;  // as the tracker itself was built
+}
+inline bool MemUnderAddressSanitizer() { return mem_track::g_underAddressSanitizer; }
 // The log file's path; set before the first line is written (the program sets it at start-up
 // to the per-user state folder). The text is copied; a path too long for the buffer is refused
 // (reported on stderr) and the previous one kept.
 void MemSetLogPath(const char* path);
-const char* MemLogPath();
+namespace mem_track {
+extern char g_logPath[4096];
+}
+inline const char* MemLogPath() { return mem_track::g_logPath; }
 
 // The per-user path of "memory.log" from the three environment values (null or empty = unset):
 // <ostwickHome>/state/memory.log, else <xdgStateHome>/ostwick/memory.log, else

@@ -48,11 +48,6 @@ int FPLANE::IntersectRay(const FVEC3& start, const FVEC3& direction, FVEC3& poin
     return 1;
 }
 
-int FPLANE::IntersectLine(const FVEC3& start, const FVEC3& end, FVEC3& point, float& t) const
-{
-    return IntersectRay(start, Vec3Sub(end, start), point, t);
-}
-
 int FPLANE::IntersectSegment(const FVEC3& start, const FVEC3& end, FVEC3& point, float& t) const
 {
     FVEC3 segment = Vec3Sub(end, start);

@@ -19,7 +19,6 @@ struct FPLANE {
     // on the plane gives the start with t = 0.
     int IntersectRay(const FVEC3& start, const FVEC3& direction, FVEC3& point, float& t) const;
     // The same along end - start, without a range check on t.
-    int IntersectLine(const FVEC3& start, const FVEC3& end, FVEC3& point, float& t) const;
     // The crossing within the segment (t clamped into [0, 1] after a small tolerance).
     int IntersectSegment(const FVEC3& start, const FVEC3& end, FVEC3& point, float& t) const;
     // The same, only for a segment moving against the normal.

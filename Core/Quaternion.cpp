@@ -10,8 +10,6 @@ namespace {
 // Below this angle difference slerp's sine ratio loses precision; a linear blend is exact enough.
 constexpr float kSlerpLinearThreshold = 1.0e-5f;
 
-FQUAT g_productTemp;
-
 }  // namespace
 
 void QuaternionFromMatrix(FQUAT& out, const _MATRIX& m)
@@ -70,23 +68,6 @@ void QuaternionSlerp(const FQUAT& from, const FQUAT& to, float t, FQUAT& out)
     r.z = wFrom * from.z + wTo * to.z;
     r.w = wFrom * from.w + wTo * to.w;
     out = r;
-}
-
-void QuaternionMultiply(FQUAT& out, const FQUAT& a, const FQUAT& b)
-{
-    // The Hamilton product b * a: rotating by it is rotating by a, then by b.
-    FQUAT r;
-    r.w = b.w * a.w - b.x * a.x - b.y * a.y - b.z * a.z;
-    r.x = b.w * a.x + b.x * a.w + b.y * a.z - b.z * a.y;
-    r.y = b.w * a.y - b.x * a.z + b.y * a.w + b.z * a.x;
-    r.z = b.w * a.z + b.x * a.y - b.y * a.x + b.z * a.w;
-    out = r;
-}
-
-const FQUAT& QuaternionMultiplyTemp(const FQUAT& a, const FQUAT& b)
-{
-    QuaternionMultiply(g_productTemp, a, b);
-    return g_productTemp;
 }
 
 void QuaternionFromAngles(FQUAT& out, const FVEC3& angles)

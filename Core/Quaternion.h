@@ -18,10 +18,6 @@ struct FQUAT {
 void QuaternionFromMatrix(FQUAT& out, const _MATRIX& matrix);
 // Spherical interpolation along the shorter arc; nearly equal quaternions are blended linearly.
 void QuaternionSlerp(const FQUAT& from, const FQUAT& to, float t, FQUAT& out);
-// The product whose rotation is a's followed by b's (in row-vector terms, matrix(a) x matrix(b)).
-void QuaternionMultiply(FQUAT& out, const FQUAT& a, const FQUAT& b);
-// The same into one shared quaternion, valid until the next call.
-const FQUAT& QuaternionMultiplyTemp(const FQUAT& a, const FQUAT& b);
 // The quaternion of the identity turned about Y by angles.y, then X by angles.x, then Z by
 // angles.z (degrees), by the rotation steps of _MATRIX.
 void QuaternionFromAngles(FQUAT& out, const FVEC3& angles);

@@ -4,14 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+namespace service_trace {
+bool g_recording = false;
+std::vector<std::string> g_lines;
+}  // namespace service_trace
+
 namespace {
-
-bool s_traceRecording = false;
-
-std::vector<std::string>& traceLines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
 
 std::vector<std::string>& standInNames() {
     static std::vector<std::string> names;
@@ -21,22 +19,15 @@ std::vector<std::string>& standInNames() {
 void appendTraceLine(const char* format, va_list args) {
     char line[512];
     std::vsnprintf(line, sizeof line, format, args);
-    traceLines().emplace_back(line);
+    service_trace::g_lines.emplace_back(line);
 }
 
 }  // namespace
 
-void ServiceTraceStart() {
-    traceLines().clear();
-    s_traceRecording = true;
-}
-
-void ServiceTraceStop() { s_traceRecording = false; }
-
-bool ServiceTraceRecording() { return s_traceRecording; }
+bool ServiceTraceRecording() { return service_trace::g_recording; }
 
 void ServiceTrace(const char* format, ...) {
-    if (!s_traceRecording) return;
+    if (!service_trace::g_recording) return;
     va_list args;
     va_start(args, format);
     appendTraceLine(format, args);
@@ -45,22 +36,11 @@ void ServiceTrace(const char* format, ...) {
 
 void TraceStandInCall(const char* standIn, const char* format, ...) {
     RegisterStandIn(standIn);
-    if (!s_traceRecording) return;
+    if (!service_trace::g_recording) return;
     va_list args;
     va_start(args, format);
     appendTraceLine(format, args);
     va_end(args);
-}
-
-const std::vector<std::string>& ServiceTraceLines() { return traceLines(); }
-
-int ServiceTraceFind(const char* prefix, int from) {
-    const std::vector<std::string>& lines = traceLines();
-    const size_t length = std::strlen(prefix);
-    for (size_t i = from < 0 ? 0 : static_cast<size_t>(from); i < lines.size(); ++i) {
-        if (lines[i].compare(0, length, prefix) == 0) return static_cast<int>(i);
-    }
-    return -1;
 }
 
 void RegisterStandIn(const char* name) {

@@ -28,21 +28,6 @@ size_t WStrLen(const char16_t* text) {
     return n;
 }
 
-char16_t* WStrCpy(char16_t* dest, const char16_t* src) {
-    if (!dest) return dest;
-    size_t i = 0;
-    if (src)
-        for (; src[i]; ++i) dest[i] = src[i];
-    dest[i] = 0;
-    return dest;
-}
-
-char16_t* WStrCat(char16_t* dest, const char16_t* src) {
-    if (!dest) return dest;
-    WStrCpy(dest + WStrLen(dest), src);
-    return dest;
-}
-
 char16_t* WStrNCpy(char16_t* dest, const char16_t* src, size_t n) {
     if (!dest) return dest;
     for (size_t i = 0; i < n; ++i) dest[i] = 0;
@@ -57,25 +42,6 @@ char16_t* StrToWStr(char16_t* dest, const char* text) {
     if (text)
         for (; text[i]; ++i) dest[i] = static_cast<uint8_t>(text[i]);
     dest[i] = 0;
-    return dest;
-}
-
-char* WStrToStr(char* dest, const char16_t* text) {
-    if (!dest) return dest;
-    size_t i = 0;
-    if (text)
-        for (; text[i]; ++i) dest[i] = static_cast<char>(text[i] & 0xFF);
-    dest[i] = 0;
-    return dest;
-}
-
-char16_t* WStrCatStr(char16_t* dest, const char* text) {
-    if (!dest) return dest;
-    char16_t* out = dest + WStrLen(dest);
-    size_t i = 0;
-    if (text)
-        for (; i < 255 && text[i]; ++i) out[i] = static_cast<uint8_t>(text[i]);
-    out[i] = 0;
     return dest;
 }
 
@@ -332,32 +298,6 @@ size_t WSnprintfA(char16_t* dest, size_t capacity, const char* format, ...) {
     return length;
 }
 
-int WVsprintf(char16_t* dest, const char16_t* format, va_list args) {
-    WVsnprintf(dest, SIZE_MAX, format, args);
-    return 0;
-}
-
-int WVsprintfA(char16_t* dest, const char* format, va_list args) {
-    WVsnprintfA(dest, SIZE_MAX, format, args);
-    return 0;
-}
-
-int WSprintf(char16_t* dest, const char16_t* format, ...) {
-    va_list args;
-    va_start(args, format);
-    WVsnprintf(dest, SIZE_MAX, format, args);
-    va_end(args);
-    return 0;
-}
-
-int WSprintfA(char16_t* dest, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    WVsnprintfA(dest, SIZE_MAX, format, args);
-    va_end(args);
-    return 0;
-}
-
 bool StrEqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -372,7 +312,6 @@ bool StrEqualNoCase(std::string_view a, std::string_view b) {
 // ---- Developer accounts ---------------------------------------------------------------------
 
 namespace {
-
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

@@ -20,17 +20,11 @@ bool StrEqualNoCase(std::string_view a, std::string_view b);
 
 // A null source counts as an empty text throughout.
 size_t WStrLen(const char16_t* text);
-char16_t* WStrCpy(char16_t* dest, const char16_t* src);
-char16_t* WStrCat(char16_t* dest, const char16_t* src);
 // Zeroes n units of dest, then copies at most n units of src with its terminator; a source of n
 // or more units is left unterminated, as with strncpy.
 char16_t* WStrNCpy(char16_t* dest, const char16_t* src, size_t n);
 // Each byte becomes one unit, 0x00-0xFF zero-extended.
 char16_t* StrToWStr(char16_t* dest, const char* text);
-// Each unit keeps only its low byte.
-char* WStrToStr(char* dest, const char16_t* text);
-// Widens at most the first 255 characters of text and appends them.
-char16_t* WStrCatStr(char16_t* dest, const char* text);
 
 // printf-style formatting into UTF-16. Conversions: "d i u o x X C" take an int (with "ll" or
 // "I64" a 64-bit integer; "l" and "I32" stay 32-bit), "e E f g G" a double, "s" a UTF-16 text
@@ -42,15 +36,8 @@ char16_t* WStrCatStr(char16_t* dest, const char* text);
 // "%S" with such an argument outputs nothing. In the 8-bit format forms (…A), every format byte
 // and every "%S" byte is widened with its sign, so 0x80-0xFF become 0xFF80-0xFFFF.
 //
-// The unbounded forms write as much as the format produces, the caller sizes the destination;
-// they return 0. New code uses the bounded forms, which never write more than capacity units,
-// always terminate when capacity is not 0, and return the number of units before the terminator.
-// One conversion produces at most 511 units.
-int WSprintf(char16_t* dest, const char16_t* format, ...);
-int WVsprintf(char16_t* dest, const char16_t* format, va_list args);
-int WSprintfA(char16_t* dest, const char* format, ...);
-int WVsprintfA(char16_t* dest, const char* format, va_list args);
-
+// The forms never write more than capacity units, always terminate when capacity is not 0, and
+// return the number of units before the terminator. One conversion produces at most 511 units.
 size_t WSnprintf(char16_t* dest, size_t capacity, const char16_t* format, ...);
 size_t WVsnprintf(char16_t* dest, size_t capacity, const char16_t* format, va_list args);
 size_t WSnprintfA(char16_t* dest, size_t capacity, const char* format, ...);

@@ -222,22 +222,6 @@ int ReadLabelledStringN(const char** cursor, const char* label, char* buffer, si
     return ReadLabelledValue(cursor, label, buffer, size) == VALUE_FITS ? 1 : 0;
 }
 
-int ReadLabelledString(char** cursor, const char* label, char* buffer, size_t size)
-{
-    const char* c = *cursor;
-    int result = ReadLabelledString(&c, label, buffer, size);
-    *cursor = const_cast<char*>(c);
-    return result;
-}
-
-int ReadLabelledStringN(char** cursor, const char* label, char* buffer, size_t size)
-{
-    const char* c = *cursor;
-    int result = ReadLabelledStringN(&c, label, buffer, size);
-    *cursor = const_cast<char*>(c);
-    return result;
-}
-
 int32_t FindValueByName(const KeywordEntry* table, const char* name)
 {
     if (!table || !name) return -1;
@@ -248,15 +232,6 @@ int32_t FindValueByName(const KeywordEntry* table, const char* name)
         if (*a == 0 && *b == 0) return table->value;
     }
     return -1;
-}
-
-const char* FindTextByValue(const KeywordEntry* table, int32_t value)
-{
-    if (!table) return nullptr;
-    for (; table->name; ++table) {
-        if (table->value == value) return table->name;
-    }
-    return nullptr;
 }
 
 int CountLinesTo(const char* text, size_t offset)

@@ -62,8 +62,6 @@ int ReadLabelledString(const char** cursor, const char* label, char* buffer, siz
 // The same, but a value that reaches size - 1 characters (cut or exactly that long) gives 0
 // instead of a report. The cursor always moves past the whole value.
 int ReadLabelledStringN(const char** cursor, const char* label, char* buffer, size_t size);
-int ReadLabelledString(char** cursor, const char* label, char* buffer, size_t size);
-int ReadLabelledStringN(char** cursor, const char* label, char* buffer, size_t size);
 
 // 1 when a non-blank character stands at or after the cursor, before end and before a 0 byte:
 // the readers of bounded texts ask it before each read so that none reads past the end.
@@ -77,7 +75,15 @@ struct KeywordEntry {
 // The value of the first row whose name equals the name without regard to case, or -1.
 int32_t FindValueByName(const KeywordEntry* table, const char* name);
 // The name of the first row with the value, or null.
-const char* FindTextByValue(const KeywordEntry* table, int32_t value);
+// Only the tools and the tests turn a value back into its name.
+inline const char* FindTextByValue(const KeywordEntry* table, int32_t value)
+{
+    if (!table) return nullptr;
+    for (; table->name; ++table) {
+        if (table->value == value) return table->name;
+    }
+    return nullptr;
+}
 
 // Scans one row of a comma-separated table, the text [begin, end) (a 0 byte ends it sooner), by
 // a C scanf format and gives what the C library's sscanf gives: the count of values stored, or -1

@@ -53,12 +53,6 @@ CTokenLookup::Triple* CTokenLookup::GetEntry(int32_t index)
     return &m_triples[index];
 }
 
-const CTokenLookup::Triple* CTokenLookup::GetEntry(int32_t index) const
-{
-    if (index < 0 || static_cast<uint32_t>(index) >= m_count) return nullptr;
-    return &m_triples[index];
-}
-
 void CTokenLookup::Sort()
 {
     if (m_count > 1) {

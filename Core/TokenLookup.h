@@ -28,7 +28,9 @@ public:
     int Add(int32_t value, uint32_t key, int32_t extra);
     // The triple at the index, or null outside the entries in use.
     Triple* GetEntry(int32_t index);
-    const Triple* GetEntry(int32_t index) const;
+    const Triple* GetEntry(int32_t index) const {
+        return index < 0 || static_cast<uint32_t>(index) >= m_count ? nullptr : &m_triples[index];
+    }
 
     // Sorts by key as unsigned numbers; the order of equal keys is not defined.
     void Sort();

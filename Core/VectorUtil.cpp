@@ -18,15 +18,6 @@ uint32_t PackComponent(float value)
 
 float UnpackComponent(uint32_t byte) { return static_cast<int8_t>(byte & 0xFF) * (1.0f / 127.0f); }
 
-// The y component of the unit vector along v; 0 when v has no length.
-float UnitY(const FVEC3& v)
-{
-    float length = Vec3Length(v);
-    if (length == 0.0f) return 0.0f;
-    float y = v.y / length;
-    return y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
-}
-
 }  // namespace
 
 uint32_t PackNormal(float x, float y, float z)
@@ -83,16 +74,6 @@ void Rotate2DPointsAbout(const FVEC2* source, FVEC2* destination, const FVEC2* c
         destination[i].x = cx + c * dx + s * dy;
         destination[i].y = cy + c * dy - s * dx;
     }
-}
-
-void ElevationAngles(const FVEC3 points[3], float& first, float& second)
-{
-    const FVEC3& a = points[0];
-    const FVEC3& b = points[1];
-    const FVEC3& c = points[2];
-    second = 90.0f - std::acos(UnitY(Vec3Sub(c, b))) * kRadiansToDegrees;
-    FVEC3 middle = Vec3Scale(Vec3Add(b, c), 0.5f);
-    first = std::acos(UnitY(Vec3Sub(a, middle))) * kRadiansToDegrees - 90.0f;
 }
 
 int PolygonIsConvexPlanar(const FVEC3* points, int count)

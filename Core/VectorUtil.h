@@ -27,11 +27,6 @@ void Rotate2DPointsOffset(const FVEC2* source, FVEC2* destination, const FVEC2* 
 void Rotate2DPointsAbout(const FVEC2* source, FVEC2* destination, const FVEC2* centre, float degrees,
                          int count);
 
-// For three points A, B, C: second = 90 - the angle between +y and B->C, first = the angle
-// between +y and the direction from the middle of B and C to A, less 90 (degrees). A zero-length
-// direction counts as horizontal.
-void ElevationAngles(const FVEC3 points[3], float& first, float& second);
-
 // 1 when the closed polygon is flat and convex with one winding: the corner normals of
 // neighbouring corners are no more than about 2.2 degrees apart. Corners whose edges are in line
 // have no normal and are passed over. Fewer than three points is not a polygon (0).

@@ -185,7 +185,6 @@ bool CBikeDynObject::Init(const FVEC3& position, const FVEC3& rotation, CEnvInst
     kickSide = 0;
     leanValue = 0.0f;
     airPitchRate = 0.0f;
-    lastWheelContact = GameMilliseconds();
     ReadMassAndCentre(record, kCellChassisMass, kCellChassisSize, kCellCentreOfMass);
     handlebarInstance = record.Instance(kCellHandlebar);
     // The pivot is a length of the model like every other offset: metres in body axes.
@@ -441,22 +440,6 @@ int CBikeDynObject::SetLowProfile(int on) {
     return 1;
 }
 
-int CBikeDynObject::Hop(int arm) {
-    if (wheelCount >= 3 || (m_flags & kFlagWheelTouched) == 0 || (m_flags & kFlagSettled) != 0 || body == nullptr) {
-        return 0;
-    }
-    if (arm == 1) {
-        m_flags |= kFlagHopArmed;
-        return 1;
-    }
-    if ((m_flags & kFlagHopArmed) == 0) {
-        return 0;
-    }
-    plat::PhysBodyAddForce(body, plat::PhysVec3{0.0f, 200.0f, 0.0f});
-    m_flags &= ~kFlagHopArmed;
-    return 1;
-}
-
 void CBikeDynObject::StartSwerve(int on, int positive) {
     m_flags = (m_flags & ~(kFlagSwerve | kFlagSwervePositive)) | (on != 0 ? kFlagSwerve : 0u) |
               (positive != 0 ? kFlagSwervePositive : 0u) | kFlagSpeedHeld;
@@ -529,8 +512,6 @@ int CBikeDynObject::GetRotation(FVEC3& out) const {
     GetAngles(out);
     return body != nullptr ? 1 : 0;
 }
-
-uint32_t CBikeDynObject::TimeSinceWheelContact() const { return GameMilliseconds() - lastWheelContact; }
 
 int CBikeDynObject::CanKick() const {
     return wheelCount < 3 && std::fabs(steerCurrent) > 0.4f && (m_flags & kFlagRiderOn) != 0 && speed > 0.0f ? 1 : 0;
@@ -918,7 +899,6 @@ int CBikeDynObject::OnBikeWheelContact(const plat::PhysModelPair& pair, plat::Ph
         return 1;
     }
     bike->m_flags |= kFlagWheelTouched;
-    bike->lastWheelContact = GameMilliseconds();
     float p = std::max(contact.penetration, 0.0f) * 1.5f;
     plat::PhysVec3 v = plat::PhysBodyGetLinearVelocity(bike->body);
     if (p > 0.3f && v.y < 0.3f) {

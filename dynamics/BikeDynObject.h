@@ -24,7 +24,6 @@ public:
     static constexpr int kWheelSetA = 0x20;
 
     static constexpr uint32_t kFlagWheelTouched = 0x10;
-    static constexpr uint32_t kFlagHopArmed = 0x20;
     static constexpr uint32_t kFlagWheelie = 0x40;
     static constexpr uint32_t kFlagLowProfile = 0x80;
     static constexpr uint32_t kFlagSettled = 0x100;
@@ -73,7 +72,6 @@ public:
     int SetRidden(int ridden);
     void SetRider(int on);
     int SetLowProfile(int on);
-    int Hop(int arm);
     void StartSwerve(int on, int positive);
     void SetAirPitchRate(float rate);
     void SetLinearDamping(float damping);
@@ -90,7 +88,6 @@ public:
     const FVEC3& GetThrownVelocity() const { return thrownVelocity; }
     void SetThrownVelocity(const FVEC3& v) { thrownVelocity = v; }
     int GetRotation(FVEC3& out) const;
-    uint32_t TimeSinceWheelContact() const;
     int CanKick() const;
     // Fewer than three wheels and rolling backwards.
     int IsReversing() const { return wheelCount < 3 && speed < 0.0f ? 1 : 0; }
@@ -188,7 +185,6 @@ private:
     float speedScale = 1.0f;
     uint32_t swerveTime = 0;
     float airPitchRate = 0.0f;
-    uint32_t lastWheelContact = 0;
     int hardSteering = 0;
 
     static int s_chassisMaterial;

@@ -90,14 +90,6 @@ void CDynCollisionModel::RemoveFromSpace() {
     m_inSpace = 0;
 }
 
-void CDynCollisionModel::SetInSpace(int on) {
-    if (on == 1) {
-        AddToSpace();
-    } else {
-        RemoveFromSpace();
-    }
-}
-
 void CDynCollisionModel::UpdateInSpace() {
     if (m_model != nullptr) {
         plat::PhysSpaceUpdateModel(m_model);
@@ -126,13 +118,4 @@ void CDynCollisionModel::Release() {
     }
     m_inSpace = 0;
     m_kind = KIND_NONE;
-}
-
-plat::PhysModel* ModelPairGetBodyModel(const plat::PhysModelPair& pair) {
-    return plat::PhysModelGetBody(pair.first) != nullptr ? pair.first : pair.second;
-}
-
-void ModelPairGetBodies(const plat::PhysModelPair& pair, plat::PhysModel** first, plat::PhysModel** second) {
-    *first = plat::PhysModelGetBody(pair.first) != nullptr ? pair.first : nullptr;
-    *second = plat::PhysModelGetBody(pair.second) != nullptr ? pair.second : nullptr;
 }

@@ -30,7 +30,6 @@ public:
     void SetUserData(CDynModelOwner* owner);
     void AddToSpace();
     void RemoveFromSpace();
-    void SetInSpace(int on);
     void UpdateInSpace();
     void Freeze();
     void IgnoreCollisionWith(CDynCollisionModel* other);
@@ -55,8 +54,3 @@ private:
     float m_transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     FVEC3 m_size;
 };
-
-// The first model of the pair when it rides on a body, else the second.
-plat::PhysModel* ModelPairGetBodyModel(const plat::PhysModelPair& pair);
-// Each model of the pair that rides on a body, null for one without.
-void ModelPairGetBodies(const plat::PhysModelPair& pair, plat::PhysModel** first, plat::PhysModel** second);

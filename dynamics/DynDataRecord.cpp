@@ -3,23 +3,10 @@
 #include <cstring>
 
 namespace {
-const char* const kDynKindNames[DYN_KIND_COUNT] = {"car",   "bike",  "halftrack",     "train", "tank",
-                                                    "heli",  "plane", "drivableplane", "simple"};
 const int kDynKindCells[DYN_KIND_COUNT] = {142, 86, 309, 311, 349, 8, 7, 98, 21};
 }  // namespace
 
 int DynRecordCells(int kind) { return kind >= 0 && kind < DYN_KIND_COUNT ? kDynKindCells[kind] : 0; }
-
-const char* DynKindName(int kind) { return kind >= 0 && kind < DYN_KIND_COUNT ? kDynKindNames[kind] : "?"; }
-
-int DynKindFromName(const char* name) {
-    for (int kind = 0; kind < DYN_KIND_COUNT; ++kind) {
-        if (std::strcmp(name, kDynKindNames[kind]) == 0) {
-            return kind;
-        }
-    }
-    return -1;
-}
 
 CDynDataRecord::CDynDataRecord(int kind, int cellCount)
     : m_kind(kind), m_cells(static_cast<size_t>(cellCount > 0 ? cellCount : 0)),

@@ -34,9 +34,6 @@ int DynRecordCells(int kind);
 constexpr int kDynWheelCells = 13;
 constexpr int kDynPartCells = 10;
 constexpr int kDynCarPartCells = 8;
-const char* DynKindName(int kind);
-// The kind of a name ("car", "bike", ...), or -1.
-int DynKindFromName(const char* name);
 
 class CDynDataRecord {
 public:

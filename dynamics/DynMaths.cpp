@@ -102,7 +102,3 @@ void SetBoxMassAndInertia(plat::PhysBody* body, float mass, const FVEC3& size) {
     plat::PhysBodySetMass(body, mass);
     plat::PhysBodySetInertiaTensor(body, tensor);
 }
-
-plat::PhysQuat KitQuatFromFQUAT(const FQUAT& q) { return plat::PhysQuat{q.w, q.x, q.y, q.z}; }
-
-FQUAT FQUATFromKitQuat(const plat::PhysQuat& q) { return FQUAT{q.x, q.y, q.z, q.w}; }

@@ -29,8 +29,8 @@ void TransformFromRows(const float rows[9], const plat::PhysVec3& position, floa
 // Gives the body the mass and the inertia of a solid box of the sides (each axis m (b^2 + c^2) / 12).
 void SetBoxMassAndInertia(plat::PhysBody* body, float mass, const FVEC3& size);
 
-plat::PhysQuat KitQuatFromFQUAT(const FQUAT& q);
-FQUAT FQUATFromKitQuat(const plat::PhysQuat& q);
+inline plat::PhysQuat KitQuatFromFQUAT(const FQUAT& q) { return plat::PhysQuat{q.w, q.x, q.y, q.z}; }
+inline FQUAT FQUATFromKitQuat(const plat::PhysQuat& q) { return FQUAT{q.x, q.y, q.z, q.w}; }
 
 inline plat::PhysVec3 KitVec(const FVEC3& v) { return plat::PhysVec3{v.x, v.y, v.z}; }
 inline FVEC3 GameVec(const plat::PhysVec3& v) { return FVEC3{v.x, v.y, v.z}; }

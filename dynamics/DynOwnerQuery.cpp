@@ -11,8 +11,6 @@ DynBikeContactQuery g_bikeQuery = nullptr;
 
 void SetDynObstacleQuery(DynObstacleQuery query) { dyn_owner_query::g_query = query; }
 
-void ResetDynOwnerQueryReport() { dyn_owner_query::g_reported = false; }
-
 int DynOwnerActsAsObstacle(const CEnvInstance* instance) {
     if (instance == nullptr || instance->owner == nullptr) return 1;
     if (dyn_owner_query::g_query == nullptr) {

@@ -14,7 +14,10 @@ void SetDynObstacleQuery(DynObstacleQuery query);
 // 1 when the instance's owner acts as an obstacle (or there is no owner or no query), else 0.
 int DynOwnerActsAsObstacle(const CEnvInstance* instance);
 // Lets the next owner met without an installed answer be reported again (tests).
-void ResetDynOwnerQueryReport();
+namespace dyn_owner_query {
+extern bool g_reported;
+}
+inline void ResetDynOwnerQueryReport() { dyn_owner_query::g_reported = false; }
 
 // The motorbike's question to the owner of an instance its wheels touch: 1 when the owner takes
 // the touch upon itself and the bike's crash test is skipped. Until the objects subsystem installs

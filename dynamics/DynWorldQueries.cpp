@@ -3,12 +3,6 @@
 #include "world/Environment.h"
 #include "world/HitInfo.h"
 
-void DynCollideSphere(CEnvInstance* start, const FVEC3& centre, float radius, FBSPSphereCallback callback,
-                      DynSphereQueryRecord* record, float innerFraction) {
-    if (g_pEnvironment == nullptr || callback == nullptr) return;
-    g_pEnvironment->CollideSphere(start, centre, radius, callback, record, innerFraction);
-}
-
 void DynCollideSphereInstances(CEnvInstance* start, const FVEC3& centre, float radius, uint8_t queryFlags,
                                DynSphereInstanceVisitor visitor, void* user) {
     if (g_pEnvironment == nullptr || visitor == nullptr) return;
@@ -18,8 +12,6 @@ void DynCollideSphereInstances(CEnvInstance* start, const FVEC3& centre, float r
 namespace dyn_world_queries {
 uint32_t g_rayCasts = 0;
 }
-
-uint32_t DynRayCastCount() { return dyn_world_queries::g_rayCasts; }
 
 int DynCastRayThroughZones(CEnvInstance* start, const FVEC3& from, const FVEC3& to, DynRayResult* result,
                            uint32_t flags, CEnvInstance** zoneOut) {

@@ -17,11 +17,6 @@ class CEnvObject;
 // its object).
 using DynSphereQueryRecord = CollideSphereUser;
 
-// Calls the callback for every collision polygon touching the sphere (world units), from the zone
-// of the start instance. The record is current while the callback runs.
-void DynCollideSphere(CEnvInstance* start, const FVEC3& centre, float radius, FBSPSphereCallback callback,
-                      DynSphereQueryRecord* record, float innerFraction);
-
 // Calls the visitor for every instance (or node) whose collision polygons the sphere (world units)
 // may touch, from the zone of the start instance, as the query flags take them (the sphere
 // query's user-record flags), with the sphere's centre in that object's space.
@@ -41,6 +36,9 @@ struct DynRayResult {
 // Every call is counted (DynRayCastCount), so that tests can tell which effects cast rays.
 int DynCastRayThroughZones(CEnvInstance* start, const FVEC3& from, const FVEC3& to, DynRayResult* result,
                            uint32_t flags, CEnvInstance** zoneOut);
-uint32_t DynRayCastCount();
+namespace dyn_world_queries {
+extern uint32_t g_rayCasts;
+}
+inline uint32_t DynRayCastCount() { return dyn_world_queries::g_rayCasts; }
 // 1 when the instance moved into another zone (and was re-linked there).
 int DynChangeZoneAfterMove(CEnvInstance* instance, const FVEC3& from, const FVEC3& to);

@@ -606,27 +606,6 @@ std::unique_ptr<CDynDataRecord> CDynamicDataManager::ParseText(int kind, const c
     return reader.Take();
 }
 
-int CDynamicDataManager::MaxWheels(int kind) {
-    switch (kind) {
-    case DYN_CAR: return 6;
-    case DYN_BIKE: return 4;
-    case DYN_HALFTRACK:
-    case DYN_TRAIN:
-    case DYN_TANK: return 22;
-    case DYN_DRIVABLEPLANE: return 4;
-    default: return 0;
-    }
-}
-
-int CDynamicDataManager::MaxParts(int kind) {
-    switch (kind) {
-    case DYN_CAR:
-    case DYN_TANK: return 4;
-    case DYN_DRIVABLEPLANE: return 2;
-    default: return 0;
-    }
-}
-
 CDynDataRecord* CDynamicDataManager::Get(int kind, const char* name) {
     if (kind < 0 || kind >= DYN_KIND_COUNT || name == nullptr) {
         return nullptr;

@@ -33,9 +33,6 @@ public:
     // Every report goes to the message reporter and, when given, into the list (the dump tool's).
     static std::unique_ptr<CDynDataRecord> ParseText(int kind, const char* text, const char* fileName,
                                                      std::vector<std::string>* reports = nullptr);
-    // The most wheels (or parts) a record of the kind holds; 0 when it has none.
-    static int MaxWheels(int kind);
-    static int MaxParts(int kind);
 
 private:
     struct Node {

@@ -154,10 +154,6 @@ void CDynamicsManager::RemoveObject(CDynObject* object) {
     }
 }
 
-CDynObject* CDynamicsManager::GetObject(int index) const {
-    return index >= 0 && index < m_count ? m_objects[static_cast<size_t>(index)] : nullptr;
-}
-
 void CDynamicsManager::Step() {
     const uint32_t now = GameMilliseconds();
     // The difference is taken in double: a float of the clock's milliseconds would lose whole

@@ -86,7 +86,9 @@ public:
     // World steps taken (a step with an unchanged clock takes none).
     uint32_t GetWorldSteps() const { return m_worldSteps; }
     int GetCapacity() const { return m_capacity; }
-    CDynObject* GetObject(int index) const;
+    CDynObject* GetObject(int index) const {
+        return index >= 0 && index < m_count ? m_objects[static_cast<size_t>(index)] : nullptr;
+    }
     // The quarter turn about y that takes body transforms into the game's frame.
     const float* GetAxisMatrix() const { return m_axisMatrix; }
     CDynCollisionModel& GetWorldModel() { return m_worldModel; }

@@ -70,11 +70,6 @@ void CPlaneDynObject::SetClimb(float value, int atOnce) {
     }
 }
 
-void CPlaneDynObject::SetAttitudeLimits(float largestClimbAttitude, float largestBank) {
-    m_largestAttitude = plane_dyn_object::Finite(largestClimbAttitude, "the largest climb attitude");
-    m_largestBank = plane_dyn_object::Finite(largestBank, "the largest bank");
-}
-
 FVEC3& CPlaneDynObject::GetVelocity(FVEC3& out) const {
     out = m_velocity;
     return out;

@@ -27,7 +27,6 @@ public:
     void SetClimb(float value, int atOnce);
     void SetPosition(const FVEC3& position) { m_position = position; }
     void SetAngles(const FVEC3& angles) { m_angles = angles; }
-    void SetAttitudeLimits(float largestClimbAttitude, float largestBank);
     void SetMode(int mode) { m_mode = mode; }
     // The kept velocity in world units per second: the speed along the travel direction, the climb
     // as its vertical part.

@@ -125,9 +125,6 @@ bool IsSphereBody(int body) {
 int CRagDollDynObject::s_material = -1;
 uint32_t CRagDollDynObject::s_materialGeneration = 0;
 
-// The numbers are only handed out in the world they were made in.
-int CRagDollDynObject::GetMaterial() { return CDynamicsManager::LiveKindMaterial(s_material, s_materialGeneration); }
-
 CRagDollDynObject::CRagDollDynObject() {
     SetTag("RAGD");
     m_nodeMask.Allocate(64 / 8);
@@ -314,12 +311,6 @@ void CRagDollDynObject::AddForceToAll(const FVEC3& force) {
         if (body != nullptr) {
             plat::PhysBodyAddForce(body, ragdoll_object::Kit(force));
         }
-    }
-}
-
-void CRagDollDynObject::AddForceToRoot(const FVEC3& force) {
-    if (m_bodies[BODY_PELVIS] != nullptr) {
-        plat::PhysBodyAddForce(m_bodies[BODY_PELVIS], ragdoll_object::Kit(force));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "dynamics/DynCollisionModel.h"
 #include "dynamics/DynModelOwner.h"
 #include "dynamics/DynObject.h"
+#include "dynamics/DynamicsManager.h"
 #include "dynamics/RagdollLookupList.h"
 #include "platform/physics/Physics.h"
 
@@ -74,7 +75,6 @@ public:
     void SetLinearVelocity(const FVEC3& velocity);
     // Forces in physics units; the point in world units.
     void AddForceToAll(const FVEC3& force);
-    void AddForceToRoot(const FVEC3& force);
     void AddForce(const FVEC3& force);
     void AddForceAtPoint(const FVEC3& point, const FVEC3& force);
     void SetPendingExclusion(CDynObject* object) { m_pendingExclusion = object; }
@@ -99,7 +99,8 @@ public:
     void IgnoreCollisionsWithRagDoll(CRagDollDynObject* other);
     // The material of every rag-doll; made in the current world when it has none yet.
     static int CreateMaterial();
-    static int GetMaterial();
+    // The numbers are only handed out in the world they were made in.
+    static int GetMaterial() { return CDynamicsManager::LiveKindMaterial(s_material, s_materialGeneration); }
     // Per-contact rules: world contacts are counted and shallow ones softened; vehicle contacts
     // never become physical, the rag-doll is pushed off instead.
     static int RagDollWorldContact(const plat::PhysModelPair& pair, plat::PhysContact& contact);

@@ -73,15 +73,6 @@ int CRagdollLookupList::Qualifies(const CEnvObject* object) {
     return 1;
 }
 
-int CRagdollLookupList::RowOfNode(int node) const {
-    for (int row = 0; row < kRagDollRowCount; ++row) {
-        if (rowNodes[row] == node) {
-            return row;
-        }
-    }
-    return -1;
-}
-
 void CRagdollLookupList::Build(const CEnvObject* skeleton) {
     object = skeleton;
     const std::vector<const CEnvObject*> nodes = ragdoll_lookups::ListNodes(skeleton);
@@ -133,8 +124,6 @@ void CRagdollLookupList::Build(const CEnvObject* skeleton) {
         ++bodyIndex;
     }
 }
-
-CRagdollLookupList* RagDollLookupHead() { return ragdoll_lookups::s_head; }
 
 CRagdollLookupList* FindRagDollLookups(const CEnvObject* object) {
     for (CRagdollLookupList* record = ragdoll_lookups::s_head; record != nullptr; record = record->next) {

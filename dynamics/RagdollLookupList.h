@@ -40,8 +40,6 @@ public:
     static int Qualifies(const CEnvObject* object);
     // Fills the row, other and body nodes from a qualifying skeleton.
     void Build(const CEnvObject* object);
-    // The row of a node index, or -1 when the node is no row bone.
-    int RowOfNode(int node) const;
 
     uint8_t rowNodes[kRagDollRowCount] = {};
     uint8_t otherCount = 0;
@@ -55,8 +53,11 @@ public:
     CRagdollLookupList* next = nullptr;
 };
 
+namespace ragdoll_lookups {
+extern CRagdollLookupList* s_head;
+}
 // The list of records, newest first.
-CRagdollLookupList* RagDollLookupHead();
+inline CRagdollLookupList* RagDollLookupHead() { return ragdoll_lookups::s_head; }
 CRagdollLookupList* FindRagDollLookups(const CEnvObject* object);
 // Puts a new record for the object at the head of the list.
 CRagdollLookupList* AddRagDollLookups(const CEnvObject* object);

@@ -244,24 +244,6 @@ void CTankDynObject::SetTrackDemand(float first, float second) {
     trackDemand[1] = Finite(second, "the second track demand") * speedFactor;
 }
 
-float CTankDynObject::GetAverageTrackSpeed() const {
-    return (std::fabs(trackSpeed[0]) + std::fabs(trackSpeed[1])) * 0.5f;
-}
-
-void CTankDynObject::ApplyForce(const FVEC3& direction, float magnitude, const FVEC3* point) {
-    if (magnitude == 0.0f || !std::isfinite(magnitude) || (m_flags & kFlagEnabled) == 0 || body == nullptr) {
-        return;
-    }
-    plat::PhysBodyEnable(body);
-    const plat::PhysVec3 impulse{direction.x * magnitude, direction.y * magnitude, direction.z * magnitude};
-    if (point != nullptr) {
-        plat::PhysBodyAddImpulseAtPosition(body, impulse,
-                                           plat::PhysVec3{point->x * 0.01f, point->y * 0.01f, point->z * 0.01f});
-    } else {
-        plat::PhysBodyAddImpulse(body, impulse);
-    }
-}
-
 void CTankDynObject::GetVelocityState(FVEC3& linear, FVEC3& angular, float& first, float& second) const {
     GetLinearVelocity(linear);
     GetAngularVelocity(angular);

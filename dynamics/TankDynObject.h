@@ -57,8 +57,6 @@ public:
 
     // Controls. A value that is not finite is taken as 0 (and reported).
     void SetTrackDemand(float first, float second);
-    float GetAverageTrackSpeed() const;
-    void ApplyForce(const FVEC3& direction, float magnitude, const FVEC3* point);
     void GetVelocityState(FVEC3& linear, FVEC3& angular, float& first, float& second) const;
     void SetVelocityState(const FVEC3& linear, const FVEC3& angular, float first, float second);
     void MoveTo(const FVEC3& position, const FVEC3& angles);

@@ -477,20 +477,6 @@ int CWheeledDynObject::SetPlacement(const FVEC3& position, const FVEC3& rotation
     return 1;
 }
 
-void CWheeledDynObject::AddImpulse(const FVEC3& direction, float strength, const FVEC3* point) {
-    if (strength == 0.0f || (m_flags & kFlagEnabled) == 0 || chassisBody == nullptr || !std::isfinite(strength)) {
-        return;
-    }
-    plat::PhysBodyEnable(chassisBody);
-    const plat::PhysVec3 impulse{direction.x * strength, direction.y * strength, direction.z * strength};
-    if (point != nullptr) {
-        plat::PhysBodyAddImpulseAtPosition(chassisBody, impulse,
-                                           plat::PhysVec3{point->x * 0.01f, point->y * 0.01f, point->z * 0.01f});
-    } else {
-        plat::PhysBodyAddImpulse(chassisBody, impulse);
-    }
-}
-
 void CWheeledDynObject::Wake() {
     if ((m_flags & kFlagEnabled) != 0 && chassisBody != nullptr) {
         plat::PhysBodyEnable(chassisBody);

@@ -73,7 +73,6 @@ public:
     FVEC3& GetAngularVelocity(FVEC3& out) const;
     int GetRotation(FVEC3& out) const;
     int SetPlacement(const FVEC3& position, const FVEC3& rotation);
-    void AddImpulse(const FVEC3& direction, float strength, const FVEC3* point);
     void Wake();
     void SetLinearDamping(float damping);
     void SetAngularDamping(float damping);

@@ -21,6 +21,7 @@
 #include "shell/GamePause.h"
 #include "shell/InterfaceMode.h"
 #include "player/LevelEvents.h"
+#include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
@@ -352,4 +353,3 @@ void CHLOGrunt::StartPlayerBlow(int32_t weaponClass)
     EventLogLine("grunt", "%d blow rule %d at %d", static_cast<int>(ID), static_cast<int>(rule),
                  PrimaryTarget != nullptr ? static_cast<int>(PrimaryTarget->ID) : -1);
 }
-

@@ -6,11 +6,8 @@
 
 namespace {
 
-
 // Shared scratch space of the clippers (the renderer is single-threaded).
 MeshVertex g_decalClip[2][CFrustum::kDecalClipCapacity];
-FVEC3 g_pointClip[2][CFrustum::kPointClipCapacity];
-const FVEC3* g_lastPointClip = g_pointClip[0];
 
 bool Inside(float distance) { return distance > -CFrustum::kTolerance; }
 
@@ -95,18 +92,6 @@ void CFrustum::BuildFromCamera(const CRenderCamera& camera)
     cornerCount = kCorners;
     nearPlane = 4;
     farPlane = 5;
-}
-
-void CFrustum::BuildFromBox(const FVEC3& minimum, const FVEC3& maximum, const _MATRIX* matrix)
-{
-    corners[0] = FVEC3{minimum.x, minimum.y, maximum.z};
-    corners[1] = FVEC3{maximum.x, minimum.y, maximum.z};
-    corners[2] = FVEC3{maximum.x, maximum.y, maximum.z};
-    corners[3] = FVEC3{minimum.x, maximum.y, maximum.z};
-    for (int i = 0; i < 4; ++i) corners[i + 4] = FVEC3{corners[i].x, corners[i].y, minimum.z};
-    cornerCount = kCorners;
-    if (matrix) TransformCorners(*matrix);
-    BuildPlanesFromCorners();
 }
 
 void CFrustum::BuildFromProjector(const FVEC3& centre, const FVEC3& normal, const FVEC3& axisU,
@@ -210,25 +195,6 @@ int CFrustum::TestLine(const FVEC3& start, const FVEC3& direction, float length)
     return 1;
 }
 
-int CFrustum::ClassifyCorners(const FPLANE& plane) const
-{
-    if (cornerCount < 2) return 0;
-    int front = 0, behind = 0, on = 0;
-    for (int i = 0; i < cornerCount && i < kCorners; ++i) {
-        const float distance = plane.Distance(corners[i]);
-        if (distance > kTolerance) {
-            ++front;
-        } else if (distance < -kTolerance) {
-            ++behind;
-        } else {
-            ++on;
-        }
-    }
-    if (front && !behind && !on) return 1;
-    if (behind && !front && !on) return -1;
-    return 0;
-}
-
 int CFrustum::ClipPolygon(const MeshVertex* polygon, int count, MeshVertex* out) const
 {
     if (count < 3 || count > kMaxDecalPolygon) return 0;
@@ -244,28 +210,3 @@ int CFrustum::ClipPolygon(const MeshVertex* polygon, int count, MeshVertex* out)
     for (int i = 0; i < n; ++i) out[i] = source[i];
     return n;
 }
-
-int CFrustum::ClipPointPolygon(const FVEC3* polygon, int count, FVEC3* out) const
-{
-    if (count < 3 || count > kMaxPointPolygon) return 0;
-    const FVEC3* source = polygon;
-    int n = count;
-    int buffer = 0;
-    for (int i = 0; i < planeCount; ++i) {
-        n = ClipPointPolygonToPlane(planes[i], source, n, g_pointClip[buffer], kPointClipCapacity);
-        if (n < 3) return 0;
-        source = g_pointClip[buffer];
-        buffer ^= 1;
-    }
-    if (source == polygon) {
-        for (int i = 0; i < n; ++i) g_pointClip[0][i] = polygon[i];
-        source = g_pointClip[0];
-    }
-    g_lastPointClip = source;
-    if (out) {
-        for (int i = 0; i < n; ++i) out[i] = source[i];
-    }
-    return n;
-}
-
-const FVEC3* CFrustum::LastPointClip() { return g_lastPointClip; }

@@ -19,13 +19,20 @@ public:
     // The largest polygons the clippers take; six planes can add at most six corners to a
     // convex polygon, so the buffers hold that many more and a result can never overrun them.
     static constexpr int kMaxDecalPolygon = 16;
-    static constexpr int kMaxPointPolygon = 32;
     static constexpr int kDecalClipCapacity = kMaxDecalPolygon + kPlanes;
-    static constexpr int kPointClipCapacity = kMaxPointPolygon + kPlanes;
 
     void BuildFromCamera(const CRenderCamera& camera);
     // Corners 0-3 on the max-z face, 4-7 on the min-z face; transformed when a matrix is given.
-    void BuildFromBox(const FVEC3& minimum, const FVEC3& maximum, const _MATRIX* matrix);
+    void BuildFromBox(const FVEC3& minimum, const FVEC3& maximum, const _MATRIX* matrix) {
+        corners[0] = FVEC3{minimum.x, minimum.y, maximum.z};
+        corners[1] = FVEC3{maximum.x, minimum.y, maximum.z};
+        corners[2] = FVEC3{maximum.x, maximum.y, maximum.z};
+        corners[3] = FVEC3{minimum.x, maximum.y, maximum.z};
+        for (int i = 0; i < 4; ++i) corners[i + 4] = FVEC3{corners[i].x, corners[i].y, minimum.z};
+        cornerCount = kCorners;
+        if (matrix) TransformCorners(*matrix);
+        BuildPlanesFromCorners();
+    }
     // Corners only: a square of half size s about the centre on the U and V axes and the same
     // square moved depth along the normal. The caller builds the planes.
     void BuildFromProjector(const FVEC3& centre, const FVEC3& normal, const FVEC3& axisU, const FVEC3& axisV,
@@ -43,17 +50,11 @@ public:
     // touches any plane.
     int TestSphere(const BSPHERE& sphere, int* crossing = nullptr) const;
     int TestLine(const FVEC3& start, const FVEC3& direction, float length) const;
-    // 1 all corners in front, -1 all behind, 0 on the plane, straddling or too few corners.
-    int ClassifyCorners(const FPLANE& plane) const;
 
     // The polygon clipped by every plane into out (room for kDecalClipCapacity vertices); the
     // vertex count, 0 when fewer than three survive or the input is larger than the clipper
     // takes.
     int ClipPolygon(const MeshVertex* polygon, int count, MeshVertex* out) const;
-    // The same for points (out holds kPointClipCapacity); without an output the result stays
-    // in the clipper's buffer (LastPointClip).
-    int ClipPointPolygon(const FVEC3* polygon, int count, FVEC3* out) const;
-    static const FVEC3* LastPointClip();
 
     int planeCount = 0;
     int cornerCount = 0;

@@ -6,6 +6,7 @@
 #include "Core/Hash.h"
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
+#include "Core/StrUtil.h"
 #include "platform/image/ImageFile.h"
 #include "render/RenderDevice.h"
 #include "render/TextureDevice.h"
@@ -16,13 +17,6 @@
 #include <string>
 
 namespace {
-
-uint32_t NextPowerOfTwo(uint32_t v)
-{
-    uint32_t p = 1;
-    while (p < v) p <<= 1;
-    return p;
-}
 
 bool EndsWithPng(const char* name)
 {

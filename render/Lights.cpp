@@ -23,9 +23,7 @@
 
 namespace {
 
-
 uint32_t g_renderFrame = 0;
-
 
 plat::ColorValue ToDevice(const CColour& c) { return plat::ColorValue{c.red, c.green, c.blue, c.alpha}; }
 
@@ -165,14 +163,6 @@ void CLights::Reset()
     for (uint8_t& id : m_pointList) id = kNone;
     m_directionalCount = m_pointCount = 0;
     m_lastUpdate = -1.0f;
-}
-
-void CLights::DisableAll()
-{
-    DisableObjectLights();
-    for (int slot = 0; slot < m_capacity; ++slot) {
-        if (m_records[slot].flags & LIGHT_ENABLED) EnableLight(slot, 0);
-    }
 }
 
 void CLights::SetGlowSprites(const KeywordEntry* table)
@@ -620,23 +610,6 @@ void CLights::SetDevicePosition(int slot, const FVEC3& world)
     SendLight(slot);
 }
 
-void CLights::SetDeviceDirection(int slot, const FVEC3& worldAngles)
-{
-    if (!Valid(slot)) return;
-    LightRecord& record = m_records[slot];
-    FVEC3 direction;
-    AnglesToDirection(worldAngles, direction);
-    record.light.direction = plat::Vector3{direction.x, direction.y, direction.z};
-    record.localAngles = worldAngles;
-    _MATRIX inverse;
-    if ((record.flags & LIGHT_ATTACHED) && record.matrix && record.matrix->GetInverse(inverse)) {
-        FVEC3 local;
-        inverse.TransformNormal(direction, local);
-        DirectionToAngles(local, record.localAngles);
-    }
-    SendLight(slot);
-}
-
 void CLights::SetRange(int slot, float range)
 {
     if (!Valid(slot) || range == 0.0f) return;
@@ -676,30 +649,9 @@ void CLights::SetProjectedTexture(int slot, CTexturePage* page)
     }
 }
 
-void CLights::SetCone(int slot, int on)
-{
-    if (!Valid(slot)) return;
-    if (on) {
-        m_records[slot].flags |= LIGHT_CONE;
-    } else {
-        m_records[slot].flags &= ~LIGHT_CONE;
-    }
-}
-
 void CLights::SetScale(int slot, float beamScale)
 {
     if (Valid(slot)) m_records[slot].beamScale = beamScale;
-}
-
-void CLights::WidenProjectedLights()
-{
-    for (int slot = 0; slot < m_capacity; ++slot) {
-        LightRecord& record = m_records[slot];
-        if ((record.flags & LIGHT_IN_USE) && (record.flags & LIGHT_PROJECTS)) {
-            record.light.phi = 1.5533430f;
-            ComputeSpotCosines(record);
-        }
-    }
 }
 
 void CLights::SetGlow(int slot, int on, float size)
@@ -837,15 +789,7 @@ int CLights::FindLight(uint32_t nameHash) const
     return -1;
 }
 
-FVEC3 CLights::GetPosition(int slot) const { return Valid(slot) ? m_records[slot].localPosition : FVEC3{}; }
 FVEC3 CLights::GetAngles(int slot) const { return Valid(slot) ? m_records[slot].localAngles : FVEC3{}; }
-
-FVEC3 CLights::GetDevicePosition(int slot) const
-{
-    if (!Valid(slot)) return FVEC3{};
-    const plat::Vector3& p = m_records[slot].light.position;
-    return FVEC3{p.x, p.y, p.z};
-}
 
 FVEC3 CLights::GetDirectionAngles(int slot) const
 {
@@ -858,7 +802,6 @@ FVEC3 CLights::GetDirectionAngles(int slot) const
 }
 
 CColour CLights::GetAmbient(int slot) const { return Valid(slot) ? m_records[slot].deviceAmbient : CColour(); }
-CColour CLights::GetDiffuse(int slot) const { return Valid(slot) ? m_records[slot].deviceDiffuse : CColour(); }
 
 void CLights::ShaderListUpdate(const LightRecord& record, int on)
 {

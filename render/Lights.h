@@ -90,7 +90,6 @@ public:
     CLights& operator=(const CLights&) = delete;
 
     void Reset();
-    void DisableAll();
     // A {value, name} table of the effect sprites; "IMAGE_GLOW" becomes the default glow.
     void SetGlowSprites(const KeywordEntry* table);
     int GetDefaultGlowSprite() const { return m_defaultGlowSprite; }
@@ -118,14 +117,19 @@ public:
     void SetPosition(int slot, const FVEC3& local);
     void SetDirection(int slot, const FVEC3& localAngles);
     void SetDevicePosition(int slot, const FVEC3& world);
-    void SetDeviceDirection(int slot, const FVEC3& worldAngles);
     void SetRange(int slot, float range);
     void SetRangeAttenuation(int slot, float range, float linear, float quadratic);
     void SetSpotAngles(int slot, float innerDegrees, float outerDegrees);
     void SetProjectedTexture(int slot, CTexturePage* page);
-    void SetCone(int slot, int on);
+    void SetCone(int slot, int on) {
+        if (!Valid(slot)) return;
+        if (on) {
+            m_records[slot].flags |= LIGHT_CONE;
+        } else {
+            m_records[slot].flags &= ~LIGHT_CONE;
+        }
+    }
     void SetScale(int slot, float beamScale);
-    void WidenProjectedLights();
     void SetGlow(int slot, int on, float size);
     int EnableGlow(int slot, int on);
     void SwitchOn(int slot) { SetSwitchedOn(slot, 1); }
@@ -145,12 +149,11 @@ public:
     LightRecord* GetLight(int slot);
     const LightRecord* GetLight(int slot) const;
     int FindLight(uint32_t nameHash) const;
-    FVEC3 GetPosition(int slot) const;
+    FVEC3 GetPosition(int slot) const { return Valid(slot) ? m_records[slot].localPosition : FVEC3{}; }
     FVEC3 GetAngles(int slot) const;
-    FVEC3 GetDevicePosition(int slot) const;
     FVEC3 GetDirectionAngles(int slot) const;
     CColour GetAmbient(int slot) const;
-    CColour GetDiffuse(int slot) const;
+    CColour GetDiffuse(int slot) const { return Valid(slot) ? m_records[slot].deviceDiffuse : CColour(); }
 
     int EnableLight(int slot, int on);
     void EnableObjectLight(int slot);

@@ -107,11 +107,6 @@ void COrderTable::ForgetBuckets()
 
 CRenderCamera* COrderTable::Camera() const { return m_camera ? m_camera : CRenderCamera::GetCurrent(); }
 
-OrderEntry* COrderTable::GetBucketHead(uint32_t bucket) const
-{
-    return (m_buckets && bucket < m_bucketCount) ? m_buckets[bucket] : nullptr;
-}
-
 int COrderTable::GetBucket(const FVEC3& point) const
 {
     const CRenderCamera* camera = Camera();

@@ -60,7 +60,9 @@ public:
     uint32_t GetBucketCount() const { return m_bucketCount; }
     uint32_t GetLowestUsed() const { return m_lowest; }
     uint32_t GetHighestUsed() const { return m_highest; }
-    OrderEntry* GetBucketHead(uint32_t bucket) const;
+    OrderEntry* GetBucketHead(uint32_t bucket) const {
+        return (m_buckets && bucket < m_bucketCount) ? m_buckets[bucket] : nullptr;
+    }
     int IsRendering() const { return m_rendering; }
 
 private:

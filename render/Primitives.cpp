@@ -9,10 +9,13 @@
 #include "render/RenderDevice.h"
 #include "render/TexturePage.h"
 
+namespace primitives {
+char g_debugText[kDebugTextSize] = {};
+}
+
 namespace {
 
-char g_debugText[kDebugTextSize] = {};
-
+using primitives::g_debugText;
 
 // Lighting off for the draw, the previous value back afterwards.
 class LightingOff {
@@ -67,22 +70,6 @@ void DrawLine3D(const FVEC3& start, const FVEC3& end, uint32_t startColour, uint
     device->ClearTexture(0);
     device->SetVertexShader(0x142);
     device->DrawLinesUP(1, line, sizeof(LineVertex3D));
-}
-
-void DrawTexturedRect2D(float x, float y, float width, float height, float z, float rhw, uint32_t colour,
-                        const CTexturePage* page)
-{
-    CRenderDevice* device = ReadyRenderDevice();
-    if (!device) return;
-    LightingOff lighting(device);
-    FogAndMode states(device, 2);
-    ScreenVertex2D quad[4] = {{x, y, z, rhw, colour, 0.0f, 0.0f},
-                              {x + width, y, z, rhw, colour, 1.0f, 0.0f},
-                              {x + width, y + height, z, rhw, colour, 1.0f, 1.0f},
-                              {x, y + height, z, rhw, colour, 0.0f, 1.0f}};
-    device->SelectPage(0, page);
-    device->SetVertexShader(CRenderDevice::kScreenFvf);
-    device->DrawFanUP(2, quad, sizeof(ScreenVertex2D));
 }
 
 int BuildPie2D(float centreX, float centreY, float centreZ, float startAngle, float endAngle, float radius,
@@ -162,5 +149,3 @@ void AppendDebugText(const char* format, ...)
 }
 
 void ClearDebugText() { g_debugText[0] = 0; }
-
-const char* GetDebugText() { return g_debugText; }

@@ -24,8 +24,6 @@ struct ScreenVertex2D {
 };
 
 void DrawLine3D(const FVEC3& start, const FVEC3& end, uint32_t startColour, uint32_t endColour, int identity);
-void DrawTexturedRect2D(float x, float y, float width, float height, float z, float rhw, uint32_t colour,
-                        const CTexturePage* page);
 void DrawPie2D(float centreX, float centreY, float centreZ, float startAngle, float endAngle, float radius,
                int segments, uint32_t colour);
 void DrawTextureWindow2D(float x, float y, float width, float height, uint32_t colour, const CTexturePage* page,
@@ -39,4 +37,8 @@ int BuildPie2D(float centreX, float centreY, float centreZ, float startAngle, fl
 constexpr int kDebugTextSize = 1024;
 void AppendDebugText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ClearDebugText();
-const char* GetDebugText();
+namespace primitives {
+extern char g_debugText[kDebugTextSize];
+}
+// The frame's text so far; for tests.
+inline const char* GetDebugText() { return primitives::g_debugText; }

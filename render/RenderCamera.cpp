@@ -39,8 +39,6 @@ void CRenderCamera::MakeCurrent() { g_currentCamera = this; }
 CRenderCamera* CRenderCamera::GetCurrent() { return g_currentCamera; }
 void CRenderCamera::ClearCurrent() { g_currentCamera = nullptr; }
 float CRenderCamera::SharedNear() { return g_sharedNear; }
-float CRenderCamera::SharedFar() { return g_sharedFar; }
-
 const plat::Viewport* CRenderCamera::GetViewport() const
 {
     if (viewport) return viewport;
@@ -107,12 +105,6 @@ void CRenderCamera::SetWorldFromPose(const FVEC3& pose, const FVEC3& poseAngles)
 
 void CRenderCamera::ResetWorldMatrix() { world.Identity(); }
 
-void CRenderCamera::SetWorldTranslation(const FVEC3& point)
-{
-    world.Identity();
-    world.SetTranslation(point);
-}
-
 void CRenderCamera::SetBillboardMatrix(const FVEC3& point)
 {
     billboard.Identity();
@@ -120,15 +112,6 @@ void CRenderCamera::SetBillboardMatrix(const FVEC3& point)
     billboard.RotateX(-angles.x);
     billboard.RotateY(-angles.y);
     billboard.SetTranslation(point);
-}
-
-void CRenderCamera::ApplyMatrices()
-{
-    // Through the device's setters rather than straight to the graphics device, so that the
-    // device's kept matrices (and their products) stay true.
-    ApplyProjectionMatrix();
-    ApplyViewMatrix();
-    ApplyWorldMatrix();
 }
 
 void CRenderCamera::ApplyProjectionMatrix()
@@ -157,17 +140,6 @@ void CRenderCamera::UpdateFrustum() { frustum.BuildFromCamera(*this); }
 
 int CRenderCamera::IsPointVisible(const FVEC3& point) const { return frustum.TestPoint(point); }
 
-int CRenderCamera::IsLineVisible(const FVEC3& start, const FVEC3& direction) const
-{
-    return frustum.TestLine(start, direction, 100000.0f);
-}
-
-int CRenderCamera::IsPolygonVisible(const FVEC3* points, int count) const
-{
-    if (!points || count < 3 || count > CFrustum::kMaxPointPolygon) return 0;
-    return frustum.ClipPointPolygon(points, count, nullptr) >= 3 ? 1 : 0;
-}
-
 int CRenderCamera::IsBehind(const FVEC3& point) const
 {
     return frustum.planes[4].Distance(point) < 0.0f ? 1 : 0;
@@ -179,14 +151,6 @@ int CRenderCamera::IsInFront(const FVEC3& point) const
 }
 
 void CRenderCamera::ViewProjection(_MATRIX& out) const { MatrixMultiply(out, view, projection); }
-
-float CRenderCamera::GetProjectedScale(const FVEC3& p) const
-{
-    CTempMatrix m;
-    ViewProjection(*m);
-    const float w = p.x * m->_14 + p.y * m->_24 + p.z * m->_34 + m->_44;
-    return w != 0.0f ? 1.0f / std::fabs(w) : 0.0f;
-}
 
 void CRenderCamera::ProjectPoints(const FVEC3* points, int count, FVEC4* out) const
 {

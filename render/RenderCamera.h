@@ -43,10 +43,16 @@ public:
     void SetView(const FVEC3& eye, const FVEC3& viewAngles);
     void SetWorldFromPose(const FVEC3& pose, const FVEC3& poseAngles);
     void ResetWorldMatrix();
-    void SetWorldTranslation(const FVEC3& point);
     void SetBillboardMatrix(const FVEC3& point);
 
-    void ApplyMatrices();
+    // Through the device's setters rather than straight to the graphics device, so that the
+    // device's kept matrices (and their products) stay true. The game applies each matrix where
+    // it changes; the tools and tests pose a camera in one call.
+    void ApplyMatrices() {
+        ApplyProjectionMatrix();
+        ApplyViewMatrix();
+        ApplyWorldMatrix();
+    }
     void ApplyProjectionMatrix();
     void ApplyViewMatrix();
     void ApplyWorldMatrix();
@@ -54,12 +60,8 @@ public:
     void UpdateFrustum();
 
     int IsPointVisible(const FVEC3& point) const;
-    int IsLineVisible(const FVEC3& start, const FVEC3& direction) const;
-    // A polygon of at most 32 points: 1 when clipping by the view volume keeps three or more.
-    int IsPolygonVisible(const FVEC3* points, int count) const;
     int IsBehind(const FVEC3& point) const;
     int IsInFront(const FVEC3& point) const;
-    float GetProjectedScale(const FVEC3& point) const;
     // Each point to {sx, sy, sz, rhw}, sx and sy from 0 to 2 across the viewport.
     void ProjectPoints(const FVEC3* points, int count, FVEC4* out) const;
     // Pixels of the camera's viewport; the reciprocal w when asked.
@@ -71,7 +73,6 @@ public:
 
     // The near and far values of the last projection, shared by all cameras.
     static float SharedNear();
-    static float SharedFar();
 
     FVEC3 position;
     FVEC3 angles;

@@ -617,10 +617,6 @@ void CRenderDevice::ReleaseBindings() {
     stream0 = stream1 = indexBuffer = nullptr;
 }
 
-AdapterInfo* CRenderDevice::GetAdapter(int index) {
-    return index >= 0 && index < adapterCount ? &adapters[index] : nullptr;
-}
-
 // ---- The enumeration as the set-up dialogs see it -------------------------------------------
 
 int CRenderDevice::GetAdapterCount() const { return adapterCount; }

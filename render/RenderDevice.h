@@ -125,7 +125,7 @@ public:
     const plat::Material& GetDefaultMaterial() const { return defaultMaterial; }
     plat::GfxDevice* GetGfxDevice() const { return device; }
     plat::GfxObject* GetGfxObject() const { return gfx; }
-    AdapterInfo* GetAdapter(int index);
+    AdapterInfo* GetAdapter(int index) { return index >= 0 && index < adapterCount ? &adapters[index] : nullptr; }
     int GetAdapterInfoCount() const { return adapterCount; }
     int GetCurrentAdapterIndex() const { return currentAdapter; }
     const plat::PresentParameters& GetPresentParameters() const { return presentParameters; }

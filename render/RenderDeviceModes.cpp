@@ -6,6 +6,7 @@
 #include "Core/Clock.h"
 #include "Core/FastTrig.h"
 #include "Core/MatrixMaths.h"
+#include "render/PixelShader.h"
 #include "render/RenderDevice.h"
 #include "render/TexturePage.h"
 
@@ -45,7 +46,7 @@ void CRenderDevice::SetDot3Shaders(CVertexShader* vertexShader, CPixelShader* pi
 void CRenderDevice::ReleaseDot3Shaders() {
     // The shaders' own release: the mesh vertex format and no pixel shader.
     if (dot3VertexShader && device) SetVertexShader(kMeshFvf);
-    if (dot3PixelShader && device) device->SetPixelShader(0);
+    if (dot3PixelShader && device) dot3PixelShader->Unset();
     dot3VertexShader = nullptr;
     dot3PixelShader = nullptr;
 }

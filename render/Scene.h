@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "Core/MemTrack.h"
+
 class CTriObject;
 
 class CScene {
@@ -17,12 +19,20 @@ public:
     CScene& operator=(const CScene&) = delete;
 
     // The scene owns the object from here on.
-    void AddTriObject(CTriObject* object);
+    void AddTriObject(CTriObject* object) {
+        if (object != nullptr) m_triObjects.push_back(object);
+    }
     int GetTriObjectCount() const { return static_cast<int>(m_triObjects.size()); }
-    CTriObject* GetTriObject(int index) const;
+    CTriObject* GetTriObject(int index) const {
+        return index >= 0 && index < GetTriObjectCount() ? m_triObjects[static_cast<size_t>(index)] : nullptr;
+    }
 
     // A zeroed buffer of the given size, owned by the scene.
-    uint8_t* AddBuffer(size_t bytes);
+    uint8_t* AddBuffer(size_t bytes) {
+        MEM_OWNER("Scene", "CScene::AddBuffer");
+        m_buffers.push_back(std::make_unique<uint8_t[]>(bytes));
+        return m_buffers.back().get();
+    }
     int GetBufferCount() const { return static_cast<int>(m_buffers.size()); }
 
 private:

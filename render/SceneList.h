@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Core/ListTemp.h"
+#include "Core/MemTrack.h"
 #include "render/Scene.h"
 
 class CRenderContext;
@@ -16,7 +17,18 @@ public:
     CSceneList& operator=(const CSceneList&) = delete;
 
     // A new empty scene at the list's end, owned by the list.
-    CScene* AddScene();
+    // The game keeps the list empty; the tests fill it.
+    CScene* AddScene() {
+        MEM_OWNER("SceneList", "CSceneList::AddScene");
+        auto* node = new ListNode<CScene>;
+        if (m_head) {
+            node->Append(m_head);
+        } else {
+            m_head = node;
+        }
+        ++m_count;
+        return node->Data();
+    }
     // Deletes every scene with its node.
     void Clear();
 

@@ -22,7 +22,6 @@ CScreenEffects* g_pViewportEffects[4] = {};
 
 namespace {
 
-
 struct QuadVertex {
     float x, y, z, rhw;
     uint32_t colour;
@@ -82,15 +81,6 @@ void CScreenEffects::Reset()
 void CScreenEffects::LoadNoise()
 {
     if (CTextureManager* textures = CSpriteRender::GetTextureManager()) m_noise = textures->AddTexture("Noise", 0);
-}
-
-void CScreenEffects::SetBarLayout(int x, int y, int step, int width, int height)
-{
-    m_barX = x;
-    m_barY = y;
-    m_barStep = step;
-    m_barWidth = width;
-    m_barHeight = height;
 }
 
 void CScreenEffects::Flash(uint32_t durationMs, int red, int green, int blue)
@@ -188,16 +178,6 @@ float CScreenEffects::GetNoiseLevel() const
     float e = static_cast<float>(RealNow() - m_noiseStart) / static_cast<float>(kNoiseRampMs);
     if (e > 1.0f) e = 1.0f;
     return m_noiseOn ? e : 1.0f - e;
-}
-
-void CScreenEffects::SetCaption(const char16_t* text, uint32_t durationMs)
-{
-    int i = 0;
-    for (; text && text[i] && i < kCaptionLength - 1; ++i) m_caption[i] = text[i];
-    m_caption[i] = 0;
-    m_captionActive = text ? 1 : 0;
-    m_captionStart = GameNow();
-    m_captionDuration = durationMs;
 }
 
 void CScreenEffects::Update()
@@ -307,28 +287,6 @@ void CScreenEffects::DrawLine(float x0, float y0, float x1, float y1, int red, i
     device.DrawLinesUP(1, v, sizeof(QuadVertex));
     device.SetLighting(lighting == 1 ? 1 : 0);
     device.SetShaderMode(mode);
-}
-
-int CScreenEffects::DrawBar(int maximum, int value, const char* label)
-{
-    const int shown = value > maximum ? maximum : value;
-    const int fill[4] = {1, 1, 1, 255};
-    const int outline[4] = {255, 255, 255, 255};
-    const float x = static_cast<float>(m_barX), y = static_cast<float>(m_barY);
-    DrawFramedQuad(x, y, static_cast<float>(m_barWidth), static_cast<float>(m_barHeight), fill, outline, 0);
-    if (maximum > 0) {
-        DrawQuad(x, y, static_cast<float>(shown) / static_cast<float>(maximum) * static_cast<float>(m_barWidth),
-                 static_cast<float>(m_barHeight), 255, 0, 0, 255, 1, 0);
-    }
-    if (label && m_font) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%s [%d/%d]", label, shown, maximum);
-        const int filtering = g_pRenderDevice ? g_pRenderDevice->SetBilinearFiltering(0) : 0;
-        m_font->Print(text, m_barX + m_barWidth + 4, m_barY + 10);
-        if (g_pRenderDevice) g_pRenderDevice->SetBilinearFiltering(filtering);
-    }
-    m_barY += m_barStep;
-    return label ? m_barStep : m_barY;
 }
 
 int CScreenEffects::ProjectToScreenPoint(const FVEC3& point, FVEC3& screen, float* rhw)

@@ -30,7 +30,6 @@ public:
     CScreenEffects();
     void Reset();
     void LoadNoise();
-    void SetBarLayout(int x, int y, int step, int width, int height);
     void SetFont(CTextRender* font) { m_font = font; }
     void SetViewport(const plat::Viewport* viewport) { m_viewport = viewport; }
 
@@ -46,7 +45,6 @@ public:
     void SetGreyOverlay(int on) { m_greyOverlay = on; }
     void SetNightVision(int on) { m_nightVision = on; }
     int IsNightVision() const { return m_nightVision; }
-    void SetCaption(const char16_t* text, uint32_t durationMs);
     // Starts the screen-noise overlay rising (1) or falling (0) over kNoiseRampMs; a ramp already
     // under way turns back from where it stands.
     void SetNoise(int on);
@@ -70,7 +68,6 @@ public:
     static void DrawRect(float left, float top, float right, float bottom, uint32_t colour, int filled,
                          int additive);
     static void DrawLine(float x0, float y0, float x1, float y1, int red, int green, int blue, int alpha);
-    int DrawBar(int maximum, int value, const char* label);
 
     // 1 only for a point in front of the camera that lands inside the device's viewport.
     static int ProjectToScreen(const FVEC3& point, float* x, float* y);

@@ -112,11 +112,10 @@ void SetupDot3Draw(CRenderDevice& device) {
     vertexShader->Set();
     pixelShader->Set();
 
-    CTempMatrix inverse, worldView, worldViewProjection;
+    CTempMatrix inverse, worldViewProjection;
     const _MATRIX& world = device.GetWorldMatrix();
     if (!MatrixInverse(*inverse, nullptr, world)) inverse->Identity();
-    MatrixMultiply(*worldView, world, device.GetViewMatrix());
-    MatrixMultiply(*worldViewProjection, *worldView, device.GetProjectionMatrix());
+    *worldViewProjection = device.GetWorldViewProjection();
     worldViewProjection->Transpose();
     float head[5][4];
     SetShaderVector(head[0], 0.0f, 1.0f, 0.5f, 0.25f);

@@ -100,12 +100,6 @@ void CSpriteRender::CleanUp()
     m_pageCount = 0;
 }
 
-void CSpriteRender::Reset()
-{
-    CleanUp();
-    Defaults();
-}
-
 int CSpriteRender::Read(const char* fileName, uint32_t pageFlags, int, int, int)
 {
     if (!fileName) return 0;
@@ -201,11 +195,6 @@ int CSpriteRender::ReadFromMemory(const uint8_t* data, uint32_t size, const char
     return 1;
 }
 
-int CSpriteRender::GetVersion() const
-{
-    return m_header ? (m_header[4] | m_header[5] << 8) : 0;
-}
-
 const SpriteRecord* CSpriteRender::GetSprite(int sprite) const { return Valid(sprite) ? &m_sprites[sprite] : nullptr; }
 const SpriteUV* CSpriteRender::GetSpriteUV(int sprite) const { return Valid(sprite) ? &m_uvs[sprite] : nullptr; }
 
@@ -231,8 +220,6 @@ float CSpriteRender::GetSpriteHeight(int sprite) const
     return (m_scaleMode & 1) ? height * m_scaleY : height;
 }
 
-const char* CSpriteRender::GetSpriteName(int sprite) const { return Valid(sprite) ? m_sprites[sprite].name : ""; }
-
 int CSpriteRender::FindSprite(const char* name) const
 {
     if (!name) return -1;
@@ -256,22 +243,6 @@ void CSpriteRender::SetScaleXY(float percentX, float percentY, int mode)
     m_scaleMode = (percentX != 100.0f || percentY != 100.0f) ? mode : 0;
 }
 
-void CSpriteRender::SetOffset(int mode, float x, float y, float z)
-{
-    m_offsetMode = mode;
-    m_offsetX = x;
-    m_offsetY = y;
-    m_offsetZ = z;
-}
-
-void CSpriteRender::SetTint(float r, float g, float b, float a)
-{
-    m_tint[0] = r;
-    m_tint[1] = g;
-    m_tint[2] = b;
-    m_tint[3] = a;
-}
-
 void CSpriteRender::SetColour(uint32_t argb, int remember)
 {
     if (remember == 1) {
@@ -286,13 +257,6 @@ void CSpriteRender::SetColour(uint32_t argb, int remember)
 void CSpriteRender::SetAlpha(uint32_t alpha)
 {
     SetColour((m_currentColour & 0x00FFFFFF) | (alpha & 0xFF) << 24, 0);
-}
-
-void CSpriteRender::RestoreColour()
-{
-    if (m_rememberCount <= 0) return;
-    --m_rememberCount;
-    m_currentColour = m_rememberedColour;
 }
 
 int CSpriteRender::SetShaderMode(int mode) { return g_device ? g_device->SetShaderMode(mode) : 0; }

@@ -58,11 +58,9 @@ public:
     // Reads a sheet held in memory; the pages are looked for in the folder.
     int ReadFromMemory(const uint8_t* data, uint32_t size, const char* folder, uint32_t pageFlags);
     void CleanUp();
-    void Reset();
 
     int GetSpriteCount() const { return m_spriteCount; }
     int GetPageCount() const { return m_pageCount; }
-    int GetVersion() const;
     const SpriteRecord* GetSprite(int sprite) const;
     const SpriteUV* GetSpriteUV(int sprite) const;
     CTexturePage* GetPage(int page) const;
@@ -72,7 +70,6 @@ public:
     int GetYOffset(int sprite) const;
     float GetSpriteWidth(int sprite) const;
     float GetSpriteHeight(int sprite) const;
-    const char* GetSpriteName(int sprite) const;
     // The first sprite with exactly this name; sheets keep only name hashes, so the name's
     // case-blind hash is compared. -1 when none.
     int FindSprite(const char* name) const;
@@ -84,12 +81,16 @@ public:
     float GetScaleX() const { return m_scaleX; }
     float GetScaleY() const { return m_scaleY; }
     int Scales() const { return (m_scaleMode & 1) != 0; }
-    void SetOffset(int mode, float x, float y, float z);
-    void SetTint(float r, float g, float b, float a);
+    // The game draws untinted; the tests tint.
+    void SetTint(float r, float g, float b, float a) {
+        m_tint[0] = r;
+        m_tint[1] = g;
+        m_tint[2] = b;
+        m_tint[3] = a;
+    }
     void SetColour(uint32_t argb, int remember = 0);
     void SetAlpha(uint32_t alpha);
     // Takes the remembered colour back (when one was remembered).
-    void RestoreColour();
     uint32_t GetColour() const { return m_currentColour; }
     uint32_t GetRequestedColour() const { return m_requestedColour; }
     int SetShaderMode(int mode);

@@ -64,8 +64,6 @@ const StandardTable& Standard()
     return table;
 }
 
-char16_t g_printBuffer[CTextRender::kPrintBufferSize + 1];
-
 template <class Char>
 uint32_t CodeOf(Char c)
 {
@@ -201,12 +199,6 @@ void CTextRender::SetColour(uint32_t colour)
 
 uint32_t CTextRender::GetColour() const { return m_sprites ? m_sprites->GetColour() : 0xFFFFFFFF; }
 
-void CTextRender::SetGrey(int level)
-{
-    const uint32_t l = static_cast<uint32_t>(level) & 0xFF;
-    SetColour(0xFF000000u | l << 16 | l << 8 | l);
-}
-
 float CTextRender::SpaceAdvance() const
 {
     return (m_sprites ? m_sprites->GetScaleX() : 1.0f) * static_cast<float>(m_spaceFactor);
@@ -260,14 +252,6 @@ int CTextRender::MeasureLine(const char16_t* text) const
     return static_cast<int>(sum + 0.5f);
 }
 
-int CTextRender::MeasureLineA(const char* text) const
-{
-    if (!text) return 0;
-    float sum = 0.0f;
-    for (; *text && *text != '\n'; ++text) sum += GetAdvanceA(static_cast<unsigned char>(*text));
-    return static_cast<int>(sum + 0.5f);
-}
-
 int CTextRender::GetLineGlyphHeight(const char16_t* text) const
 {
     if (!text) return 0;
@@ -305,27 +289,6 @@ int CTextRender::GetLineGlyphHeightA(const char* text) const
         if (height > tallest) tallest = height;
     }
     return static_cast<int>(tallest);
-}
-
-void CTextRender::MeasureExtentsA(const char* text, int* width, int* bottom, int* ascent) const
-{
-    int w = 0, lowest = 0, highest = 0;
-    for (; text && *text; ++text) {
-        const unsigned char c = static_cast<unsigned char>(*text);
-        if (c == ' ') {
-            w += m_spaceFactor;
-            continue;
-        }
-        const uint16_t glyph = c >= 128 ? kNoGlyph : GetGlyph(c);
-        if (!IsDrawable(glyph)) continue;
-        const int oy = m_sprites->GetYOffset(glyph);
-        w += m_sprites->GetWidth(glyph);
-        if (oy + m_sprites->GetHeight(glyph) > lowest) lowest = oy + m_sprites->GetHeight(glyph);
-        if (oy < highest) highest = oy;
-    }
-    if (width) *width = w;
-    if (bottom) *bottom = lowest;
-    if (ascent) *ascent = -highest;
 }
 
 int CTextRender::GetVerticalCentre(const char16_t* text, const TextRectangle& rect) const
@@ -386,17 +349,6 @@ int CTextRender::PrintW(const char16_t* text, int x, int y)
         }
     }
     return 1;
-}
-
-int CTextRender::Print(const char* text, int x, int y, int)
-{
-    if (!text) return 0;
-    const size_t length = std::strlen(text);
-    if (length > static_cast<size_t>(kPrintBufferSize)) return static_cast<int>(length);
-    for (size_t i = 0; i < length; ++i) g_printBuffer[i] = static_cast<unsigned char>(text[i]);
-    g_printBuffer[length] = 0;
-    PrintW(g_printBuffer, x, y);
-    return static_cast<int>(length);
 }
 
 void CTextRender::PrintInWorld(const char16_t* text, const FVEC3& position, int alongHeading)

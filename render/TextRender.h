@@ -50,7 +50,6 @@ public:
     int GetBottom() const { return m_bottom; }
     void SetColour(uint32_t colour);
     uint32_t GetColour() const;
-    void SetGrey(int level);
     CSpriteRender* GetSprites() const { return m_sprites; }
     int HasKerning() const { return m_kerningLoaded; }
     int TextWasCut() const { return m_textCut; }
@@ -61,14 +60,11 @@ public:
     float GetKernedAdvance(uint32_t code, uint32_t next) const;
     float GetGlyphXOffset(uint16_t glyph) const;
     int MeasureLine(const char16_t* text) const;
-    int MeasureLineA(const char* text) const;
     int GetLineGlyphHeight(const char16_t* text) const;
     int GetLineGlyphHeightA(const char* text) const;
-    void MeasureExtentsA(const char* text, int* width, int* bottom, int* ascent) const;
     int GetVerticalCentre(const char16_t* text, const TextRectangle& rect) const;
 
     int PrintW(const char16_t* text, int x, int y);
-    int Print(const char* text, int x, int y, int unused = 0);
     void PrintInWorld(const char16_t* text, const FVEC3& position, int alongHeading);
     int PrintWrapped(const char16_t* text, const TextRectangle* rect, int alignment, int filtered, int draw,
                      int glyphLimit);

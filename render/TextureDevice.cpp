@@ -20,7 +20,6 @@ int g_paletteCounter = 0;
 constexpr int kTextureMemoryCategory = 39;
 constexpr int kDecoderMemoryCategory = 37;
 
-
 void Put32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -62,7 +61,6 @@ plat::TextureFileOptions OptionsFor(uint32_t width, uint32_t height, uint32_t fl
 
 void SetTextureDevice(plat::GfxDevice* device) { g_textureDevice = device; }
 plat::GfxDevice* GetTextureDevice() { return g_textureDevice; }
-void SetTextureListEnabled(int enabled) { g_textureListEnabled = enabled; }
 int GetTextureListEnabled() { return g_textureListEnabled; }
 
 int GetFileKind(const char* path)

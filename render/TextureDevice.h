@@ -31,7 +31,6 @@ enum : uint32_t {
 void SetTextureDevice(plat::GfxDevice* device);
 plat::GfxDevice* GetTextureDevice();
 // Enables the ".ddl" texture lookup (nothing in the program does).
-void SetTextureListEnabled(int enabled);
 int GetTextureListEnabled();
 
 // By the extension, ignoring case.

@@ -35,17 +35,3 @@ void CTriObject::CleanUp()
 }
 
 void CTriObject::DeletePhysiqueData() { TriObjectFree(physique); }
-
-int CTriObject::TakeMatrices(CFastAllocator<_MATRIX>* pool, int count)
-{
-    if (m_matrixPool != nullptr) m_matrixPool->DeleteArray(&m_matrices, m_matrixCount);
-    m_matrices = nullptr;
-    m_matrixCount = 0;
-    m_matrixPool = nullptr;
-    if (pool == nullptr || count < 1) return 0;
-    m_matrices = pool->NewArray(count);
-    if (m_matrices == nullptr) return 0;
-    m_matrixPool = pool;
-    m_matrixCount = count;
-    return 1;
-}

@@ -38,7 +38,19 @@ public:
 
     // Takes count matrices from the pool for this object (the previous block goes back first);
     // 0 when the pool gives none.
-    int TakeMatrices(CFastAllocator<_MATRIX>* pool, int count);
+    // Gives back the held block and takes count matrices from the pool; 1, or 0 with none held.
+    int TakeMatrices(CFastAllocator<_MATRIX>* pool, int count) {
+        if (m_matrixPool != nullptr) m_matrixPool->DeleteArray(&m_matrices, m_matrixCount);
+        m_matrices = nullptr;
+        m_matrixCount = 0;
+        m_matrixPool = nullptr;
+        if (pool == nullptr || count < 1) return 0;
+        m_matrices = pool->NewArray(count);
+        if (m_matrices == nullptr) return 0;
+        m_matrixPool = pool;
+        m_matrixCount = count;
+        return 1;
+    }
 
     std::vector<Part> parts;
     std::vector<std::vector<uint8_t>> tables[kTableCount];

@@ -62,15 +62,3 @@ void CVAnimObject::Draw(float frameTime, CRenderDevice* device, CTexturePage* ov
         }
     }
 }
-
-void CVAnimObject::GetCounts(uint32_t* vertices, uint32_t* triangles, uint32_t* animations) const
-{
-    uint32_t v = 0, t = 0;
-    for (CVertexAnim* anim = m_first; anim != nullptr; anim = anim->next) {
-        v += anim->VertexCount();
-        t += anim->TriangleCount();
-    }
-    if (vertices != nullptr) *vertices = v;
-    if (triangles != nullptr) *triangles = t;
-    if (animations != nullptr) *animations = m_count;
-}

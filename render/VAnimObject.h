@@ -22,7 +22,6 @@ public:
     int Read(CFileCache2* handle);
     // Files each part in the order table when it must be blended, else draws it at once.
     void Draw(float frameTime, CRenderDevice* device, CTexturePage* overrideTexture);
-    void GetCounts(uint32_t* vertices, uint32_t* triangles, uint32_t* animations) const;
 
     CVertexAnim* First() const { return m_first; }
     uint32_t FrameCount() const { return m_frameCount; }

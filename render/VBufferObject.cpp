@@ -15,11 +15,10 @@
 #include <cstdio>
 #include <vector>
 
-CFastAllocator<CVBufferObject> g_VBufferObjectPool;
+// g_VBufferObjectPool is defined in VertexBuffer.cpp, after the vertex-buffer pool.
 uint64_t CVBufferObject::s_totalBytes = 0;
 
 namespace {
-
 
 constexpr uint32_t kShadowBucket = 10;
 
@@ -42,13 +41,6 @@ void CVBufferObject::Append(CVertexBuffer* buffer)
     CVertexBuffer* tail = m_first;
     while (tail->next != nullptr) tail = tail->next;
     tail->next = buffer;
-}
-
-int CVBufferObject::BufferCount() const
-{
-    int n = 0;
-    for (CVertexBuffer* b = m_first; b != nullptr; b = b->next) ++n;
-    return n;
 }
 
 int CVBufferObject::Read(CFileCache2* handle, uint32_t /*version*/)

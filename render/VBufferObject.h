@@ -6,11 +6,11 @@
 #include "Core/FastAllocator.h"
 #include "Core/Vector.h"
 #include "render/RenderEffect.h"
+#include "render/VertexBuffer.h"
 
 class CFileCache2;
 class CRenderContext;
 class CTexturePage;
-class CVertexBuffer;
 
 class CVBufferObject {
 public:
@@ -45,7 +45,11 @@ public:
     void Free(int keepOrder = 0);
 
     CVertexBuffer* First() const { return m_first; }
-    int BufferCount() const;
+    int BufferCount() const {
+        int n = 0;
+        for (const CVertexBuffer* b = m_first; b != nullptr; b = b->next) ++n;
+        return n;
+    }
 
     // Bytes of all buffers of all objects (statistics).
     static uint64_t s_totalBytes;

@@ -16,12 +16,6 @@
 
 CVertexAnim::CVertexAnim(CRenderContext* renderContext) : context(ContextOrWorld(renderContext)) {}
 
-uint32_t CVertexAnim::TriangleCount() const
-{
-    return m_isStrip ? (m_stripIndices.size() >= 2 ? static_cast<uint32_t>(m_stripIndices.size() - 2) : 0)
-                     : static_cast<uint32_t>(m_listIndices.size() / 3);
-}
-
 int CVertexAnim::Read(CFileCache2* handle)
 {
     CEvoStream in(handle);

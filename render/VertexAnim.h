@@ -33,7 +33,6 @@ public:
     CTexturePage* Texture() const { return m_texture; }
     uint32_t VertexCount() const { return m_vertexCount; }
     uint32_t FrameCount() const { return m_frameCount; }
-    uint32_t TriangleCount() const;
 
     CRenderContext* context = nullptr;
     CVertexAnim* next = nullptr;

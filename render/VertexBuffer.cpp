@@ -14,6 +14,7 @@
 #include "render/RenderDevice.h"
 #include "render/ShadowVolume.h"
 #include "render/TextureManager.h"
+#include "render/VBufferObject.h"
 #include "world/RenderEffect.h"
 
 #include <algorithm>
@@ -21,6 +22,10 @@
 #include <cstring>
 
 CFastAllocator<CVertexBuffer> g_VertexBufferPool;
+// Defined after the vertex-buffer pool in the same file, so that it is destroyed first at exit:
+// its objects still hold buffers of that pool and give them back as they go. In files of their
+// own the order of the two depended on how the build batched them.
+CFastAllocator<CVBufferObject> g_VBufferObjectPool;
 int g_debugWireframe = 0;
 uint64_t CVertexBuffer::s_totalBytes = 0;
 

@@ -44,11 +44,6 @@ void CVertexShader::Unset() const {
     if (m_device && m_device->GetGfxDevice()) m_device->SetVertexShader(CRenderDevice::kMeshFvf);
 }
 
-void CVertexShader::SetStream(uint32_t stream, plat::GfxBuffer* buffer, uint32_t stride) const {
-    plat::GfxDevice* gfx = m_device ? m_device->GetGfxDevice() : nullptr;
-    if (gfx) gfx->SetStreamSource(stream, buffer, stride);
-}
-
 void CVertexShader::SetConstant(uint32_t firstRegister, const void* data, uint32_t registerCount) const {
     plat::GfxDevice* gfx = m_device ? m_device->GetGfxDevice() : nullptr;
     if (gfx) gfx->SetVertexShaderConstant(firstRegister, data, registerCount);

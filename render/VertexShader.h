@@ -24,7 +24,6 @@ public:
     void Set() const;
     // Back to the mesh vertex format (XYZ | NORMAL | DIFFUSE | TEX1).
     void Unset() const;
-    void SetStream(uint32_t stream, plat::GfxBuffer* buffer, uint32_t stride) const;
     void SetConstant(uint32_t firstRegister, const void* data, uint32_t registerCount) const;
 
     uint32_t GetHandle() const { return m_handle; }

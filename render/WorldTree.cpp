@@ -49,9 +49,3 @@ int SkipFBSPTree(CFileCache2* handle)
     const uint32_t size = in.U32();
     return in.Skip(size) ? 1 : 0;
 }
-
-void GetFBSPTreeStats(const CFBSPTree* tree, FBSPTreeStats& stats)
-{
-    stats = FBSPTreeStats{};
-    if (tree != nullptr) tree->GetStats(stats);
-}

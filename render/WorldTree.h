@@ -15,4 +15,3 @@ class CFileCache2;
 CFBSPTree* ReadFBSPTree(CFileCache2* handle, const char* name = nullptr, int flagValue = 0);
 // Reads past one tree section; 1, or 0 when the file ends first.
 int SkipFBSPTree(CFileCache2* handle);
-void GetFBSPTreeStats(const CFBSPTree* tree, FBSPTreeStats& stats);

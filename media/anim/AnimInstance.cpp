@@ -401,12 +401,6 @@ float CAnimInstance::GetLayerAnimRate(int layer) const {
     return anim != nullptr ? anim->frameRate : 0.0f;
 }
 
-int CAnimInstance::QueryLayerFrameCount(int layer, int& count) const {
-    const CAnim* anim = GetLayerAnim(layer);
-    count = anim != nullptr ? anim->frameCount : 0;
-    return anim != nullptr ? 1 : 0;
-}
-
 CAnim* CAnimInstance::GetLayerAnim(int layer) const {
     return (layer >= 0 && layer <= 1) ? layers[layer].anim : nullptr;
 }
@@ -423,18 +417,6 @@ const BoundRecord* CAnimInstance::GetCurrentBounds() const {
         return &anim->bounds[static_cast<size_t>(i)];
     }
     return object != nullptr ? &object->GetBounds() : nullptr;
-}
-
-void CAnimInstance::GetRootTrackPosition(FVEC3& out, int relative) const {
-    out = FVEC3{};
-    const CAnim* anim = layers[0].anim;
-    if (anim == nullptr || anim->tracks.size() < 2) return;
-    const CPRSAnim& track = anim->tracks[1];
-    if (track.keyCount == 0) return;
-    int i = static_cast<int>(layers[0].frame) % track.keyCount;
-    if (i < 0) i = 0;
-    out = track.keys[static_cast<size_t>(i)].position;
-    if (relative != 0) out = Vec3Sub(out, track.keys[0].position);
 }
 
 void CAnimInstance::UpdateAnimEvents() {
@@ -462,14 +444,9 @@ void CAnimInstance::CreateSimpleAnim() {
 
 // ---- Poses and node matrices ----
 
-const PRSKey& CAnimInstance::GetCurrentPose(int i) const {
-    if (curPose < 0 || i < 0 || i >= static_cast<int>(poses[curPose].size())) return animinstance::kRestKey;
-    return poses[curPose][static_cast<size_t>(i)];
-}
-
-const PRSKey& CAnimInstance::GetPreviousPose(int i) const {
-    if (prevPose < 0 || i < 0 || i >= static_cast<int>(poses[prevPose].size())) return animinstance::kRestKey;
-    return poses[prevPose][static_cast<size_t>(i)];
+const PRSKey& CAnimInstance::PoseKey(int pose, int i) const {
+    if (pose < 0 || i < 0 || i >= static_cast<int>(poses[pose].size())) return animinstance::kRestKey;
+    return poses[pose][static_cast<size_t>(i)];
 }
 
 void CAnimInstance::SetPreviousPose(int i, const PRSKey& key) {
@@ -522,21 +499,6 @@ void CAnimInstance::ConnectorOff(int n) {
     if ((record.flags & CONNF_PERMANENT) == 0) record.flags &= ~(CONNF_ON | CONNF_ACTIVE | CONNF_ATTACHED);
 }
 
-int CAnimInstance::IsConnectorOn(int n) const {
-    return (ConnectorInRange(n) && (connectors[static_cast<size_t>(n)].flags & CONNF_ON) != 0) ? 1 : 0;
-}
-
-void CAnimInstance::ReleaseConnectors() {
-    for (size_t n = 0; n < connectors.size(); ++n) {
-        const uint32_t f = connectors[n].flags;
-        if ((f & CONNF_ON) != 0 && (f & (CONNF_ACTIVE | CONNF_ATTACHED)) == 0) ConnectorOff(static_cast<int>(n));
-    }
-}
-
-CEnvObject* CAnimInstance::GetConnectorNode(int n) const {
-    return ConnectorInRange(n) ? connectors[static_cast<size_t>(n)].node : nullptr;
-}
-
 const _MATRIX* CAnimInstance::GetConnectorMatrix(int n) {
     if (!ConnectorInRange(n)) return nullptr;
     const int index = connectors[static_cast<size_t>(n)].nodeIndex;
@@ -585,13 +547,6 @@ int CAnimInstance::GetJointPosition(int joint, FVEC3& out) {
     const _MATRIX* m = JointWorldMatrix(joint, &bone);
     if (m == nullptr) return 0;
     m->TransformPoint(bone->nodeBounds.sphere.centre, out);
-    return 1;
-}
-
-int CAnimInstance::GetJointOrigin(int joint, FVEC3& out) {
-    const _MATRIX* m = JointWorldMatrix(joint, nullptr);
-    if (m == nullptr) return 0;
-    m->GetTranslation(out);
     return 1;
 }
 

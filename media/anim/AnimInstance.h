@@ -100,11 +100,9 @@ public:
     // 0 for a layer without animation.
     float GetLayerFrameCount(int layer) const;
     float GetLayerAnimRate(int layer) const;
-    int QueryLayerFrameCount(int layer, int& count) const;
     CAnim* GetLayerAnim(int layer) const;
     int IsLayerPlaying(int layer) const;
     const BoundRecord* GetCurrentBounds() const;
-    void GetRootTrackPosition(FVEC3& out, int relative) const;
     void UpdateAnimEvents();
     void Animate();
 
@@ -114,8 +112,8 @@ public:
     void SetAnimFlags(uint32_t word) { animFlags = word; }
     void SetOverrideMatrices(CNodeOverrideList* list) { nodeOverrides = list; }
     // Keys of a node index (a default key outside the arrays).
-    const PRSKey& GetCurrentPose(int i) const;
-    const PRSKey& GetPreviousPose(int i) const;
+    const PRSKey& GetCurrentPose(int i) const { return PoseKey(curPose, i); }
+    const PRSKey& GetPreviousPose(int i) const { return PoseKey(prevPose, i); }
     void SetPreviousPose(int i, const PRSKey& key);
     // The world (or inverse world) matrix of a node index after evaluating; null outside.
     const _MATRIX* GetNodeWorldMatrix(int nodeIndex);
@@ -127,16 +125,18 @@ public:
     CEnvObject* GetConnectorAttachment(int n) const;
     void SetConnectorActive(int n, int on);
     void ConnectorOff(int n);
-    int IsConnectorOn(int n) const;
-    void ReleaseConnectors();
-    CEnvObject* GetConnectorNode(int n) const;
+    int IsConnectorOn(int n) const {
+        return (ConnectorInRange(n) && (connectors[static_cast<size_t>(n)].flags & CONNF_ON) != 0) ? 1 : 0;
+    }
+    CEnvObject* GetConnectorNode(int n) const {
+        return ConnectorInRange(n) ? connectors[static_cast<size_t>(n)].node : nullptr;
+    }
     const _MATRIX* GetConnectorMatrix(int n);
     const _MATRIX* CalcConnectorMatrix(int n);
 
     // ---- Joints ----
     const _MATRIX* GetJointMatrix(int joint);
     int GetJointPosition(int joint, FVEC3& out);
-    int GetJointOrigin(int joint, FVEC3& out);
     void BuildJointTypeTable();
     void BuildJointTable();
 
@@ -210,6 +210,8 @@ private:
     void InitConnectors(CEnvObject* first);
     void TurnPoses();
     void ResetPosesToRest();
+    // The key of a node index in one of the two pose arrays.
+    const PRSKey& PoseKey(int pose, int i) const;
     bool ConnectorInRange(int n) const { return n >= 0 && n < static_cast<int>(connectors.size()); }
     // The k-th bone node (kind 3) in list order, or null.
     const CEnvObject* BoneByOrdinal(int k) const;

@@ -62,19 +62,10 @@ int FindName(const std::vector<Name>& names, const Name& name) {
 
 }  // namespace ruleset
 
-CRuleSet::CRuleSet(const char* fileName) { Read(fileName); }
-
 int CRuleSet::NextState(int rule, int state) const {
     if (rule < 0 || rule >= ruleCount || state < 0 || state >= stateCount) return -1;
     const size_t at = static_cast<size_t>(rule) * static_cast<size_t>(stateCount) + static_cast<size_t>(state);
     return at < table.size() ? table[at] : -1;
-}
-
-int CRuleSet::FindState(uint32_t nameHash) const {
-    for (size_t i = 0; i < stateHashes.size(); ++i) {
-        if (static_cast<uint32_t>(stateHashes[i]) == nameHash) return static_cast<int>(i);
-    }
-    return -1;
 }
 
 int CRuleSet::Parse(const char* text) {

@@ -10,8 +10,6 @@
 class CRuleSet {
 public:
     CRuleSet() = default;
-    // Reads the file; a file that cannot be read leaves a set that refuses every lookup.
-    explicit CRuleSet(const char* fileName);
     ~CRuleSet() = default;
     CRuleSet(const CRuleSet&) = delete;
     CRuleSet& operator=(const CRuleSet&) = delete;
@@ -23,8 +21,6 @@ public:
     // The state that follows the rule in the state; -1 when refused, also for a set without a
     // table or an index outside it.
     int NextState(int rule, int state) const;
-    // The index of the state with the name hash (CalcHashNoCase), or -1.
-    int FindState(uint32_t nameHash) const;
 
     int32_t ruleCount = 0;
     int32_t stateCount = 0;

@@ -22,24 +22,6 @@ CTmTrackPlayer* CTmController::AddTrack(const char* name) { return Append(name, 
 
 CTmTrackPlayer* CTmController::AddControlTrack(const char* name) { return Append(name, 0); }
 
-CTmTrackPlayer* CTmController::GetTrack(int n) const {
-    if (n < 0) return nullptr;
-    CTmTrackPlayer* player = firstTrack;
-    for (int i = 0; player != nullptr && i < n; ++i) player = player->next;
-    return player;
-}
-
-CTmTrackPlayer* CTmController::FindTrack(uint32_t nameHash) const {
-    for (CTmTrackPlayer* player = firstTrack; player != nullptr; player = player->next) {
-        if (player->nameHash == nameHash) return player;
-    }
-    return nullptr;
-}
-
-void CTmController::ResetTracks() {
-    for (CTmTrackPlayer* player = firstTrack; player != nullptr; player = player->next) player->ToRest();
-}
-
 void CTmController::Start(uint32_t clock) {
     for (CTmTrackPlayer* player = firstTrack; player != nullptr; player = player->next) player->Restart(clock);
 }

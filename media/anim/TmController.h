@@ -20,9 +20,6 @@ public:
     CTmTrackPlayer* AddTrack(const char* name);
     // A new player that only re-applies the values set on it (heads and torsos turned by units).
     CTmTrackPlayer* AddControlTrack(const char* name);
-    CTmTrackPlayer* GetTrack(int n) const;
-    CTmTrackPlayer* FindTrack(uint32_t nameHash) const;
-    void ResetTracks();
     void Start(uint32_t clock);
     void Update(uint32_t clock);
     void Purge();

@@ -17,14 +17,6 @@ bool AllFinite(const float* values, int count) {
     return true;
 }
 
-FVEC3 ReadKeyVec3(ByteReader& in) {
-    FVEC3 v;
-    v.x = in.F32();
-    v.y = in.F32();
-    v.z = in.F32();
-    return v;
-}
-
 }  // namespace tmkeyanim
 
 FVEC3 TmConvertAxes(const FVEC3& in, uint32_t flags) {

@@ -93,11 +93,6 @@ void CTmTrackPlayer::SetRotation(const FVEC3& angles, int convert) {
     flags |= TMPLAY_ROTATION;
 }
 
-void CTmTrackPlayer::SetHold(int on) {
-    if (on != 0) flags |= TMPLAY_HOLD;
-    else flags &= ~TMPLAY_HOLD;
-}
-
 void CTmTrackPlayer::Stop(int finish) {
     currentKey = nullptr;
     nextKey = nullptr;

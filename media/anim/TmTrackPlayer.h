@@ -45,7 +45,6 @@ public:
     // Sets the current rotation directly from angles in degrees (through the axis conversion
     // when convert is nonzero); direct controls are driven this way.
     void SetRotation(const FVEC3& angles, int convert);
-    void SetHold(int on);
     void Stop(int finish);
     // Eases every channel back to rest over duration seconds from the clock's time.
     void Reset(uint32_t clock, float durationValue);

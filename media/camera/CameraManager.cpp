@@ -199,23 +199,6 @@ int32_t CCameraManager::GetActiveCamera(int32_t viewport) const
     return viewport >= 0 && viewport < kViewports ? m_active[viewport] : -1;
 }
 
-void CCameraManager::SetPlayerCamera(int32_t viewport, int32_t camera)
-{
-    if (!CheckViewport(viewport, "SetPlayerCamera")) return;
-    if (camera != -1 && !Checked(camera, "SetPlayerCamera")) return;
-    m_playerSlot[viewport] = camera;
-}
-
-void CCameraManager::ClearPlayerCamera(int32_t viewport)
-{
-    if (CheckViewport(viewport, "ClearPlayerCamera")) m_playerSlot[viewport] = -1;
-}
-
-int32_t CCameraManager::GetPlayerCamera(int32_t viewport) const
-{
-    return viewport >= 0 && viewport < kViewports ? m_playerSlot[viewport] : -1;
-}
-
 void CCameraManager::ResetViewports()
 {
     for (int32_t v = 0; v < kViewports; ++v) {
@@ -224,21 +207,9 @@ void CCameraManager::ResetViewports()
     }
 }
 
-void CCameraManager::SetPositionOverride(int32_t viewport, int32_t on, const FVEC3& position)
-{
-    if (!CheckViewport(viewport, "SetPositionOverride")) return;
-    m_override[viewport] = on ? 1 : -1;
-    m_overridePosition[viewport] = position;
-}
-
 void CCameraManager::ClearViewportOverride(int32_t viewport)
 {
     if (CheckViewport(viewport, "ClearViewportOverride")) m_override[viewport] = -1;
-}
-
-int32_t CCameraManager::GetViewportOverride(int32_t viewport) const
-{
-    return viewport >= 0 && viewport < kViewports ? m_override[viewport] : -1;
 }
 
 void CCameraManager::Update()
@@ -415,11 +386,6 @@ void CCameraManager::SetCameraAngles(const FVEC3& angles, int32_t camera)
     if (CameraRecord* record = Checked(camera, "SetCameraAngles")) record->angles = angles;
 }
 
-void CCameraManager::SetCameraName(const char* name, int32_t camera)
-{
-    if (CameraRecord* record = Checked(camera, "SetCameraName")) record->nameHash = CalcHashNoCase(name ? name : "");
-}
-
 void CCameraManager::MakeFree(int32_t camera)
 {
     if (CameraRecord* record = Checked(camera, "MakeFree")) {
@@ -435,11 +401,6 @@ void CCameraManager::SetTargetPosition(const FVEC3& position, int32_t camera)
         record->target.point = position;
         record->flags = (record->flags & ~CAMF_MOTION) | CAMF_SHAKE_RETURN;
     }
-}
-
-void CCameraManager::MoveTargetPosition(const FVEC3& position, int32_t camera)
-{
-    if (CameraRecord* record = Checked(camera, "MoveTargetPosition")) record->target.point = position;
 }
 
 void CCameraManager::SetCameraFov(float degrees, int32_t camera)
@@ -510,10 +471,7 @@ void CCameraManager::SetFlag(uint32_t flag, int32_t on, int32_t camera, const ch
     }
 }
 
-void CCameraManager::SetTargetIsPlayer(int32_t on, int32_t camera) { SetFlag(CAMF_TARGET_PLAYER, on, camera, "SetTargetIsPlayer"); }
-void CCameraManager::SetCollide(int32_t on, int32_t camera) { SetFlag(CAMF_COLLIDE, on, camera, "SetCollide"); }
 void CCameraManager::SetHalfLookOffset(int32_t on, int32_t camera) { SetFlag(CAMF_HALF_LOOK, on, camera, "SetHalfLookOffset"); }
-void CCameraManager::SetChaseSmoothing(int32_t on, int32_t camera) { SetFlag(CAMF_CHASE_SMOOTH, on, camera, "SetChaseSmoothing"); }
 
 void CCameraManager::ApplyViewportCamera(int32_t viewport)
 {
@@ -559,12 +517,6 @@ void CCameraManager::SetChaseObject(CEnvInstance* instance, int32_t camera)
         record->lookOffset = FVEC3{0.0f, 50.0f, 0.0f};
         record->flags &= ~CAMF_MOTION;
     }
-}
-
-CEnvInstance* CCameraManager::GetTargetObject(int32_t camera) const
-{
-    const CameraRecord* record = Checked(camera, "GetTargetObject");
-    return record ? record->targetObject : nullptr;
 }
 
 CEnvInstance* CCameraManager::GetCameraTargetObject(int32_t camera) const

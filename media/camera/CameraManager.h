@@ -36,7 +36,10 @@ public:
     // version. Returns 1.
     int Read(const char** cursor, int32_t version);
     // The same for a section held as its own text (the environment reader keeps it so).
-    int ReadSection(const char* text, int32_t version);
+    int ReadSection(const char* text, int32_t version) {
+        const char* cursor = text ? text : "";
+        return Read(&cursor, version);
+    }
 
     int32_t AddCamera(const char* name);
     int32_t FindCamera(uint32_t nameHash) const;
@@ -48,9 +51,14 @@ public:
     void SetActiveCamera(int32_t viewport, int32_t camera);
     void Deactivate(int32_t viewport, int32_t camera);
     int32_t GetActiveCamera(int32_t viewport) const;
-    void SetPlayerCamera(int32_t viewport, int32_t camera);
-    void ClearPlayerCamera(int32_t viewport);
-    int32_t GetPlayerCamera(int32_t viewport) const;
+    void SetPlayerCamera(int32_t viewport, int32_t camera) {
+        if (!CheckViewport(viewport, "SetPlayerCamera")) return;
+        if (camera != -1 && !Checked(camera, "SetPlayerCamera")) return;
+        m_playerSlot[viewport] = camera;
+    }
+    int32_t GetPlayerCamera(int32_t viewport) const {
+        return viewport >= 0 && viewport < kViewports ? m_playerSlot[viewport] : -1;
+    }
     void ResetViewports();
     // Clears the viewport's eye and look smoothing rings so that their next sample fills them.
     void ResetViewportBlend(int32_t viewport);
@@ -60,7 +68,6 @@ public:
     void ComputeChase(int32_t camera, int32_t smooth, FVEC3& eye, FVEC3& lookPoint);
     void SetChaseCallback(CameraChaseCallback callback, intptr_t user, int32_t camera);
     void SetChaseFrameObject(CEnvInstance* instance, int32_t camera);
-    void SetLookPointCallback(CameraPointCallback callback, intptr_t user, int32_t camera);
     void SetSnap() { m_snap = 1; }
 
     // Poses the render camera for the viewport's active camera (nothing when it has none).
@@ -80,19 +87,23 @@ public:
     // The position override, one per viewport: while it is on, the position of the viewport's
     // active camera reads as the override position. Activating a camera on the viewport, a chase
     // step of its camera and ClearViewportOverride turn it off.
-    void SetPositionOverride(int32_t viewport, int32_t on, const FVEC3& position);
+    void SetPositionOverride(int32_t viewport, int32_t on, const FVEC3& position) {
+        if (!CheckViewport(viewport, "SetPositionOverride")) return;
+        m_override[viewport] = on ? 1 : -1;
+        m_overridePosition[viewport] = position;
+    }
     void ClearViewportOverride(int32_t viewport);
-    int32_t GetViewportOverride(int32_t viewport) const;
+    int32_t GetViewportOverride(int32_t viewport) const {
+        return viewport >= 0 && viewport < kViewports ? m_override[viewport] : -1;
+    }
     void SetAutoSwitching(int32_t on) { m_autoSwitch = on; }
 
     // Setters and getters.
     void SetCameraPosition(const FVEC3& position, int32_t camera);
     void SetCameraZone(CEnvInstance* instance, int32_t camera);
     void SetCameraAngles(const FVEC3& angles, int32_t camera);
-    void SetCameraName(const char* name, int32_t camera);
     void MakeFree(int32_t camera);
     void SetTargetPosition(const FVEC3& position, int32_t camera);
-    void MoveTargetPosition(const FVEC3& position, int32_t camera);
     void SetCameraFov(float degrees, int32_t camera);
     float GetCameraFov(int32_t camera) const;
     FVEC3 GetCameraPosition(int32_t camera) const;
@@ -102,7 +113,6 @@ public:
     void RotateCamera(const FVEC3& delta, int32_t camera);
     void SetTargetObject(CEnvInstance* instance, int32_t camera);
     void SetChaseObject(CEnvInstance* instance, int32_t camera);
-    CEnvInstance* GetTargetObject(int32_t camera) const;
     // The instance a target-object camera looks at, or the one a chase camera chases; else null.
     CEnvInstance* GetCameraTargetObject(int32_t camera) const;
     CEnvInstance* GetChaseObject(int32_t camera) const;
@@ -111,10 +121,8 @@ public:
     void ClearLookSources(int32_t camera);
     // 1, or 0 when all eight are used.
     int32_t AddLookSource(CameraPointCallback callback, float weight, intptr_t user, int32_t camera);
-    void SetTargetIsPlayer(int32_t on, int32_t camera);
-    void SetCollide(int32_t on, int32_t camera);
+    void SetCollide(int32_t on, int32_t camera) { SetFlag(CAMF_COLLIDE, on, camera, "SetCollide"); }
     void SetHalfLookOffset(int32_t on, int32_t camera);
-    void SetChaseSmoothing(int32_t on, int32_t camera);
 
     // Paths along a waypoint chain (spline or linear) or an array of points (linear).
     void StartPositionPath(int32_t startWaypoint, uint32_t mode, int32_t camera);
@@ -145,7 +153,6 @@ public:
     void ShakeFromBlast(const FVEC3& position, float radius, uint32_t blastFlags);
     float GetShakeAmplitude(int32_t camera) const;
     uint32_t GetShakeDuration(int32_t camera) const;
-    void MoveCameraDirect(const FVEC3& delta, int32_t camera);
     void MoveCamera(const FVEC3& delta, int32_t camera);
     // Turns the from-camera into a target-position camera that travels, over the duration (ms),
     // from its own position, target point and field of view to those of the to-camera. Viewport 0

@@ -80,12 +80,6 @@ bool IsRecordKeyword(const std::string& word)
 }
 }  // namespace camera_read_file
 
-int CCameraManager::ReadSection(const char* text, int32_t version)
-{
-    const char* cursor = text ? text : "";
-    return Read(&cursor, version);
-}
-
 int CCameraManager::Read(const char** cursor, int32_t version)
 {
     using namespace camera_read_file;

@@ -597,14 +597,6 @@ void CCameraManager::SetChaseFrameObject(CEnvInstance* instance, int32_t camera)
     if (CameraRecord* record = Checked(camera, "SetChaseFrameObject")) record->orientationObject = instance;
 }
 
-void CCameraManager::SetLookPointCallback(CameraPointCallback callback, intptr_t user, int32_t camera)
-{
-    if (CameraRecord* record = Checked(camera, "SetLookPointCallback")) {
-        record->lookPointCallback = callback;
-        record->lookPointUser = user;
-    }
-}
-
 void CCameraManager::StartDolly(float start, float end, float delay, float duration, const FVEC3& direction,
                                 int32_t camera)
 {
@@ -743,15 +735,6 @@ void CCameraManager::UpdateShake(CameraRecord& record, FVEC3& position)
     if (!(m > 0.001f)) return;  // also a delay or amplitude that is no number
     const FVEC3 base = (record.flags & CAMF_SHAKE_RETURN) ? record.shakeBase : position;
     position = FVEC3{base.x + RandFloatRange(-m, m), base.y + RandFloatRange(-m, m), base.z + RandFloatRange(-m, m)};
-}
-
-void CCameraManager::MoveCameraDirect(const FVEC3& delta, int32_t camera)
-{
-    if (CameraRecord* record = Checked(camera, "MoveCameraDirect")) {
-        record->position.point.x += delta.x;
-        record->position.point.y += delta.y;
-        record->position.point.z += delta.z;
-    }
 }
 
 void CCameraManager::MoveCamera(const FVEC3& delta, int32_t camera)

@@ -182,12 +182,6 @@ CEMovieScene* CEMovie::AddScene(const char* sceneName) {
     return scenes.back().get();
 }
 
-void CEMovie::RemoveScene(CEMovieScene* scene) {
-    scenes.erase(std::remove_if(scenes.begin(), scenes.end(),
-                                [scene](const std::unique_ptr<CEMovieScene>& s) { return s.get() == scene; }),
-                 scenes.end());
-}
-
 CEMovieScene* CEMovie::FindScene(const char* sceneName) const {
     if (sceneName == nullptr) return nullptr;
     for (const std::unique_ptr<CEMovieScene>& scene : scenes)

@@ -38,7 +38,6 @@ public:
     int ReadText(const char* text, const char* end);
 
     CEMovieScene* AddScene(const char* sceneName);
-    void RemoveScene(CEMovieScene* scene);
     CEMovieScene* FindScene(const char* sceneName) const;
     CEMovieTrigger* FindTrigger(const char* triggerName);
     CEMovieTrigger* FindManualTrigger(const CEMovieScene* scene);

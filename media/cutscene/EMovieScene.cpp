@@ -18,12 +18,6 @@ CEMovieTrack* CEMovieScene::AddTrack(const char* trackName) {
     return tracks.back().get();
 }
 
-void CEMovieScene::RemoveTrack(CEMovieTrack* track) {
-    tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
-                                [track](const std::unique_ptr<CEMovieTrack>& t) { return t.get() == track; }),
-                 tracks.end());
-}
-
 int CEMovieScene::Read(const char** cursor, const char* end) {
     char word[64];
     sscanf1(cursor, "%s", word);

@@ -17,7 +17,6 @@ public:
     // Reads one scene at the cursor (label, name, track count and the track blocks). Returns 1.
     int Read(const char** cursor, const char* end);
     CEMovieTrack* AddTrack(const char* trackName);
-    void RemoveTrack(CEMovieTrack* track);
     // Makes this the movie's current scene and starts every track on the clock.
     void Start(const CClock* clock);
     void Stop();

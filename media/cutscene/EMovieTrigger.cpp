@@ -28,8 +28,6 @@ void EMovieClearPlayerHlos() {
 void EMovieAddPlayerHlo(CHLO* hlo) {
     if (emovietrigger::g_playerCount < kMoviePlayerHlos) emovietrigger::g_players[emovietrigger::g_playerCount++] = hlo;
 }
-CHLO* EMovieCurrentPlayerHlo() { return emovietrigger::g_currentPlayer; }
-int32_t EMoviePlayerHloCount() { return emovietrigger::g_playerCount; }
 
 void CEMovieTrigger::ReadSelector(const char** cursor) {
     char word[256];

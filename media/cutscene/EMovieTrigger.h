@@ -65,5 +65,7 @@ private:
 void EMovieSetCurrentPlayerHlo(CHLO* hlo);
 void EMovieClearPlayerHlos();
 void EMovieAddPlayerHlo(CHLO* hlo);
-CHLO* EMovieCurrentPlayerHlo();
-int32_t EMoviePlayerHloCount();
+namespace emovietrigger {
+extern int32_t g_playerCount;
+}
+inline int32_t EMoviePlayerHloCount() { return emovietrigger::g_playerCount; }

@@ -14,7 +14,7 @@ struct ConversationLine {
 
 class CActorConv {
 public:
-    virtual ~CActorConv() = default;
+    ~CActorConv() = default;
 
     std::vector<ConversationLine> lines;
     int lineCount = 0;

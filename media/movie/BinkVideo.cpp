@@ -29,11 +29,6 @@ CBinkVideo::CBinkVideo() = default;
 
 CBinkVideo::~CBinkVideo() { Close(); }
 
-void CBinkVideo::SetClock(std::function<int64_t()> counter, int64_t frequency) {
-    clock = std::move(counter);
-    clockFrequency = frequency;
-}
-
 CRenderDevice* CBinkVideo::RenderDevice() const {
     return renderDeviceOverride ? renderDeviceOverride : ReadyRenderDevice();
 }

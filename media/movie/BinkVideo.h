@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "media/movie/Video.h"
 
@@ -48,7 +49,10 @@ public:
     // the clock the video layer times frames with (empty: the platform's).
     void SetRenderDevice(CRenderDevice* device) { renderDeviceOverride = device; }
     void SetSoundDevice(plat::SoundDevice* device) { soundDeviceOverride = device; }
-    void SetClock(std::function<int64_t()> clock, int64_t frequency);
+    void SetClock(std::function<int64_t()> counter, int64_t frequency) {
+        clock = std::move(counter);
+        clockFrequency = frequency;
+    }
 
     std::unique_ptr<plat::VideoClip> bink;
     plat::GfxSurface* surface = nullptr;

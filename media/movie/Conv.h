@@ -8,7 +8,7 @@
 
 class CConv {
 public:
-    virtual ~CConv() = default;
+    ~CConv() = default;
 
     std::vector<CActorConv> actors;
     int actorCount = 0;

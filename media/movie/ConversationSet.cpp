@@ -8,31 +8,6 @@
 #include "media/camera/CameraManager.h"
 #include "media/sound/Sound.h"
 
-namespace {
-
-// A length-prefixed string, checked against what is left of the block.
-bool ConversationReadString(ByteReader& in, std::string& text) {
-    const uint32_t length = in.U32();
-    if (in.Failed()) return false;
-    if (!in.CanRead(length, 1)) {
-        in.Skip(in.Remaining() + 1);  // marks the block as cut short
-        return false;
-    }
-    text.assign(reinterpret_cast<const char*>(in.Data() + in.Position()), length);
-    return in.Skip(length);
-}
-
-// The sample name without its folder.
-std::string ConversationSampleLeaf(const std::string& name) {
-    const size_t slash = name.find_last_of("\\/");
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-// The smallest a line takes in the block: its strings' lengths and three numbers.
-size_t ConversationLineBytes(uint32_t version) { return version >= 2 ? 20 : 16; }
-
-}  // namespace
-
 void CConversationSet::Free() {
     conversations.clear();
     count = 0;
@@ -41,7 +16,20 @@ void CConversationSet::Free() {
 int CConversationSet::Read(const uint8_t* data, size_t size, int language, std::string* stringsFile) {
     Free();
     ByteReader in(data, size);
+    // A length-prefixed string, checked against what is left of the block.
+    const auto readString = [&in](std::string& text) {
+        const uint32_t length = in.U32();
+        if (in.Failed()) return false;
+        if (!in.CanRead(length, 1)) {
+            in.Skip(in.Remaining() + 1);  // marks the block as cut short
+            return false;
+        }
+        text.assign(reinterpret_cast<const char*>(in.Data() + in.Position()), length);
+        return in.Skip(length);
+    };
     const uint32_t version = in.U32();
+    // The smallest a line takes in the block: its strings' lengths and three numbers.
+    const size_t lineBytes = version >= 2 ? 20 : 16;
     if (in.Failed()) {
         DebugMessage("Conversation data: %zu bytes, too short for a version", size);
         return 0;
@@ -53,7 +41,7 @@ int CConversationSet::Read(const uint8_t* data, size_t size, int language, std::
     }
     std::string text;
     if (version >= 3) {
-        if (!ConversationReadString(in, text)) {
+        if (!readString(text)) {
             DebugMessage("Conversation data: the strings file name runs past the end");
             return 0;
         }
@@ -69,7 +57,7 @@ int CConversationSet::Read(const uint8_t* data, size_t size, int language, std::
     for (uint32_t c = 0; c < conversationCount; ++c) {
         CConv& conv = read[c];
         conv.id = in.U32();
-        const uint32_t actorCount = ConversationReadString(in, text) ? in.U32() : 0;
+        const uint32_t actorCount = readString(text) ? in.U32() : 0;
         if (in.Failed()) break;
         if (actorCount > kConversationMaxActors) {
             DebugMessage("Conversation %u has %u actors: a conversation holds at most %d", conv.id, actorCount,
@@ -88,7 +76,7 @@ int CConversationSet::Read(const uint8_t* data, size_t size, int language, std::
             for (uint32_t b = 0; b < blocks && in.Ok(); ++b) {
                 const uint32_t id = in.U32();
                 const uint32_t lines = in.U32();
-                if (in.Failed() || !in.CanRead(lines, ConversationLineBytes(version))) {
+                if (in.Failed() || !in.CanRead(lines, lineBytes)) {
                     in.Skip(in.Remaining() + 1);
                     break;
                 }
@@ -99,14 +87,16 @@ int CConversationSet::Read(const uint8_t* data, size_t size, int language, std::
                 }
                 for (uint32_t l = 0; l < lines && in.Ok(); ++l) {
                     std::string sample, camera;
-                    if (!ConversationReadString(in, sample)) break;
-                    if (version >= 2 && !ConversationReadString(in, camera)) break;
+                    if (!readString(sample)) break;
+                    if (version >= 2 && !readString(camera)) break;
                     ConversationLine line;
                     line.subtitle = in.U32();
                     line.start = in.U32();
                     line.duration = in.U32();
                     if (in.Failed() || !keep) continue;
-                    const std::string leaf = ConversationSampleLeaf(sample);
+                    // The sample name without its folder.
+                    const size_t slash = sample.find_last_of("\\/");
+                    const std::string leaf = slash == std::string::npos ? sample : sample.substr(slash + 1);
                     line.sample = g_pSoundManager ? g_pSoundManager->GetSampleId(leaf.c_str(), 0, 0) : 0;
                     line.camera = camera.empty() || !g_pCameraManager ? -1 : g_pCameraManager->FindCamera(CalcHashNoCase(camera.c_str()));
                     actor.lines[l] = line;

@@ -10,9 +10,13 @@
 #include "player/LevelTable.h"
 #include "shell/screens/HUDMessages.h"
 
+namespace speech_queue {
+SpeechQueue g_queues[kSpeechQueueCount];
+}
+
 namespace {
 
-SpeechQueue g_speechQueues[kSpeechQueueCount];
+using speech_queue::g_queues;
 // The queue SpeechQueueStart is starting: the stops it makes must not free it.
 int g_speechQueueStarting = -1;
 
@@ -34,7 +38,7 @@ uint32_t SpeechQueueCurrentKey(const SpeechQueue& q) { return HLOGetSoundKey(q.l
 // Stops the queue's current line and frees it; reported cut short once, by the stop hook or here
 // when no voice was sounding under the key (between lines, or a line that never started).
 void SpeechQueueSilence(int queue) {
-    SpeechQueue& q = g_speechQueues[queue];
+    SpeechQueue& q = g_queues[queue];
     if (g_pSoundManager) g_pSoundManager->StopSound(SpeechQueueCurrentKey(q));
     if (q.used || q.started) {
         SpeechQueueRelease(q);
@@ -70,11 +74,9 @@ bool SpeechQueuesShareSpeaker(const SpeechQueue& a, const SpeechQueue& b) {
 
 }  // namespace
 
-const SpeechQueue& GetSpeechQueue(int queue) { return g_speechQueues[SpeechQueueValid(queue) ? queue : 0]; }
-
 int SpeechQueueAlloc() {
     for (int i = 0; i < kSpeechQueueCount; ++i) {
-        SpeechQueue& q = g_speechQueues[i];
+        SpeechQueue& q = g_queues[i];
         if (q.used == 1) continue;
         q.used = 1;
         q.started = 0;
@@ -88,7 +90,7 @@ int SpeechQueueAlloc() {
 void SpeechQueueAddLine(int queue, CHLO* speaker, CSoundBank* bank, int eventId, float range, uint32_t subtitle,
                         CTmKeyAnim* faceAnim, int mode) {
     if (!SpeechQueueValid(queue)) return;
-    SpeechQueue& q = g_speechQueues[queue];
+    SpeechQueue& q = g_queues[queue];
     if (q.lineCount >= kSpeechQueueLines) {
         DebugMessage("Speech queue %d already holds %d lines: line of event %d dropped", queue, kSpeechQueueLines,
                      eventId);
@@ -108,14 +110,14 @@ void SpeechQueueAddLine(int queue, CHLO* speaker, CSoundBank* bank, int eventId,
 
 void SpeechQueueStart(int queue) {
     if (!SpeechQueueValid(queue)) return;
-    SpeechQueue& q = g_speechQueues[queue];
+    SpeechQueue& q = g_queues[queue];
     if (q.used != 1 || q.started) return;
     q.current = 0;
     q.started = 1;
     g_speechQueueStarting = queue;
     for (int i = 0; i < kSpeechQueueCount; ++i) {
         if (i == queue) continue;
-        const SpeechQueue& other = g_speechQueues[i];
+        const SpeechQueue& other = g_queues[i];
         if (other.used == 1 && other.started && SpeechQueuesShareSpeaker(other, q)) SpeechQueueSilence(i);
     }
     g_speechQueueStarting = -1;
@@ -130,18 +132,18 @@ void SpeechQueueStart(int queue) {
 
 void SpeechQueueCancel(int queue) {
     if (!SpeechQueueValid(queue)) return;
-    const SpeechQueue& q = g_speechQueues[queue];
+    const SpeechQueue& q = g_queues[queue];
     if (q.used == 1 && q.started) SpeechQueueSilence(queue);
 }
 
 int SpeechQueueIsPlaying(int queue) {
     if (!SpeechQueueValid(queue)) return 0;
-    const SpeechQueue& q = g_speechQueues[queue];
+    const SpeechQueue& q = g_queues[queue];
     return q.used == 1 && q.started ? 1 : 0;
 }
 
 void SpeechQueueInit() {
-    for (SpeechQueue& q : g_speechQueues) q = SpeechQueue{};
+    for (SpeechQueue& q : g_queues) q = SpeechQueue{};
     g_speechQueueStarting = -1;
     if (g_pSoundManager) g_pSoundManager->SetStopHook(SpeechQueueOnSoundStopped);
 }
@@ -149,7 +151,7 @@ void SpeechQueueInit() {
 int SpeechQueueOnSoundStopped(uint32_t key) {
     // Visited by index: a report may make the level start or cancel queues of its own.
     for (int i = 0; i < kSpeechQueueCount; ++i) {
-        SpeechQueue& q = g_speechQueues[i];
+        SpeechQueue& q = g_queues[i];
         if (i == g_speechQueueStarting || q.used != 1 || !q.started || q.lineCount == 0) continue;
         if (SpeechQueueCurrentKey(q) != key) continue;
         SpeechQueueRelease(q);
@@ -160,7 +162,7 @@ int SpeechQueueOnSoundStopped(uint32_t key) {
 
 void SpeechQueueUpdate() {
     for (int i = 0; i < kSpeechQueueCount; ++i) {
-        SpeechQueue& q = g_speechQueues[i];
+        SpeechQueue& q = g_queues[i];
         if (q.used != 1 || !q.started) continue;
         SpeechLine& line = q.lines[q.current];
         const uint32_t key = HLOGetSoundKey(line.speaker);

@@ -56,5 +56,10 @@ int SpeechQueueOnSoundStopped(uint32_t key);
 // Once per in-game frame: moves each started queue on when its line has been heard and ended.
 void SpeechQueueUpdate();
 
-// The queue at an index below kSpeechQueueCount (for tests and the save code).
-const SpeechQueue& GetSpeechQueue(int queue);
+namespace speech_queue {
+extern SpeechQueue g_queues[kSpeechQueueCount];
+}
+// The queue at an index below kSpeechQueueCount (queue 0 for any other index); for tests.
+inline const SpeechQueue& GetSpeechQueue(int queue) {
+    return speech_queue::g_queues[queue >= 0 && queue < kSpeechQueueCount ? queue : 0];
+}

@@ -104,12 +104,6 @@ int64_t AdpcmEncodedBytes(int mode, int64_t decodedBytes) {
     return 0;
 }
 
-int64_t AdpcmDecodedSize(const CReadCursor& cursor) { return AdpcmDecodedBytes(cursor.mode, cursor.remaining); }
-
-int64_t AdpcmEncodedSize(const CReadCursor& cursor, int64_t decodedBytes) {
-    return AdpcmEncodedBytes(cursor.mode, decodedBytes);
-}
-
 CAdpcmDecoder& SharedAdpcmDecoder() {
     static CAdpcmDecoder decoder;
     return decoder;

@@ -26,11 +26,8 @@ public:
     static const float kFilterK2[5];
 };
 
-// Decoded bytes for the cursor's remaining encoded bytes, and encoded bytes for a count of
-// decoded ones, in the cursor's mode (0 for any other mode).
-int64_t AdpcmDecodedSize(const CReadCursor& cursor);
-int64_t AdpcmEncodedSize(const CReadCursor& cursor, int64_t decodedBytes);
-// The same formulas for a given mode.
+// Decoded bytes for a count of encoded bytes, and encoded bytes for a count of decoded ones, in
+// the mode (0 for any other mode).
 int64_t AdpcmDecodedBytes(int mode, int64_t encodedBytes);
 int64_t AdpcmEncodedBytes(int mode, int64_t decodedBytes);
 

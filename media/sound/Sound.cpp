@@ -92,12 +92,6 @@ CSoundBank* CSoundManager::FindBank(uint32_t key) const {
     return nullptr;
 }
 
-void CSoundManager::AddSource(CWaveDataSource* source) {
-    if (!source) return;
-    m_sourceTree.Insert(source);
-    m_sourceRoot = m_sourceTree.Link();
-}
-
 CWaveDataSource* CSoundManager::FindSource(uint32_t sampleId) const { return m_sourceTree.Find(sampleId); }
 
 bool CSoundManager::HasSample(uint32_t sampleId) const {

@@ -59,7 +59,11 @@ public:
     void DeleteSources();
 
     // Inserts at the leaf its id leads to, then rebalances the whole tree (see CSourceTree).
-    void AddSource(CWaveDataSource* source);
+    void AddSource(CWaveDataSource* source) {
+        if (!source) return;
+        m_sourceTree.Insert(source);
+        m_sourceRoot = m_sourceTree.Link();
+    }
     CWaveDataSource* FindSource(uint32_t sampleId) const;
     // Whether the cache holds the sample; a miss is reported.
     bool HasSample(uint32_t sampleId) const;
@@ -116,7 +120,14 @@ public:
     uint32_t NewSoundKey() { return m_nextKey++; }
     int IsSoundPlaying(uint32_t key) const;
     void StopSound(uint32_t key);
-    void SetSoundPosition(uint32_t key, const FVEC3& position);
+    // Every active positional ordinary voice of the (non-zero) key moves to the position.
+    void SetSoundPosition(uint32_t key, const FVEC3& position) {
+        if (key == 0) return;
+        for (int i = kSoundFirstOrdinaryVoice; i < m_voiceCount; ++i) {
+            CSoundVoice& voice = m_voices[static_cast<size_t>(i)];
+            if (voice.IsActive() && (voice.flags & SOUNDVOICE_POSITIONAL) && voice.key == key) voice.position = position;
+        }
+    }
     void StopAllSounds();
     // Copies the list (a count above 12 is cut to 12) into an idle slot and plays its first
     // entry on an ordinary voice taken at priority 7; nothing without a slot or a voice.

@@ -907,14 +907,6 @@ void CSoundManager::StopSound(uint32_t key) {
     }
 }
 
-void CSoundManager::SetSoundPosition(uint32_t key, const FVEC3& position) {
-    if (key == 0) return;
-    for (int i = kSoundFirstOrdinaryVoice; i < m_voiceCount; ++i) {
-        CSoundVoice& voice = m_voices[static_cast<size_t>(i)];
-        if (voice.IsActive() && (voice.flags & SOUNDVOICE_POSITIONAL) && voice.key == key) voice.position = position;
-    }
-}
-
 void CSoundManager::StopAllSounds() {
     ServiceTrace("SoundManager::StopAllSounds");
     for (int i = kSoundFlatVoice; i < m_voiceCount; ++i) {

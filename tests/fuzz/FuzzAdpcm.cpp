@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cursor.data = input.Rest();
     cursor.dataEnd = input.Rest() + input.RestSize();
     cursor.remaining = static_cast<int64_t>(input.RestSize());
-    AdpcmDecodedSize(cursor);
-    AdpcmEncodedSize(cursor, sampleCount * 2);
+    AdpcmDecodedBytes(cursor.mode, cursor.remaining);
+    AdpcmEncodedBytes(cursor.mode, sampleCount * 2);
     // Room for what the count asks, both channels' slots included.
     std::vector<int16_t> out(static_cast<size_t>(sampleCount) * 2 + 64);
     SharedAdpcmDecoder().Decode(cursor, sampleCount, out.data(), interleaved);

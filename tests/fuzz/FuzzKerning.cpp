@@ -48,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteFile("Fuzz.krn", data, size);
     text.LoadKerning("Fuzz.krn");
     text.PrintW(u"AVA Wy. To\n[PS2_X] \u00e9t\u00e9", 10, 20);
-    text.Print("Kerning: AV Ta LT", 0, 0);
     TextRectangle rect;
     rect.right = 120;
     rect.bottom = 80;

@@ -9,10 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Begin();
     fuzz::WriteFile("MovementStateRules.txt", fuzz::Text(data, size));
-    CRuleSet set("MovementStateRules.txt");
+    CRuleSet set;
+    set.Read("MovementStateRules.txt");
     for (int rule = -1; rule <= set.ruleCount; ++rule) {
         for (int state = -1; state <= set.stateCount; ++state) (void)set.NextState(rule, state);
     }
-    (void)set.FindState(0);
     return 0;
 }

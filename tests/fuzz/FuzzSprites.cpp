@@ -22,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sprites.DrawBillboard(i, where, 2.0f);
         sprites.DrawOriented(i, where, 0.1f, 0.2f, 0.3f, 1.0f);
         sprites.GetSpriteWidth(i);
-        sprites.GetSpriteName(i);
     }
     sprites.FindSprite("Glyph");
     return 0;

@@ -185,11 +185,8 @@ TEST(AdpcmDecoder, SizeFormulas) {
         {kAdpcmMode4Bit, 1'000'000'000, 3'750'000'000LL, 1'000'000'000},
     };
     for (const Case& c : cases) {
-        CReadCursor cursor;
-        cursor.mode = c.mode;
-        cursor.remaining = c.encoded;
-        EXPECT_EQ(AdpcmDecodedSize(cursor), c.decoded) << c.mode << " " << c.encoded;
-        EXPECT_EQ(AdpcmEncodedSize(cursor, c.decoded), c.encodedForDecoded) << c.mode << " " << c.decoded;
+        EXPECT_EQ(AdpcmDecodedBytes(c.mode, c.encoded), c.decoded) << c.mode << " " << c.encoded;
+        EXPECT_EQ(AdpcmEncodedBytes(c.mode, c.decoded), c.encodedForDecoded) << c.mode << " " << c.decoded;
     }
     EXPECT_EQ(AdpcmEncodedBytes(kAdpcmMode4Bit, 176400), 47040);
     EXPECT_EQ(AdpcmEncodedBytes(kAdpcmMode8Bit, 176400), 94080);

@@ -18,7 +18,6 @@ using geomtest::ExpectVec;
 
 constexpr float kPi = 3.14159265358979323846f;
 
-
 TEST(AnglesTest, AngleDifferenceAndAddAngle)
 {
     struct Case { float a, b, difference; };
@@ -115,8 +114,6 @@ TEST(AnglesTest, ComparisonsAndSign)
     EXPECT_EQ(NearlyEqual(1.0f, 1.5f, 0.5f), 1);
     EXPECT_EQ(NearlyEqual(1.0f, 1.6f, 0.5f), 0);
     EXPECT_EQ(NearlyEqualEps(1.0f, 1.000005f), 1);
-    EXPECT_EQ(Vec3NearlyEqual(FVEC3{1, 2, 3}, FVEC3{1.1f, 2, 3}, 0.2f), 1);
-    EXPECT_EQ(Vec3NearlyEqual(FVEC3{1, 2, 3}, FVEC3{1, 2, 3.3f}, 0.2f), 0);
 }
 
 TEST(AnglesTest, SolveQuadratic)
@@ -245,19 +242,6 @@ TEST(VectorUtilTest, CatmullRomEndsAndRotations)
     Rotate2DPointsAbout(points, turned, &centre, 180.0f, 1);
     EXPECT_NEAR(turned[0].x, 1, 1e-5f);
     EXPECT_NEAR(turned[0].y, 2, 1e-5f);
-}
-
-TEST(VectorUtilTest, ElevationAngles)
-{
-    const FVEC3 level[3] = {{5, 10, 0}, {0, 0, 0}, {10, 0, 0}};
-    float first = 0, second = 0;
-    ElevationAngles(level, first, second);
-    EXPECT_NEAR(second, 0, 1e-4f);
-    EXPECT_NEAR(first, -90, 1e-4f);
-    // Coincident points give finite angles.
-    const FVEC3 same[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    ElevationAngles(same, first, second);
-    EXPECT_TRUE(std::isfinite(first) && std::isfinite(second));
 }
 
 TEST(VectorUtilTest, PolygonIsConvexPlanar)

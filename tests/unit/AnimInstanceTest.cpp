@@ -222,13 +222,6 @@ TEST_F(AnimInstanceTest, SimpleAnimRootTrackAndNamedAnimations) {
     auto walk = MakeAnim({{"BIP01", {At(0, 0, 0)}}, {"BIP01 PELVIS", {At(1, 100, 0), At(4, 100, 2), At(9, 100, 5)}}}, 3);
     CAnimInstance* walker = Make(figure.Root(), walk.get());
     walker->SetLayerFrame(0, 2.5f);
-    FVEC3 position;
-    walker->GetRootTrackPosition(position, 0);
-    EXPECT_EQ(position.x, 9.0f);
-    walker->GetRootTrackPosition(position, 1);
-    EXPECT_EQ(position.x, 8.0f);
-    EXPECT_EQ(position.y, 0.0f);
-    EXPECT_EQ(position.z, 5.0f);
 
     CAnimManager manager;
     g_pAnimManager = &manager;
@@ -240,11 +233,6 @@ TEST_F(AnimInstanceTest, SimpleAnimRootTrackAndNamedAnimations) {
     EXPECT_EQ(walker->IsLayerPlaying(0), 0);
     EXPECT_EQ(walker->GetLayerFrameCount(0), 0.0f);
     EXPECT_EQ(walker->GetLayerAnimRate(0), 0.0f);
-    int count = -1;
-    EXPECT_EQ(walker->QueryLayerFrameCount(0, count), 0);
-    EXPECT_EQ(count, 0);
-    walker->GetRootTrackPosition(position, 0);
-    EXPECT_EQ(position.x, 0.0f);
     ClearCommandSwitch('q');
 }
 
@@ -261,7 +249,7 @@ TEST_F(AnimInstanceTest, LazyEvaluationAndConnectors) {
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(Translation(*head).x, 100.0f);
     FVEC3 origin;
-    EXPECT_EQ(instance->GetJointOrigin(21, origin), 1);
+    EXPECT_EQ(instance->GetJointPosition(21, origin), 1);
     EXPECT_EQ(instance->evaluations, before + 1);
     EXPECT_EQ(instance->animFlags & ANIMF_MOVED, 0u);
     instance->SetLayerFrame(0, 0.0f);
@@ -288,17 +276,7 @@ TEST_F(AnimInstanceTest, LazyEvaluationAndConnectors) {
     instance->CalcConnectorMatrix(0);
     EXPECT_EQ(instance->IsConnectorOn(0), 1);
 
-    // Releasing switches off what is on but neither active nor holding anything.
     instance->connectors[0].flags = CONNF_ON;
-    instance->ReleaseConnectors();
-    EXPECT_EQ(instance->IsConnectorOn(0), 0);
-    instance->SetConnectorActive(0, 1);
-    instance->ReleaseConnectors();
-    EXPECT_EQ(instance->IsConnectorOn(0), 1);
-    instance->SetConnectorActive(0, 0);
-    instance->AttachToConnector(0, figure.Root());
-    instance->ReleaseConnectors();
-    EXPECT_EQ(instance->IsConnectorOn(0), 1);
     instance->ConnectorOff(0);
     EXPECT_EQ(instance->IsConnectorOn(0), 0);
     EXPECT_EQ(instance->connectors[0].flags, 0u);

@@ -378,17 +378,8 @@ TEST_F(BikeTest, WheelieTorqueAboveFifteenAndItsDecay) {
     EXPECT_FLOAT_EQ(b.wheelieTorque, 0.0f);
 }
 
-TEST_F(BikeTest, HopLowProfileKickAndReversing) {
+TEST_F(BikeTest, LowProfileKickAndReversing) {
     CBikeDynObject& b = Ridden(3.0f);
-    // Hop: only with a wheel down and not settled.
-    EXPECT_EQ(b.Hop(1), 0);
-    b.SetFlags((b.GetFlags() | CBikeDynObject::kFlagWheelTouched) & ~CBikeDynObject::kFlagSettled);
-    EXPECT_EQ(b.Hop(0), 0) << "not armed";
-    EXPECT_EQ(b.Hop(1), 1);
-    EXPECT_NE(b.GetFlags() & CBikeDynObject::kFlagHopArmed, 0u);
-    EXPECT_EQ(b.Hop(0), 1);
-    EXPECT_EQ(b.GetFlags() & CBikeDynObject::kFlagHopArmed, 0u);
-
     // Low profile: the box loses the rider's height, and gets it back.
     EXPECT_EQ(b.SetLowProfile(1), 1);
     EXPECT_EQ(b.SetLowProfile(1), 0);
@@ -536,7 +527,6 @@ TEST_F(BikeTest, SetPlacementTurnsByYawAfterTilt) {
     EXPECT_NEAR(v.z, 0.0f, 1e-4f);
     EXPECT_FLOAT_EQ(b.GetSteerCurrent(), 0.0f);
 }
-
 
 // ---- Contacts fed by hand -------------------------------------------------------------------
 

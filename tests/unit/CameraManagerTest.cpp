@@ -15,7 +15,7 @@
 #include "Core/RandomTables.h"
 #include "Core/TimeSource.h"
 #include "media/camera/CameraManager.h"
-#include "media/camera/CameraSectionWriter.h"
+#include "tools/owcam/CameraSectionWriter.h"
 #include "render/ScreenEffects.h"
 #include "shell/GameLinks.h"
 #include "world/EnvInstance.h"
@@ -776,7 +776,6 @@ TEST_F(CameraManagerTest, RailCrossingsChosenByThePlayersYawElseTheNearestPoint)
         EXPECT_TRUE(Near(manager_.GetTargetPosition(0), FVEC3{50, 0, 50}));
     }
 }
-
 
 TEST_F(CameraManagerTest, SwayNodsAlongZAndDriftsOtherwise)
 {

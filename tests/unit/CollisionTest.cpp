@@ -115,7 +115,7 @@ TEST_F(CollisionTest, TreeReadMarksSurfacesAndCountsItsParts)
     EXPECT_TRUE(surfaces_->GetSurface(kMaskedSurface)->flags & _SURFACEPROP::FLAG_USED_BY_TREE);
     EXPECT_TRUE(surfaces_->GetSurface(0)->flags & _SURFACEPROP::FLAG_USED_BY_TREE);
     FBSPTreeStats stats;
-    GetFBSPTreeStats(tree, stats);
+    tree->GetStats(stats);
     EXPECT_EQ(stats.nodeCount, 6u);
     EXPECT_EQ(stats.polygonCount, 6u);
     EXPECT_EQ(stats.vertexTotal, 24u);

@@ -16,7 +16,7 @@
 #include "Core/Hash.h"
 #include "GameStateTestSupport.h"
 #include "media/camera/CameraManager.h"
-#include "media/camera/CameraSectionWriter.h"
+#include "tools/owcam/CameraSectionWriter.h"
 #include "media/cutscene/CutSceneObjectQueries.h"
 #include "media/movie/ConversationManager.h"
 #include "platform/os/Os.h"

@@ -89,8 +89,8 @@ TEST(DynamicDataTest, OldFilesDeriveTheRiddenSpeedFactor) {
     };
     for (const auto& c : cases) {
         const auto rec = Parse(c.kind, c.file);
-        ASSERT_NE(rec, nullptr) << DynKindName(c.kind);
-        EXPECT_FLOAT_EQ(rec->F(1), 3.0f) << DynKindName(c.kind);
+        ASSERT_NE(rec, nullptr) << c.kind;
+        EXPECT_FLOAT_EQ(rec->F(1), 3.0f) << c.kind;
     }
 }
 

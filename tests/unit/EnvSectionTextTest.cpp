@@ -7,7 +7,7 @@
 #include "WorldTestSupport.h"
 
 #include "Core/Hash.h"
-#include "media/camera/CameraSectionWriter.h"
+#include "tools/owcam/CameraSectionWriter.h"
 #include "objects/HLODef.h"
 #include "render/Lights.h"
 #include "tools/owenv/EnvDescription.h"

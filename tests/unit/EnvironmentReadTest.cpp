@@ -22,7 +22,7 @@
 #include "dynamics/DynamicDataManager.h"
 #include "objects/HLOManager.h"
 #include "media/camera/CameraManager.h"
-#include "media/camera/CameraSectionWriter.h"
+#include "tools/owcam/CameraSectionWriter.h"
 #include "shell/LevelEnvironment.h"
 #include "world/AATracerManager.h"
 #include "world/EmitterManager.h"

@@ -209,7 +209,6 @@ TEST(PathTextTest, SplitsLikeTheRuntimeAndChangesExtensions) {
     for (const Case& c : cases) {
         EXPECT_STREQ(SplitPathFolder(c.path), c.folder) << c.path;
         EXPECT_STREQ(SplitPathName(c.path), c.name) << c.path;
-        EXPECT_STREQ(SplitPathExt(c.path), c.ext) << c.path;
         EXPECT_STREQ(SplitPathNameExt(c.path), c.nameExt) << c.path;
         EXPECT_STREQ(SplitPathNoDrive(c.path), c.noDrive) << c.path;
     }

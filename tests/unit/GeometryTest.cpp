@@ -14,7 +14,6 @@ namespace {
 
 using geomtest::ExpectVec;
 
-
 // The plane y = 0 facing +y.
 FPLANE Ground()
 {
@@ -73,8 +72,6 @@ TEST(PlaneTest, RayAndLineHaveNoRange)
     ASSERT_EQ(ground.IntersectRay(FVEC3{0, 2, 0}, FVEC3{1, 1, 0}, point, t), 1);
     EXPECT_FLOAT_EQ(t, -2);
     ExpectVec(point, -2, 0, 0);
-    ASSERT_EQ(ground.IntersectLine(FVEC3{0, 2, 0}, FVEC3{0, 4, 0}, point, t), 1);
-    EXPECT_FLOAT_EQ(t, -1);
     EXPECT_EQ(ground.IntersectRay(FVEC3{0, 2, 0}, FVEC3{1, 0, 0}, point, t), 0);
 }
 
@@ -116,13 +113,8 @@ TEST(SphereTest, ClassifyAndOverlap)
     EXPECT_EQ(spheresOverlap(a, c), 0);
 }
 
-TEST(SphereTest, FromTriangleAndMerge)
+TEST(SphereTest, Merge)
 {
-    BSPHERE s;
-    s.FromTriangle(FVEC3{0, 0, 0}, FVEC3{3, 0, 0}, FVEC3{0, 3, 0});
-    ExpectVec(s.centre, 1, 1, 0);
-    EXPECT_NEAR(s.radius, std::sqrt(5.0f), 1e-5f);
-
     BSPHERE a{FVEC3{0, 0, 0}, 1};
     a.Merge(BSPHERE{FVEC3{10, 0, 0}, 2});
     ExpectVec(a.centre, 5.5f, 0, 0);
@@ -161,14 +153,6 @@ TEST(SphereTest, Segments)
     EXPECT_EQ(s.TouchesSegment(FVEC3{-5, 1.5f, 0}, FVEC3{5, 1.5f, 0}), 0);
     EXPECT_EQ(s.TouchesSegment(FVEC3{0.5f, 0, 0}, FVEC3{9, 9, 9}), 1);
     EXPECT_EQ(s.TouchesSegment(FVEC3{2, 0, 0}, FVEC3{5, 0, 0}), 0);
-
-    FVEC3 point;
-    ASSERT_EQ(s.IntersectSegmentFirst(FVEC3{-5, 0, 0}, FVEC3{5, 0, 0}, point), 1);
-    ExpectVec(point, -1, 0, 0);
-    EXPECT_EQ(s.IntersectSegmentFirst(FVEC3{0, 0, 0}, FVEC3{5, 0, 0}, point), 0);    // starts inside
-    EXPECT_EQ(s.IntersectSegmentFirst(FVEC3{-5, 0, 0}, FVEC3{-2, 0, 0}, point), 0);  // stops short
-    EXPECT_EQ(s.IntersectSegmentFirst(FVEC3{-5, 1.00004f, 0}, FVEC3{5, 1.00004f, 0}, point), 1);  // grazes
-    EXPECT_EQ(s.IntersectSegmentFirst(FVEC3{-5, 0, 0}, FVEC3{-5, 0, 0}, point), 0);  // no length
 }
 
 TEST(SphereTest, RandomPointStaysInside)
@@ -189,12 +173,6 @@ TEST(AABBoxTest, SetKeepsTrueCentreAndClampsHalfExtents)
     ExpectVec(box.halfExtents, 1, 2, 2, 0);
     // The planes face inward: the centre is in front of all six.
     for (const FPLANE& plane : box.planes) EXPECT_GT(plane.Distance(box.centre), 0);
-
-    box.Union(AABBOX(FVEC3{-4, 0, 0}, FVEC3{0, 1, 1}));
-    ExpectVec(box.min, -4, 0, 0, 0);
-    ExpectVec(box.centre, -1.75f, 2, 2, 0);
-    ExpectVec(box.halfExtents, 2.25f, 2, 2, 0);
-    EXPECT_FLOAT_EQ(box.planes[2].Distance(FVEC3{-4, 0, 0}), 0);
 }
 
 TEST(AABBoxTest, ContainmentAndTouch)
@@ -243,19 +221,6 @@ TEST(AABBoxTest, ClipEdgesAndTurns)
     ExpectVec(edge, 0, 5, 0);
     box.GetEdgeMidpoint(1, 3, edge);
     ExpectVec(edge, 10, 5, 10);
-
-    const int expected[3][2][6] = {
-        {{4, 5, 2, 3, 1, 0}, {5, 4, 2, 3, 0, 1}},
-        {{2, 3, 1, 0, 4, 5}, {3, 2, 0, 1, 4, 5}},
-        {{0, 1, 5, 4, 2, 3}, {0, 1, 4, 5, 3, 2}},
-    };
-    for (int axis = 0; axis < 3; ++axis)
-        for (int direction = 0; direction < 2; ++direction)
-            for (int face = 0; face < 6; ++face)
-                EXPECT_EQ(FaceAfterQuarterTurn(axis, direction * 5, face), expected[axis][direction][face]);
-    EXPECT_EQ(FaceAfterQuarterTurn(3, 1, 0), 6);
-    EXPECT_EQ(FaceAfterQuarterTurn(-1, 0, 0), 6);
-    EXPECT_EQ(FaceAfterQuarterTurn(1, 0, 6), 6);
 }
 
 TEST(OBBoxTest, FromMinMaxAndPose)
@@ -273,10 +238,6 @@ TEST(OBBoxTest, FromMinMaxAndPose)
     turned.FromMinMax(FVEC3{0, 0, 0}, FVEC3{4, 2, 2}, &turn);
     ExpectVec(turned.xAxis, 0, 0, 1);
     ExpectVec(turned.centre, 99, 1, 2);  // (2, 1, 1) turned, then moved
-    AABBOX bounds;
-    bounds.FromOBBOX(turned);
-    ExpectVec(bounds.min, 98, 0, 0);
-    ExpectVec(bounds.max, 100, 2, 4);
 
     OBBOX posed;
     posed.FromBoxAndPose(FVEC3{-1, -1, -1}, FVEC3{1, 1, 1}, FVEC3{5, 6, 7}, FVEC3{0, -90, 0});

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/HashSolve.h"
+#include "tools/owhash/HashSolve.h"
 #include "GameStateTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HUDItemPanelSupport.h"
@@ -915,7 +915,6 @@ TEST_F(HUDStatusCtrlTest, TargetArrowPointsAtANearTrackerRelativeToTheView) {
     }
     g_pCameraManager = nullptr;
 }
-
 
 // At a level start the HUD readies its status controls: the refresh finds the alarm lamps (so they
 // light at the first alarm) and entering the HUD clears the compass inside its timer panel (a hit

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Core/Hash.h"
-#include "Core/HashSolve.h"
+#include "tools/owhash/HashSolve.h"
 
 namespace {
 

@@ -70,7 +70,6 @@ TEST(Hash, MatchesReferenceOverVariedNames) {
         EXPECT_EQ(CalcHash(name.c_str()), ReferenceHash(name, false));
         EXPECT_EQ(CalcHashNoCase(name.c_str()), ReferenceHash(name, true));
         EXPECT_EQ(GetNameHash(name.c_str()), CalcHash(name.c_str()));
-        EXPECT_EQ(GetNameHashNoCase(name.c_str()), CalcHashNoCase(name.c_str()));
         EXPECT_EQ(CalcHashPJW(name.c_str()), ReferencePJW(name, true));
         EXPECT_EQ(CalcHashPJW(name.c_str()) & 0xF0000000u, 0u);
         EXPECT_EQ(CalcHashPJWBuffer(name.data(), name.size()), ReferencePJW(name, false));

@@ -136,7 +136,6 @@ TEST_F(InputTest, NoKeyCodeAndBadCodes)
     for (int code : {-1, 512, 600, 100000}) {
         EXPECT_EQ(InputIsKeyDown(code), 0);
         EXPECT_EQ(InputIsKeyReleased(code), 0);
-        InputClearKey(code);  // ignored, not written out of bounds
     }
     EXPECT_EQ(InputIsMouseButtonDown(8), 0);
     EXPECT_EQ(InputIsMouseButtonDown(-1), 0);
@@ -278,7 +277,7 @@ TEST_F(InputTest, MouseMovementButtonsAndPosition)
     EXPECT_EQ(g_Input.mouseButtonStates[0], KEYSTATE_HELD);
     plat::input::ScriptMouseButton(0, false);
     InputPollMouse();
-    EXPECT_EQ(InputIsMouseButtonReleased(0), 1);
+    EXPECT_EQ(g_Input.mouseButtonStates[0], KEYSTATE_RELEASED);
 
     // A read that fails (the mouse given up while the window is inactive) leaves no movement
     // behind, so the last one is not taken again every frame.

@@ -448,8 +448,9 @@ TEST(KeyAnimPlayer, DisabledTrackBindsNothingAndDirectControlsReapply) {
     EXPECT_EQ(player.currentKey, nullptr);
 
     CTmTrackPlayer* head = controller.AddControlTrack("HEAD_CONTROL");
-    EXPECT_EQ(controller.FindTrack(CalcHashNoCase("head_control")), head);
-    EXPECT_EQ(controller.GetTrack(1), head);
+    EXPECT_EQ(head->nameHash, CalcHashNoCase("head_control"));
+    EXPECT_EQ(controller.firstTrack->next, head);
+    EXPECT_EQ(controller.lastTrack, head);
     head->SetTarget(nullptr, &controller.overrides);
     head->SetInfluenceCount(1);
     head->SetInfluence(0, controller.overrides.Add(), CalcHash("BIP01 HEAD"));

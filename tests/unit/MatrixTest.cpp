@@ -129,7 +129,6 @@ TEST(MatrixTest, FromDirectionOverTheAxesAndDiagonals)
         _MATRIX m;
         m.FromDirection(c.direction);
         SCOPED_TRACE(testing::Message() << c.direction.x << ", " << c.direction.y << ", " << c.direction.z);
-        EXPECT_EQ(m.IsUsable(), 1);
         ExpectMatrix(m, expected, 2e-5f);
     }
     _MATRIX rolled;
@@ -200,15 +199,8 @@ TEST(MatrixTest, DecomposeRollAndPitch)
     }
 }
 
-TEST(MatrixTest, UsableScaleTranspose)
+TEST(MatrixTest, ScaleTranspose)
 {
-    _MATRIX zero;
-    EXPECT_EQ(zero.IsUsable(), 0);
-    _MATRIX withNaN = Identity();
-    withNaN._32 = NAN;
-    EXPECT_EQ(withNaN.IsUsable(), 0);
-    EXPECT_EQ(Identity().IsUsable(), 1);
-
     _MATRIX m = Identity();
     m.ScaleDiagonal(2, 3, 4);
     m.ScaleByVector(FVEC3{0.5f, 1, 1});
@@ -239,21 +231,6 @@ TEST(MatrixTest, Transforms)
     EXPECT_NEAR(out.x, 10, 1e-5f);
     EXPECT_NEAR(out.y, 20, 1e-5f);
     EXPECT_NEAR(out.z, 31, 1e-5f);
-    FVEC3 points[2] = {{1, 0, 0}, {0, 1, 0}}, moved[2];
-    m.TransformPoints(2, points, moved);
-    EXPECT_NEAR(moved[1].y, 21, 1e-5f);
-    m.TransformPointPair(points[0], points[1]);
-    EXPECT_NEAR(points[0].z, 31, 1e-5f);
-    EXPECT_NEAR(points[1].y, 21, 1e-5f);
-
-    FVEC4 keep;
-    m.TransformNormalKeepW(FVEC4{1, 0, 0, 7}, keep);
-    EXPECT_NEAR(keep.z, 1, 1e-6f);
-    EXPECT_FLOAT_EQ(keep.w, 7);
-    FVEC4 plane;
-    m.TransformPlane(FVEC4{1, 0, 0, 7}, plane);
-    EXPECT_NEAR(plane.z, 31, 1e-5f);
-    EXPECT_NEAR(plane.w, 0.5f + 1.0f + 7.0f, 1e-5f);  // x _14 + _44, plus the source's w
 }
 
 TEST(MatrixTest, MultiplyAndInverse)
@@ -347,21 +324,6 @@ TEST(QuaternionTest, FromMatrixPairsWithTransposedFromQuaternion)
     FQUAT q;
     QuaternionFromMatrix(q, Turned(90, 0, 0));
     ExpectQuat(q, FQUAT{-0.70710678f, 0, 0, 0.70710678f});
-}
-
-TEST(QuaternionTest, ProductComposesLikeMatrices)
-{
-    const _MATRIX a = Turned(90, 0, 0), b = Turned(0, 90, 0), c = Turned(25, -70, 130);
-    const std::pair<_MATRIX, _MATRIX> pairs[] = {{a, b}, {b, a}, {a, c}, {c, b}};
-    for (const auto& [first, second] : pairs) {
-        FQUAT qa, qb, expected;
-        QuaternionFromMatrix(qa, first);
-        QuaternionFromMatrix(qb, second);
-        _MATRIX product;
-        MatrixMultiply(product, first, second);
-        QuaternionFromMatrix(expected, product);
-        ExpectQuat(QuaternionMultiplyTemp(qa, qb), expected);
-    }
 }
 
 TEST(QuaternionTest, FromAnglesAndSlerp)

@@ -453,11 +453,6 @@ TEST_F(MeshTest, VertexAnimationBlendsBetweenFramesAtFractionalTimes)
     evo::SectionFile file(w.Buffer());
     CVAnimObject object(context_.get());
     ASSERT_EQ(object.Read(file.handle()), 1);
-    uint32_t vertices = 0, triangles = 0, animations = 0;
-    object.GetCounts(&vertices, &triangles, &animations);
-    EXPECT_EQ(vertices, 8u);
-    EXPECT_EQ(triangles, 2u);
-    EXPECT_EQ(animations, 2u);
 
     CVertexAnim* anim = object.First();
     struct Case {

@@ -86,36 +86,6 @@ TEST_F(PrimitivesTest, LineInTheCallersWorldOrInTheIdentity)
     ExpectStatesKept();
 }
 
-TEST_F(PrimitivesTest, TexturedRectangleSpansTheWholeTexture)
-{
-    DrawTexturedRect2D(10, 20, 30, 40, 0.5f, 0.25f, 0xFF808080u, &page);
-    ASSERT_EQ(gfx->draws.size(), 1u);
-    const scene::DrawRecord& fan = gfx->draws[0];
-    EXPECT_EQ(fan.type, plat::PT_TRIANGLEFAN);
-    EXPECT_EQ(fan.primitives, 2u);
-    EXPECT_EQ(fan.fvf, CRenderDevice::kScreenFvf);
-    const float expected[4][4] = {{10, 20, 0, 0}, {40, 20, 1, 0}, {40, 60, 1, 1}, {10, 60, 0, 1}};
-    for (uint32_t v = 0; v < 4; ++v) {
-        EXPECT_FLOAT_EQ(fan.F(v, 0), expected[v][0]) << v;
-        EXPECT_FLOAT_EQ(fan.F(v, 1), expected[v][1]) << v;
-        EXPECT_FLOAT_EQ(fan.F(v, 2), 0.5f);
-        EXPECT_FLOAT_EQ(fan.F(v, 3), 0.25f);
-        EXPECT_EQ(fan.U(v, 4), 0xFF808080u);
-        EXPECT_FLOAT_EQ(fan.F(v, 5), expected[v][2]) << v;
-        EXPECT_FLOAT_EQ(fan.F(v, 6), expected[v][3]) << v;
-    }
-    EXPECT_TRUE(Traced(PageLine()));
-    // Drawn in mode 2 with fog off, both given back.
-    EXPECT_TRUE(Traced(scene::RenderStateLineFor(plat::RS_FOGENABLE, 0)));
-    ExpectStatesKept();
-
-    // Without a page: no texture.
-    ClearRecords();
-    DrawTexturedRect2D(10, 20, 30, 40, 0.5f, 1.0f, 0xFF808080u, nullptr);
-    EXPECT_EQ(gfx->draws.size(), 1u);
-    EXPECT_TRUE(Traced("SetTexture 0 null"));
-}
-
 TEST_F(PrimitivesTest, TextureWindowIsScaledMovedAndTurnedAboutItsPivot)
 {
     // Scales that are not above 0 draw nothing.

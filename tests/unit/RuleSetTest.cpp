@@ -30,7 +30,7 @@ TEST(RuleSetTest, TableFromTheText) {
     ASSERT_EQ(set.stateCount, 3);
     ASSERT_EQ(set.ruleCount, 2);
     EXPECT_EQ(set.stateHashes[1], static_cast<int32_t>(CalcHashNoCase("walk slow")));
-    EXPECT_EQ(set.FindState(CalcHashNoCase("CROUCH")), 2);
+    EXPECT_EQ(set.stateHashes[2], static_cast<int32_t>(CalcHashNoCase("CROUCH")));
     const struct {
         int rule, state, next;
     } cases[] = {

@@ -267,19 +267,6 @@ TEST_F(ScreenEffectsTest, QuadsAndLines)
     EXPECT_EQ(gfx->draws[2].type, plat::PT_LINELIST);
 }
 
-TEST_F(ScreenEffectsTest, CaptionRisesAndEnds)
-{
-    effects.SetCaption(u"Hello", 1000);
-    clocks.Step(500);
-    effects.Draw();
-    ASSERT_GE(gfx->draws.size(), 1u);
-    EXPECT_FLOAT_EQ(gfx->draws[0].F(0, 1), 22.0f);  // f = 0.5: the box has reached its place
-    EXPECT_EQ(gfx->draws[0].U(0, 4) >> 24, 255u);
-    clocks.Step(600);
-    effects.Draw();
-    EXPECT_EQ(effects.IsCaptionActive(), 0);
-}
-
 TEST(FrameTextTest, TextThatWouldOverfillTheBufferIsDropped)
 {
     ClearDebugText();

@@ -31,7 +31,7 @@
 #include "SoundWriters.h"
 #include "StatsTestSupport.h"
 #include "media/camera/CameraManager.h"
-#include "media/camera/CameraSectionWriter.h"
+#include "tools/owcam/CameraSectionWriter.h"
 #include "media/sound/InformationBank.h"
 #include "media/sound/Sound.h"
 #include "media/sound/SoundBank.h"

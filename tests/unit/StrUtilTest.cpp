@@ -23,7 +23,7 @@ std::u16string FormatA(const char* format, ...) {
     std::vector<char16_t> buffer(4096, kGuard);
     va_list args;
     va_start(args, format);
-    WVsprintfA(buffer.data(), format, args);
+    WVsnprintfA(buffer.data(), buffer.size(), format, args);
     va_end(args);
     return Units(buffer.data());
 }
@@ -32,7 +32,7 @@ std::u16string FormatW(const char16_t* format, ...) {
     std::vector<char16_t> buffer(4096, kGuard);
     va_list args;
     va_start(args, format);
-    WVsprintf(buffer.data(), format, args);
+    WVsnprintf(buffer.data(), buffer.size(), format, args);
     va_end(args);
     return Units(buffer.data());
 }
@@ -97,20 +97,13 @@ TEST(StrUtil, RealPointersAreAboveTheResourceNumbers) {
 
 // ---- Wide strings ---------------------------------------------------------------------------
 
-TEST(StrUtil, CopyAppendAndLength) {
-    char16_t buffer[16];
+TEST(StrUtil, Length) {
     EXPECT_EQ(WStrLen(u""), 0u);
     EXPECT_EQ(WStrLen(u"abc"), 3u);
-    WStrCpy(buffer, u"ab");
-    WStrCat(buffer, u"cd");
-    EXPECT_EQ(Units(buffer), u"abcd");
-    WStrCat(buffer, u"");
-    EXPECT_EQ(Units(buffer), u"abcd");
-    WStrCpy(buffer, nullptr);
-    EXPECT_EQ(Units(buffer), u"");
+    EXPECT_EQ(WStrLen(nullptr), 0u);
 }
 
-TEST(StrUtil, NarrowWideConversions) {
+TEST(StrUtil, NarrowToWide) {
     char16_t wide[8];
     StrToWStr(wide, "a\xE9\xFF");
     // Zero-extended, unlike the formatters.
@@ -118,24 +111,6 @@ TEST(StrUtil, NarrowWideConversions) {
     EXPECT_EQ(wide[1], 0x00E9);
     EXPECT_EQ(wide[2], 0x00FF);
     EXPECT_EQ(wide[3], 0);
-
-    const char16_t source[] = {u'x', 0x263A, 0x00E9, 0};
-    char narrow[8];
-    WStrToStr(narrow, source);
-    EXPECT_EQ(std::string(narrow), std::string("x\x3A\xE9"));
-}
-
-TEST(StrUtil, WStrCatStrAppendsAtMost255Characters) {
-    std::vector<char16_t> buffer(400, kGuard);
-    WStrCpy(buffer.data(), u"<");
-    WStrCatStr(buffer.data(), "\xE9z");
-    EXPECT_EQ(Units(buffer.data()), u"<\u00E9z");
-
-    const std::string longText(300, 'k');
-    WStrCpy(buffer.data(), u"<");
-    WStrCatStr(buffer.data(), longText.c_str());
-    EXPECT_EQ(WStrLen(buffer.data()), 256u);
-    EXPECT_EQ(buffer[257], kGuard);
 }
 
 TEST(StrUtil, WStrNCpyPadsWithZerosAndMayLeaveNoTerminator) {
@@ -162,7 +137,7 @@ TEST(StrUtil, WStrNCpyPadsWithZerosAndMayLeaveNoTerminator) {
 TEST(WideFormat, PercentAfterNumber) {
     char16_t buffer[8];
     std::fill(std::begin(buffer), std::end(buffer), kGuard);
-    EXPECT_EQ(WSprintfA(buffer, "%d%%", 42), 0);
+    EXPECT_EQ(WSnprintfA(buffer, std::size(buffer), "%d%%", 42), 3u);
     EXPECT_EQ(buffer[0], u'4');
     EXPECT_EQ(buffer[1], u'2');
     EXPECT_EQ(buffer[2], u'%');
@@ -231,8 +206,8 @@ TEST(WideFormat, ResourceNumberForStringEndsTheOutput) {
         char16_t buffer[16];
         std::fill(std::begin(buffer), std::end(buffer), kGuard);
         const uintptr_t resource = 105;
-        if (narrow) WSprintfA(buffer, "AB%sCD%d", resource, 5);
-        else WSprintf(buffer, u"AB%sCD%d", resource, 5);
+        if (narrow) WSnprintfA(buffer, std::size(buffer), "AB%sCD%d", resource, 5);
+        else WSnprintf(buffer, std::size(buffer), u"AB%sCD%d", resource, 5);
         EXPECT_EQ(Units(buffer), u"AB");
         EXPECT_EQ(buffer[3], kGuard);
     }

@@ -123,14 +123,6 @@ TEST_F(TextRenderTest, PrintWrapsLinesAndRefusesOverlongText)
     ASSERT_EQ(ys.size(), 4u);
     EXPECT_FLOAT_EQ(ys[2], 36.0f);
     EXPECT_FLOAT_EQ(GlyphX()[2], 10.0f);
-
-    ClearRecords();
-    const std::string longText(1025, 'x');
-    EXPECT_EQ(text.Print(longText.c_str(), 0, 0), 1025);
-    EXPECT_TRUE(gfx->draws.empty());
-    EXPECT_EQ(text.Print(nullptr, 0, 0), 0);
-    EXPECT_EQ(text.Print("xy", 0, 0), 2);
-    EXPECT_EQ(gfx->draws.size(), 2u);
 }
 
 TEST_F(TextRenderTest, JustifiedLinesSpreadTheFreeWidthButTheLastIsLeftAligned)

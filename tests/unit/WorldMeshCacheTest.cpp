@@ -17,6 +17,7 @@
 #include "tests/unit/DynamicsLevelSupport.h"
 #include "tests/unit/WorldContactSupport.h"
 #include "tools/owenv/LevelWorld.h"
+#include "world/Environment.h"
 
 namespace worldmeshcachetest {
 
@@ -105,8 +106,8 @@ protected:
         record.flags = 7;
         ReferenceTriangles::s_filling = &triangles;
         ReferenceTriangles::s_record = &record;
-        DynCollideSphere(probeInstance.GetRoot(), FVEC3{at.x * 100.0f, at.y * 100.0f, at.z * 100.0f}, size * 200.0f,
-                         &ReferenceTriangles::Add, &record, 1.0f);
+        g_pEnvironment->CollideSphere(probeInstance.GetRoot(), FVEC3{at.x * 100.0f, at.y * 100.0f, at.z * 100.0f},
+                                      size * 200.0f, &ReferenceTriangles::Add, &record, 1.0f);
         if (triangles.polygonOf.empty()) return {};
         std::vector<void*> data;
         for (int p : triangles.polygonOf) data.push_back(&triangles.owners[static_cast<size_t>(p)]);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "media/camera/CameraSectionWriter.h"
+#include "tools/owcam/CameraSectionWriter.h"
 
 namespace camera_words {
 

@@ -13,7 +13,7 @@
 #include "Core/Hash.h"
 #include "Core/TimeSource.h"
 #include "media/camera/CameraManager.h"
-#include "media/camera/CameraSectionWriter.h"
+#include "tools/owcam/CameraSectionWriter.h"
 #include "tools/owcam/CameraSectionWords.h"
 #include "tools/toolargs/ToolArgs.h"
 #include "tools/owenv/LevelWorld.h"

@@ -17,8 +17,6 @@ bool BikeCommand(CBikeDynObject& bike, const std::string& what, const FVEC3& a, 
         bike.SetRidden(a.x != 0.0f ? 1 : 0);
     } else if (what == "rider") {
         bike.SetRider(a.x != 0.0f ? 1 : 0);
-    } else if (what == "hop") {
-        bike.Hop(static_cast<int>(a.x));
     } else if (what == "wheelie") {
         bike.SetFlags(a.x != 0.0f ? bike.GetFlags() | CBikeDynObject::kFlagWheelie
                                   : bike.GetFlags() & ~CBikeDynObject::kFlagWheelie);
@@ -66,7 +64,7 @@ void PrintBike(int now, const std::string& name, const CBikeDynObject& bike) {
     static const Named kNames[] = {
         {CDynObject::kFlagEnabled, "enabled"},          {CDynObject::kFlagDisabled, "disabled"},
         {CBikeDynObject::kFlagWasAwake, "awake"},       {CBikeDynObject::kFlagRidden, "ridden"},
-        {CBikeDynObject::kFlagWheelTouched, "wheels"},  {CBikeDynObject::kFlagHopArmed, "hop"},
+        {CBikeDynObject::kFlagWheelTouched, "wheels"},
         {CBikeDynObject::kFlagWheelie, "wheelie"},      {CBikeDynObject::kFlagLowProfile, "low"},
         {CBikeDynObject::kFlagSettled, "settled"},      {CBikeDynObject::kFlagCrashed, "crashed"},
         {CBikeDynObject::kFlagThrown, "thrown"},        {CBikeDynObject::kFlagRiderOn, "rider"},

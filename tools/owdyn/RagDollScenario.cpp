@@ -152,10 +152,9 @@ bool SoldierSet::Command(const std::string& what, const std::string& name, const
     }
     if (what == "takefree" || what == "take") {
         Take(*soldier, what == "take", a);
-    } else if (what == "force" || what == "rootforce" || what == "headforce") {
+    } else if (what == "force" || what == "headforce") {
         if (soldier->ragDoll != nullptr) {
             if (what == "force") soldier->ragDoll->AddForceToAll(a);
-            if (what == "rootforce") soldier->ragDoll->AddForceToRoot(a);
             if (what == "headforce") soldier->ragDoll->AddForce(a);
         }
     } else if (what == "handback") {

@@ -167,8 +167,6 @@ bool CarCommand(CWheeledDynObject& car, const Command& c) {
         car.ClosePart(static_cast<int8_t>(static_cast<int>(c.a.x)));
     } else if (c.what == "place") {
         car.SetPlacement(c.a, c.b);
-    } else if (c.what == "impulse") {
-        car.AddImpulse(c.a, c.b.x, nullptr);
     } else if (c.what == "wreck") {
         car.drive = 0.0f;
         car.Wreck();
@@ -280,8 +278,6 @@ bool TankCommand(CTankDynObject& tank, const Command& c) {
         tank.SetTrackDemand(c.a.x, c.a.y);
     } else if (c.what == "close") {
         tank.ClosePart(static_cast<int>(c.a.x));
-    } else if (c.what == "force") {
-        tank.ApplyForce(c.a, c.b.x, nullptr);
     } else if (c.what == "save") {
         BodyVehicleSaveRoundTrip(tank, [&tank] {
             FVEC3 linear, angular;
@@ -475,14 +471,7 @@ bool HeliCommand(CHeliDynObject& heli, const Command& c) {
     return true;
 }
 
-bool PlaneCommand(CPlaneDynObject& plane, const Command& c) {
-    if (c.what == "limits") {
-        plane.SetAttitudeLimits(c.a.x, c.a.y);
-    } else {
-        return FlyingCommand(plane, c);
-    }
-    return true;
-}
+bool PlaneCommand(CPlaneDynObject& plane, const Command& c) { return FlyingCommand(plane, c); }
 
 void PrintHeli(int now, const std::string& name, const CHeliDynObject& heli) {
     const FVEC3& at = heli.GetPosition();

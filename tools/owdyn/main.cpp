@@ -18,6 +18,43 @@
 
 namespace {
 
+const char* const kDynKindNames[DYN_KIND_COUNT] = {"car",   "bike",  "halftrack",     "train", "tank",
+                                                    "heli",  "plane", "drivableplane", "simple"};
+
+const char* DynKindName(int kind) { return kind >= 0 && kind < DYN_KIND_COUNT ? kDynKindNames[kind] : "?"; }
+
+// The kind of a name ("car", "bike", ...), or -1.
+int DynKindFromName(const char* name) {
+    for (int kind = 0; kind < DYN_KIND_COUNT; ++kind) {
+        if (std::strcmp(name, kDynKindNames[kind]) == 0) {
+            return kind;
+        }
+    }
+    return -1;
+}
+
+// The most wheels (or parts) a record of the kind holds; 0 when it has none.
+int MaxWheels(int kind) {
+    switch (kind) {
+    case DYN_CAR: return 6;
+    case DYN_BIKE: return 4;
+    case DYN_HALFTRACK:
+    case DYN_TRAIN:
+    case DYN_TANK: return 22;
+    case DYN_DRIVABLEPLANE: return 4;
+    default: return 0;
+    }
+}
+
+int MaxParts(int kind) {
+    switch (kind) {
+    case DYN_CAR:
+    case DYN_TANK: return 4;
+    case DYN_DRIVABLEPLANE: return 2;
+    default: return 0;
+    }
+}
+
 // One item of an order: "name=cell:type" with an optional version rule "@N" (from N on) or "<N"
 // (before N). Types: f, f3, f5 (floats), i, s (a token), q (a quoted string), Q (quoted from
 // version 1), g (a wheel-contact group of five, the middle three from version 5), d (a dropped
@@ -318,14 +355,14 @@ std::map<int, std::string> CellNames(int kind) {
         if (item.type.rfind("W:", 0) == 0) {
             names[item.cell] = "wheel count";
             const std::vector<Item> wheel = ParseOrder(WheelOrder(item.type.substr(2)));
-            for (int w = 0; w < CDynamicDataManager::MaxWheels(kind); ++w) {
+            for (int w = 0; w < MaxWheels(kind); ++w) {
                 add(wheel, WheelBase(kind) + kDynWheelCells * w, "wheel" + std::to_string(w) + ".");
             }
         } else if (item.type.rfind("P:", 0) == 0) {
             names[item.cell] = "part count";
             const std::vector<Item> part = ParseOrder(PartOrder(item.type.substr(2)));
             const int cells = kind == DYN_CAR ? kDynCarPartCells : kDynPartCells;
-            for (int p = 0; p < CDynamicDataManager::MaxParts(kind); ++p) {
+            for (int p = 0; p < MaxParts(kind); ++p) {
                 add(part, PartBase(kind) + cells * p, "part" + std::to_string(p) + ".");
             }
         }
@@ -387,11 +424,11 @@ void PrintUsage(std::FILE* to) {
         "       'at MS push NAME FX FY FZ [OX OY OZ]', 'at MS freeze NAME', 'at MS unfreeze NAME'; prints\n"
         "       position, tilt, speed, sleep, flags and the step's contacts per object.\n"
         "       'car NAME DYN X Y Z YAW' makes a car; its timed commands: throttle T, steer S, ride 0|1,\n"
-        "       open X Y Z (nearest part), close INDEX, place X Y Z AX AY AZ, impulse DX DY DZ STRENGTH,\n"
-        "       wreck, save (a save-and-restore round trip). A car's line prints position, rotation,\n"
+        "       open X Y Z (nearest part), close INDEX, place X Y Z AX AY AZ, wreck, save (a\n"
+        "       save-and-restore round trip). A car's line prints position, rotation,\n"
         "       speed, wheel spin, steering position, flags and the time since it was grounded.\n"
         "       'bike NAME DYN X Y Z YAW' makes a motorbike; its timed commands: throttle T, steer S KEEP,\n"
-        "       ride 0|1, rider 0|1, hop 1|0 (arm, then jump), wheelie 0|1, swerve SIDE, low 0|1,\n"
+        "       ride 0|1, rider 0|1, wheelie 0|1, swerve SIDE, low 0|1,\n"
         "       kick SIDE (0 stops), sweep MASK, place X Y Z AX AY AZ, wreck, save. A bike's line prints\n"
         "       position, rotation, speed, body speed, wheel spin, steering, lean, the flags by name and\n"
         "       the time since it was grounded.\n"
@@ -405,7 +442,7 @@ void PrintUsage(std::FILE* to) {
         "       the file with its line number (exit 1) and nothing runs.\n"
         "       'soldier NAME X Y Z' stands a soldier there, ready to become a rag-doll; its timed\n"
         "       commands: takefree VX VY VZ (a free rag-doll), take VX VY VZ (evicting the least recently\n"
-        "       used), force / rootforce / headforce FX FY FZ, handback 0|1 (with the pose), release. Its\n"
+        "       used), force / headforce FX FY FZ, handback 0|1 (with the pose), release. Its\n"
         "       line prints body 0's position, the heading, on-ground, at-rest, root-axis-down, the flags\n"
         "       and the contacts.\n"
         "\n"

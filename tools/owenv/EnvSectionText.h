@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Core/Hash.h"
-#include "media/camera/CameraSectionWriter.h"
+#include "tools/owcam/CameraSectionWriter.h"
 #include "tools/moviewriter/MovieListWriter.h"
 #include "tools/owenv/EnvRecords.h"
 

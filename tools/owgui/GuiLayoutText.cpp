@@ -3,7 +3,7 @@
 // decimal or 0x hex; object ids are a quoted name (hashed for the file's version) or a number.
 #include "tools/owgui/GuiLayout.h"
 
-#include "Core/HashSolve.h"
+#include "tools/owhash/HashSolve.h"
 
 #include <cmath>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Core/Hash.h"
-#include "Core/HashSolve.h"
+#include "tools/owhash/HashSolve.h"
 #include "Core/MemTrack.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "media/camera/CameraSectionWriter.h"
+#include "tools/owcam/CameraSectionWriter.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "Core/HashSolve.h"
+#include "tools/owhash/HashSolve.h"
 
 #include <bitset>
 #include <vector>
