@@ -15,7 +15,7 @@
 #include "media/cutscene/LevelMovies.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOManager.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/LevelObjectSetUp.h"
 #include "render/Lights.h"
 #include "render/RenderDevice.h"
 #include "render/SurfaceManager.h"
