@@ -105,13 +105,9 @@ CTexturePage* GetUniformBumpTexture(const CHLOGrunt* soldier, const CHLOInventor
 
 void PrepareUniformLook(CHLOGrunt* soldier, const CHLOInventory* item)
 {
-    PrepareUniformStatLook(soldier, item != nullptr ? item->uniform : nullptr);
-}
-
-void PrepareUniformStatLook(CHLOGrunt* soldier, const UniformStat* uniform)
-{
     using namespace uniforms;
     const FaceStat* face = SoldierFace(soldier);
+    const UniformStat* uniform = item != nullptr ? item->uniform : nullptr;
     if (face == nullptr || uniform == nullptr) return;
     ++g_uniformPreparations;
     const std::string texture = UniformTextureName(*face, *uniform);
