@@ -1,7 +1,8 @@
 // The statistics tables: ScanRow over the rows of the demo "Weaps.txt" (74 columns) against the C
 // library's sscanf with the same format on the same rows in the same run (goal: ScanRow within 2
-// times sscanf's time), and the whole 23-table load of the demo data through the shell's table
-// loop and the file layer.
+// times sscanf's time), the whole 23-table load of the demo data through the shell's table loop and
+// the file layer, and a "Weaps.txt" of a million blank lines (goal: under a second and 50 MB, as
+// for `owstats dump` of such a file: the load's cost follows the rows, not the line feeds).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -142,6 +143,20 @@ void BM_GameDataTables(benchmark::State& state)
     if (!loaded) state.SkipWithError("the demo tables did not load");
 }
 BENCHMARK(BM_GameDataTables)->Unit(benchmark::kMicrosecond);
+
+void BM_BlankWeaponTable(benchmark::State& state)
+{
+    const std::string text(1000000, '\n');
+    SetDebugMessageSink(&Quiet, nullptr);
+    for (auto _ : state) {
+        // No row holds the fist the table must have: the load refuses, having read everything.
+        benchmark::DoNotOptimize(RunStatReader("loadWeaponStats", text.data(), static_cast<uint32_t>(text.size()), -1));
+        state.counters["records"] = static_cast<double>(g_weaponStats.count);
+        statsShutDown();
+    }
+    SetDebugMessageSink(nullptr, nullptr);
+}
+BENCHMARK(BM_BlankWeaponTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

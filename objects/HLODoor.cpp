@@ -16,12 +16,12 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
+#include "world/EnvInstance.h"
 #include "objects/Stats.h"
 #include "objects/StatNames.h"
 #include "objects/Unit.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
-#include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/NoiseEventManager.h"
@@ -112,6 +112,7 @@ CHLODoor::CHLODoor(const _HLODEF& def, const StatHead* stat) : CHLO(def, stat)
     // and key switches and the key names.
     ZoneSourceId = static_cast<uint32_t>(def.KindParam(HLOKP_LINKEDINSTANCE).i);
     LinkedDoorId = def.ExtraValue;
+    if (Instance != nullptr) ModelReference = static_cast<int32_t>(Instance->renderInfo.effectIndex);
     SwingPoint = Position;
     OpenRotation = ClosedRotation;
     uint32_t initial = 0;

@@ -141,6 +141,10 @@ public:
     // The zone roots of the two sides (the own instance's, and the other side's).
     CEnvInstance* ZoneRoots[2] = {nullptr, nullptr};
     uint32_t NextBumpSoundTime = 0;
+    // The index the environment file gave the door's instance (-1 none), and the child of the
+    // door's root instance that carries the same index, found once the file is read.
+    int32_t ModelReference = -1;
+    CEnvInstance* ReferencedChild = nullptr;
 
 private:
     // A restored door's movement share and auto-close time left, made absolute at its next update.

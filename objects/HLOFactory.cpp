@@ -263,6 +263,7 @@ void ReportPendingOperation(const char* operation, const char* issue)
 {
     if (hlofactory::s_reportedPending.find(std::string_view(operation)) != hlofactory::s_reportedPending.end()) return;
     hlofactory::s_reportedPending.emplace(operation);
-    TraceStandInCall("objects", "%s not built yet (%s issue)", operation, issue);
+    // Listed under the issue that owns the operation: the stand-ins in use name who is awaited.
+    TraceStandInCall(issue, "%s not built yet (%s issue)", operation, issue);
     DebugMessage("%s not built yet (%s issue)", operation, issue);
 }

@@ -62,5 +62,6 @@ void InstallHLOTypeCallbacks();
 void ResolveLevelStatModels();
 // Lets the once-per-load reports (plain objects, pending operations) be made again.
 void ResetHLOFactoryReports();
-// Reports once per load that an operation of a Part built by a later issue was asked for.
+// Reports once per load that an operation of a Part built by a later issue was asked for; the
+// stand-ins in use list it under that issue's name.
 void ReportPendingOperation(const char* operation, const char* issue);

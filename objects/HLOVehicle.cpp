@@ -40,6 +40,18 @@ int32_t MagazineRounds(int32_t magazines, int32_t perMagazine)
     return static_cast<int32_t>(std::min<int64_t>(rounds, 254));
 }
 
+// A node's flag that marks it hierarchical: the turret turns it as a whole.
+constexpr uint32_t kHierarchicalNode = 0x2;
+
+// The first node of the model whose parent is the given node; null when there is none.
+CEnvObject* ChildNodeOf(CEnvObject* model, const CEnvObject* parent)
+{
+    if (parent == nullptr) return nullptr;
+    for (CEnvObject* node = model; node != nullptr; node = node->nextNode)
+        if (node->parentNode == parent) return node;
+    return nullptr;
+}
+
 }  // namespace hlovehicle
 
 // ---- Construction ----
@@ -156,7 +168,6 @@ void CHLOVehicle::MakeWeapons(const _HLODEF& def)
     WeaponCount = std::min<int32_t>(vstat->weaponSlots, kStatItemSlots);
     MEM_OWNER("hloVehicle", "CHLOVehicle::MakeWeapons");
     Weapons = new CHLO*[static_cast<size_t>(WeaponCount)]();
-    WeaponRounds.assign(static_cast<size_t>(WeaponCount), 0);
     const bool animated = (Instance->stateFlags & INSTS_ANIMATED) != 0;
     if (!animated) DebugMessage("Not anim - vehicle %s", vstat->name);
     if (WeaponCount > kVehicleMaxMounts)
@@ -175,22 +186,34 @@ void CHLOVehicle::MakeWeapons(const _HLODEF& def)
         if (g_pEnvironment == nullptr || g_pEnvironment->FindOrLoadModel(-1, weapon->modelName) == nullptr)
             DebugMessage("Unable to find model %s", weapon->modelName);
         Weapons[i] = g_pHLOManager->CreateHLO(*record);
-        if (vstat->weaponCounts[i] > 0)
-            WeaponRounds[static_cast<size_t>(i)] = MagazineRounds(vstat->weaponCounts[i], weapon->roundsPerMagazine);
-        if (i >= kVehicleMaxMounts) continue;
-        // The yaw and pitch entries of the mount name the weapon's connector.
-        CNodeOverride& yaw = TurretNodes.entries[2 * i];
-        CNodeOverride& pitch = TurretNodes.entries[2 * i + 1];
-        yaw.nodeHash = pitch.nodeHash = weapon->holdNodeHash;
-        yaw.active = pitch.active = 1;
-        yaw.matrix.Identity();
-        pitch.matrix.Identity();
+        // The gun holds all its magazines: the statistic's count of them, held to 254 rounds.
+        if (vstat->weaponCounts[i] > 0) {
+            if (CHLOWeapon* gun = AsWeapon(Weapons[i]))
+                gun->quantity = static_cast<uint32_t>(MagazineRounds(vstat->weaponCounts[i], weapon->roundsPerMagazine));
+        }
+        // On an animated model the gun hangs on its connector; a node under the connector is the
+        // gun's mount, and a hierarchical mount is the node the turret turns.
+        uint32_t yawNode = weapon->holdNodeHash;
         if (animated) {
             auto* anim = static_cast<CAnimInstance*>(Instance);
             const int connector = anim->FindConnector(weapon->holdNodeHash);
             if (connector >= 0 && Weapons[i] != nullptr && Weapons[i]->Instance != nullptr)
                 anim->AttachToConnector(connector, Weapons[i]->Instance->object);
+            CEnvObject* const mount = connector >= 0 ? ChildNodeOf(anim->object, anim->GetConnectorNode(connector)) : nullptr;
+            if (mount != nullptr && i < kVehicleMaxMounts) {
+                WeaponMounts[i] = mount;
+                if ((mount->objectFlags & kHierarchicalNode) != 0) yawNode = mount->nameHash;
+            }
         }
+        if (i >= kVehicleMaxMounts) continue;
+        // The yaw entry names the mount (or the connector), the pitch entry the weapon's connector.
+        CNodeOverride& yaw = TurretNodes.entries[2 * i];
+        CNodeOverride& pitch = TurretNodes.entries[2 * i + 1];
+        yaw.nodeHash = yawNode;
+        pitch.nodeHash = weapon->holdNodeHash;
+        yaw.active = pitch.active = 1;
+        yaw.matrix.Identity();
+        pitch.matrix.Identity();
     }
     for (int32_t i = 0; i + 1 < std::min(WeaponCount, kVehicleMaxMounts); ++i)
         for (int32_t j = i + 1; j < std::min(WeaponCount, kVehicleMaxMounts); ++j)

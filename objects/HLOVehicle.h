@@ -541,8 +541,6 @@ public:
     uint32_t BrakeLightsLit = 0;
     float HeadingChange = 0.0f;
     float LastHeading = 0.0f;
-    // Each weapon's round count (the weapon kind takes it over when it is built).
-    std::vector<int32_t> WeaponRounds;
     // The last movement rule asked for.
     int32_t LastRequestedAction = -1;
     // The last engine-sound reading (gear, fraction, pitch, skid pitch) the frame made.

@@ -72,6 +72,8 @@ public:
     uint32_t looseRounds = 0;
     uint32_t shotCounter = 0;
     uint8_t spareByte = 0;
+    // The level light the level start bound to this weapon's muzzle (-1 none).
+    int32_t muzzleLightSlot = -1;
 
 private:
     CHLOWeapon(const StatHead* stat, int32_t id);

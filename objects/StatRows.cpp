@@ -6,30 +6,46 @@
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
 
+namespace statrows {
+// Spaces, tabs and carriage returns only.
+bool IsBlank(const char* from, const char* to)
+{
+    for (const char* c = from; c < to; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r') return false;
+    }
+    return true;
+}
+}  // namespace statrows
+
 CStatRows::CStatRows(const char* file, const char* text, uint32_t length)
     : m_file(file), m_text(text), m_end(text ? text + length : nullptr), m_next(text)
 {
-    for (const char* p = m_text; p && p < m_end; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(m_end - p)));
-        if (!p) break;
-        ++m_count;
+    // Only lines that hold something count: a file of blank lines asks for no records.
+    for (const char* p = m_text; p && p < m_end;) {
+        const char* lineFeed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(m_end - p)));
+        if (!lineFeed) break;
+        if (!statrows::IsBlank(p, lineFeed)) ++m_count;
+        p = lineFeed + 1;
     }
 }
 
 bool CStatRows::Next()
 {
-    if (!m_next || m_next >= m_end) return false;
-    const char* lineFeed = static_cast<const char*>(std::memchr(m_next, '\n', static_cast<size_t>(m_end - m_next)));
-    if (!lineFeed) {
-        DebugMessage("%s: last line has no line end and is not read", m_file);
-        m_next = m_end;
-        return false;
+    while (m_next && m_next < m_end) {
+        const char* lineFeed = static_cast<const char*>(std::memchr(m_next, '\n', static_cast<size_t>(m_end - m_next)));
+        if (!lineFeed) {
+            if (!statrows::IsBlank(m_next, m_end)) DebugMessage("%s: last line has no line end and is not read", m_file);
+            m_next = m_end;
+            return false;
+        }
+        m_row = m_next;
+        m_rowEnd = lineFeed;
+        m_next = lineFeed + 1;
+        ++m_line;
+        // A blank line is no row: it is neither counted nor scanned (nor reported as short).
+        if (!statrows::IsBlank(m_row, m_rowEnd)) return true;
     }
-    m_row = m_next;
-    m_rowEnd = lineFeed;
-    m_next = lineFeed + 1;
-    ++m_line;
-    return true;
+    return false;
 }
 
 bool CStatRows::Scanv(const char* format, const ScanArg* args, size_t count)

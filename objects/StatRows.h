@@ -16,9 +16,10 @@
 // a vocabulary anyway.
 constexpr size_t kStatWordSize = 64;
 
-// The rows of one table's text. The record count is the number of line feeds; each row is the
-// text up to the next line feed, scanned within that line only, and a last line without a line
-// feed is not read (reported).
+// The rows of one table's text. The record count is the number of lines ending in a line feed
+// that hold more than blanks; each row is the text up to the next line feed, scanned within that
+// line only; blank lines are passed over, and a last line without a line feed is not read
+// (reported).
 class CStatRows {
 public:
     static constexpr size_t kMaxColumns = 80;

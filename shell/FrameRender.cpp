@@ -9,7 +9,7 @@
 #include "player/LocalPlayer.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/PlayerObject.h"
 #include "player/PlayerCamera.h"
 #include "player/PlayerShareTimer.h"
 #include "player/LocalPlayer.h"

@@ -8,7 +8,7 @@
 #include "Core/Files.h"
 #include "Core/MemBuffers.h"
 #include "Core/ServiceTrace.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/LevelObjectSetUp.h"
 #include "objects/Stats.h"
 #include "player/SaveLoadPrompt.h"
 #include "world/SwitchStats.h"
@@ -104,7 +104,10 @@ const char* StatModelCallback(const UnitCreationRecord* record) {
         }
         mesh = itemUniformMesh(statName, own, kStatItemSlots);
     }
-    std::snprintf(modelName, sizeof modelName, "%s_%s", body ? body : "", mesh ? mesh : "");
+    // A unit without a face's body or without a uniform has no body mesh to name: the reader keeps
+    // the model the record names rather than one that does not exist (the unit would be lost).
+    if (body == nullptr || body[0] == '\0' || mesh == nullptr || mesh[0] == '\0') return nullptr;
+    std::snprintf(modelName, sizeof modelName, "%s_%s", body, mesh);
     return modelName;
 }
 

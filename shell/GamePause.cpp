@@ -5,7 +5,7 @@
 #include "render/ScreenEffects.h"
 #include "world/Environment.h"
 #include "ai/DetectionMonitor.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/PlayerObject.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "shell/GameLinks.h"

@@ -38,7 +38,6 @@
 #include "objects/PlayLevelSettings.h"
 #include "objects/TraceMarks.h"
 #include "objects/HLOCritter.h"
-#include "objects/ObjectsStandIn.h"
 #include "objects/Stats.h"
 #include "platform/os/Os.h"
 #include "player/AnimSlots.h"

@@ -24,7 +24,7 @@
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
 #include "objects/HLOCritter.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/PlayerObject.h"
 #include "objects/TraceMarks.h"
 #include "platform/window/Window.h"
 #include "player/LevelEvents.h"

@@ -15,7 +15,7 @@
 #include "media/cutscene/LevelMovies.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOManager.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/LevelObjectSetUp.h"
 #include "render/Lights.h"
 #include "render/RenderDevice.h"
 #include "render/SurfaceManager.h"
@@ -127,12 +127,6 @@ void LoadSharedModels() {
     if (g_pPropPool != nullptr && shard != nullptr) g_pPropPool->SetDefaultDebris(shard);
 }
 
-// The model callback sees only the units the objects subsystem knows in the reader's records.
-const char* UnitModelSubstitution(_HLODEF* record) {
-    UnitCreationRecord unit;
-    return UnitRecordFromHLODef(record, &unit) ? StatModelCallback(&unit) : nullptr;
-}
-
 int Load(const char* fileName) {
     if (g_pEnvironment == nullptr || fileName == nullptr) return 0;
     g_loadingStep = 0;
@@ -173,8 +167,8 @@ int Load(const char* fileName) {
     // its records copy what they need.
     MEM_OWNER("LevelEnvironment", "LoadEnvironment");
     g_pDynamicDataManager = new CDynamicDataManager;
-    g_pEnvironment->Read(&cursor, text + length, &CreateHLOFromEnvironment, &environmentLoadingBar,
-                         &UnitModelSubstitution, keepWorld);
+    g_pEnvironment->Read(&cursor, text + length, &CreateHLOFromEnvironment, &environmentLoadingBar, nullptr,
+                         keepWorld);
     delete g_pDynamicDataManager;
     g_pDynamicDataManager = nullptr;
     if (g_pRegionManager != nullptr) g_pRegionManager->ArrayFromList(0);
@@ -192,7 +186,6 @@ int Load(const char* fileName) {
     delete[] text;
     FpuSetControlWord(callerFpu);
 
-    RunDeferredSetUps();
     BindHLOModelReferences();
     kept.muzzleFlash = g_pEnvironment->FindOrLoadModel(-1, "MuzzleFlash");
     if (kept.muzzleFlash == nullptr) DebugMessage("Unable to find model %s", "MuzzleFlash");

@@ -35,7 +35,6 @@
 #include "platform/os/Os.h"
 #include "objects/PlayLevelSettings.h"
 #include "objects/HLOCritter.h"
-#include "objects/ObjectsStandIn.h"
 #include "objects/Stats.h"
 #include "objects/Uniforms.h"
 #include "player/LevelTable.h"

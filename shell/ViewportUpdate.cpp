@@ -3,7 +3,7 @@
 #include "Core/ServiceTrace.h"
 #include "ai/nav/Router.h"
 #include "media/camera/CameraManager.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/PlayerObject.h"
 #include "player/PlayerCamera.h"
 #include "render/RenderCamera.h"
 #include "shell/Kelm.h"

@@ -4,7 +4,7 @@
 #include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HUDUnitReads.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/PlayerObject.h"
 #include "player/SaveLoadPrompt.h"
 #include "render/ScreenEffects.h"
 #include "shell/Cheat.h"

@@ -16,7 +16,7 @@
 #include "ScreenTestSupport.h"
 #include "media/sound/Sound.h"
 #include "SoldierKitSupport.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/PlayerObject.h"
 #include "player/LevelTable.h"
 #include "player/SaveLoadPrompt.h"
 #include "render/RenderDevice.h"
@@ -356,10 +356,7 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
     // The player's soldier: its life and its movement state.
     soldierkit::SoldierKit kit;
     CHLOGrunt* soldier = kit.Soldier(0);
-    LocalPlayerUnitState playerUnit;
-    playerUnit.unit = soldier;
-    playerUnit.active = 1;
-    g_objectsStandIn.localPlayerUnits = {playerUnit};
+    g_localPlayers[0].controlledUnit = soldier;
     struct Unit {
         float life;
         int32_t movementState;
@@ -410,13 +407,12 @@ TEST_F(GameScreensTest, ThePauseMenuRefusesSavingWhereItMust) {
         EXPECT_EQ(g_saveLoadPrompt.state != 0, !c.refused) << c.what;
     }
     // Without a unit of the local player (between levels) only the mission's own rules count.
-    g_objectsStandIn.localPlayerUnits.clear();
+    g_localPlayers[0].controlledUnit = nullptr;
     soldier->Life = 0.0f;
     soldier->MovementState = 136;
     mission.outcome = MO_RUNNING;
     mission.saveCount = 0;
     EXPECT_FALSE(IsSavingRefused());
-    g_objectsStandIn = ObjectsStandInAnswers{};
     g_cheatFlagA = 0;
     g_pLevelTable = savedLevel;
 }

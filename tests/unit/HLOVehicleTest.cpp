@@ -206,8 +206,8 @@ TEST_F(VehicleTest, CrewWeaponsMagazinesAndTheCameraComeFromTheStatistics) {
     EXPECT_EQ(six->GetWeaponIndex(six->GetWeapon(5)), 5);
     for (int entry = 0; entry < 10; ++entry) EXPECT_EQ(six->TurretNodes.entries[entry].active, 1) << entry;
     EXPECT_EQ(reports.Count("Maximum of 5 weapons can be controlled for vehicle SixGun"), 1u);
-    EXPECT_EQ(six->WeaponRounds[0], 254) << "100 magazines of 4 rounds are held to 254";
-    EXPECT_EQ(six->WeaponRounds[1], 4);
+    EXPECT_EQ(AsWeapon(six->GetWeapon(0))->quantity, 254u) << "100 magazines of 4 rounds are held to 254";
+    EXPECT_EQ(AsWeapon(six->GetWeapon(1))->quantity, 4u);
     ASSERT_NE(six->Crew, nullptr);
     EXPECT_EQ(six->GetCrewSize(), 4);
     EXPECT_NE(six->UnitStateFlags & UNITF_VEHICLEBOARDABLE, 0u);

@@ -7,7 +7,7 @@
 
 #include "Core/ServiceTrace.h"
 #include "objects/HLO.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/PlayerObject.h"
 #include "shell/CastRayAlong.h"
 #include "shell/GameLinks.h"
 #include "shell/LevelCallbacks.h"

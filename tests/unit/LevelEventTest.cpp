@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Core/EventLog.h"
 #include "OsTestSupport.h"
 #include "objects/HLOManager.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/HLOGrunt.h"
+#include "objects/PlayerObject.h"
+#include "player/LocalPlayer.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/script/LevelModule.h"
@@ -60,7 +63,7 @@ protected:
     }
     ~LevelEventTest() override {
         g_pLevelTable = nullptr;
-        g_objectsStandIn = ObjectsStandInAnswers{};
+        g_localPlayers[0].controlledUnit = nullptr;
     }
     static std::vector<int> Codes() {
         std::vector<int> codes;
@@ -151,12 +154,14 @@ TEST_F(LevelEventTest, ASightingAnsweredAtOnceIsNotAskedAgain) {
     // The music step asks the first question only.
     g_seen.clear();
     g_answers.clear();
-    g_objectsStandIn.playerUnitId = 5;
+    const std::unique_ptr<CHLOGrunt> player(CHLOGrunt::MakeBare(0, 5, 100.0f));
+    g_localPlayers[0].controlledUnit = player.get();
     EXPECT_FLOAT_EQ(musicIntensityFor(), 1.0f);
     EXPECT_EQ(Codes(), (std::vector<int>{37}));
     EXPECT_EQ(g_seen[0].words, (std::vector<int>{5, -1, 0, 0}));
     g_answers[EvSighting::code] = {{EvSighting::answer, 1}};
     EXPECT_FLOAT_EQ(musicIntensityFor(), 2.5f);
+    g_localPlayers[0].controlledUnit = nullptr;
 }
 
 TEST_F(LevelEventTest, TheMovieEndHandsTheLevelPointersAndTheNameWhole) {

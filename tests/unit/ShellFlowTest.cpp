@@ -18,6 +18,7 @@
 #include "Core/MemTrack.h"
 #include "Core/ServiceTrace.h"
 #include "OsTestSupport.h"
+#include "SoldierKitSupport.h"
 #include "GameWindowTestSupport.h"
 #include "AlarmMonitorSupport.h"
 #include "ai/nav/RouteMarker.h"
@@ -39,7 +40,8 @@
 #include "media/movie/OverlaySpriteList.h"
 #include "media/movie/SpeechQueue.h"
 #include "objects/DoorTables.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/LevelObjectSetUp.h"
+#include "objects/PlayerObject.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
@@ -110,7 +112,7 @@ protected:
         g_stageSequencer.ClearStage();
         g_stageSequencer.EndParts();
         g_stageSequencer.SetRequest(SR_NONE);
-        g_objectsStandIn = ObjectsStandInAnswers{};
+        for (CLocalPlayer& player : g_localPlayers) player.controlledUnit = nullptr;
         KeyActionsReset();
         setStartUpFailurePoint("");
         ServiceTraceStart();
@@ -844,7 +846,8 @@ TEST_F(ShellFlowTest, MusicIntensityFollowsTheAlarmAndTheLevelUnlessMuted) {
         int32_t alarm;
         float intensity;
     };
-    g_objectsStandIn.playerUnitId = 5;
+    soldierkit::SoldierKit kit;
+    g_localPlayers[0].controlledUnit = kit.Soldier(0);
     // The level's monitor in an alarm that no unit hunts the player in (no unit has him as its
     // target, and no behaviour chases yet).
     alarmmonitor::ScopedAlarm alarm(0, 1, 0.5f);
@@ -859,6 +862,7 @@ TEST_F(ShellFlowTest, MusicIntensityFollowsTheAlarmAndTheLevelUnlessMuted) {
     updateMusicIntensity();
     EXPECT_FLOAT_EQ(g_pSoundManager->GetMusicIntensity().Get(), 3.5f) << "a muted script leaves it";
     g_scriptMusicMute = 0;
+    g_localPlayers[0].controlledUnit = nullptr;
 }
 
 TEST_F(ShellFlowTest, APlayerOutOfPlayShowsTheMissionStateOnce) {
@@ -866,14 +870,15 @@ TEST_F(ShellFlowTest, APlayerOutOfPlayShowsTheMissionStateOnce) {
     StartGame();
     StartChosenLevel("LevelTest.dll");
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
-    g_objectsStandIn.playerUnitId = 3;
-    g_objectsStandIn.playerOutOfPlay = 1;
+    soldierkit::SoldierKit kit;
+    g_localPlayers[0].controlledUnit = kit.Soldier(0, 0.0f);
     ServiceTraceStart();
     RunFrames(3);
     EXPECT_EQ(g_pMission->state, 1);
     int shown = 0;
     for (const std::string& line : ServiceTraceLines()) shown += line == "ShowMissionStateScreen";
     EXPECT_EQ(shown, 1);
+    g_localPlayers[0].controlledUnit = nullptr;
 }
 
 TEST_F(ShellFlowTest, TheOutcomeTimerPausesTheGameAndFadesTheSound) {
@@ -918,14 +923,13 @@ TEST_F(ShellFlowTest, ATimedRunWhoseTimeIsUpTellsTheLevelEveryFrame) {
 
 TEST_F(ShellFlowTest, ANearMissSoundsForTheFirstLivingPlayerAShooterOfAnotherSideMissed) {
     StartGame();
-    // Three units: players 0 and 1 on side 0, an enemy on side 1.
-    struct Unit : CHLO {
-        explicit Unit(uint8_t side) : CHLO(HLOT_SOLDIER, side, -1) {}
-    };
-    const Unit side0a(0), side0b(0), side1(1);
-    const CHLO* player0 = &side0a;
-    const CHLO* player1 = &side0b;
-    const CHLO* enemy = &side1;
+    // Three soldiers: players 0 and 1 on side 0 (player 0's head far away), an enemy on side 1.
+    soldierkit::SoldierKit kit;
+    CHLOGrunt* const player0 = kit.Soldier(0, 100.0f, 100, FVEC3{5000.0f, 0.0f, 0.0f});
+    const CHLO* player1 = kit.Soldier(0, 100.0f, 100, FVEC3{0.0f, 100.0f, 0.0f});
+    const CHLO* enemy = kit.Soldier(1);
+    g_localPlayers[1].controlledUnit = const_cast<CHLO*>(player1);
+    g_localPlayers[0].controlledUnit = player0;
     TestProjectilePool pool;
     CProjectile* shot = pool.FireBlank();
     ASSERT_NE(shot, nullptr);
@@ -951,8 +955,7 @@ TEST_F(ShellFlowTest, ANearMissSoundsForTheFirstLivingPlayerAShooterOfAnotherSid
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_objectsStandIn.localPlayerUnits = {{player0, c.player0Active, 0, FVEC3{5000.0f, 0.0f, 0.0f}},
-                                             {player1, 1, 0, FVEC3{0.0f, 100.0f, 0.0f}}};
+        player0->Life = c.player0Active != 0 ? 100.0f : 0.0f;
         // The shot's last step crosses x = 0 at the given height above the head.
         shot->previousPosition = FVEC3{-300.0f, 100.0f + c.passAt, 0.0f};
         shot->position = FVEC3{300.0f, 100.0f + c.passAt, 0.0f};
@@ -965,6 +968,8 @@ TEST_F(ShellFlowTest, ANearMissSoundsForTheFirstLivingPlayerAShooterOfAnotherSid
             EXPECT_FLOAT_EQ(at->x, 300.0f) << "the sound plays where the shot is";
         }
     }
+    g_localPlayers[0].controlledUnit = nullptr;
+    g_localPlayers[1].controlledUnit = nullptr;
 }
 
 TEST_F(ShellFlowTest, TheFreeLookTurnsByTheFramesMouseMovement) {
@@ -1045,16 +1050,18 @@ TEST_F(ShellFlowTest, AFrameDrawsEachViewportThenTheScreenLayersInOrder) {
     EXPECT_GT(ServiceTraceFind("FrameEffects"), world);
 
     // The body's states after the frame are the ones it had before, whatever they were.
-    CEnvInstance body;
-    g_objectsStandIn.localPlayerUnits = {{nullptr, 1, 0, FVEC3{}, &body}};
-    g_objectsStandIn.localPlayerUnits[0].unit = reinterpret_cast<const CHLO*>(uintptr_t{0x10});
+    soldierkit::SoldierKit kit;
+    CHLO* const player = kit.Soldier(0);
+    CEnvInstance& body = *player->Instance;
+    CHLO* const levelsPlayer = g_localPlayers[0].controlledUnit;
+    g_localPlayers[0].controlledUnit = player;
     const uint32_t stateFlags[] = {0u, INSTF_NOCOLLIDE, INSTF_DISABLED, INSTF_NOCOLLIDE | INSTF_DISABLED};
     for (const uint32_t before : stateFlags) {
         body.flags = before;
         renderFrame(1);
         EXPECT_EQ(body.flags & (INSTF_NOCOLLIDE | INSTF_DISABLED), before);
     }
-    g_objectsStandIn.localPlayerUnits.clear();
+    g_localPlayers[0].controlledUnit = levelsPlayer;
 
     // Paused: no tracers, emitters or particles.
     setGamePaused(1, 0);
@@ -1084,10 +1091,10 @@ TEST_F(ShellFlowTest, AFirstPersonCameraHidesThePlayersBodyForItsOwnViewportOnly
     splitScreenInTwoForCameraTests();
     InitialiseViewportCameras();
     ASSERT_NE(g_pViewportCameras[1], nullptr);
-    CEnvInstance bodies[2];
-    g_objectsStandIn.localPlayerUnits = {{nullptr, 1, 0, FVEC3{}, &bodies[0]}, {nullptr, 1, 0, FVEC3{}, &bodies[1]}};
-    g_objectsStandIn.localPlayerUnits[0].unit = reinterpret_cast<const CHLO*>(uintptr_t{0x10});
-    g_objectsStandIn.localPlayerUnits[1].unit = reinterpret_cast<const CHLO*>(uintptr_t{0x20});
+    soldierkit::SoldierKit kit;
+    CHLO* const players[2] = {kit.Soldier(0), kit.Soldier(0)};
+    CEnvInstance* const bodies[2] = {players[0]->Instance, players[1]->Instance};
+    for (int v = 0; v < 2; ++v) g_localPlayers[v].controlledUnit = players[v];
 
     // Each eye mode in turn on one viewport while the other follows the player.
     struct Case {
@@ -1101,8 +1108,8 @@ TEST_F(ShellFlowTest, AFirstPersonCameraHidesThePlayersBodyForItsOwnViewportOnly
     };
     for (const Case& c : cases) {
         for (int v = 0; v < 2; ++v) g_pViewportCameras[v]->SetMode(c.modes[v]);
-        bodies[0].flags = 0;
-        bodies[1].flags = INSTF_NOCOLLIDE;
+        bodies[0]->flags = 0;
+        bodies[1]->flags = INSTF_NOCOLLIDE;
         ServiceTraceStart();
         renderFrame(1);
         for (int v = 0; v < 2; ++v) {
@@ -1116,10 +1123,10 @@ TEST_F(ShellFlowTest, AFirstPersonCameraHidesThePlayersBodyForItsOwnViewportOnly
             EXPECT_LT(ServiceTraceFind(hide.c_str()), ServiceTraceFind(world.c_str()));
             EXPECT_LT(ServiceTraceFind(world.c_str()), ServiceTraceFind(show.c_str()));
         }
-        EXPECT_EQ(bodies[0].flags & (INSTF_NOCOLLIDE | INSTF_DISABLED), 0u) << "restored as it was";
-        EXPECT_EQ(bodies[1].flags & (INSTF_NOCOLLIDE | INSTF_DISABLED), uint32_t{INSTF_NOCOLLIDE});
+        EXPECT_EQ(bodies[0]->flags & (INSTF_NOCOLLIDE | INSTF_DISABLED), 0u) << "restored as it was";
+        EXPECT_EQ(bodies[1]->flags & (INSTF_NOCOLLIDE | INSTF_DISABLED), uint32_t{INSTF_NOCOLLIDE});
     }
-    g_objectsStandIn.localPlayerUnits.clear();
+    for (int v = 0; v < 2; ++v) g_localPlayers[v].controlledUnit = nullptr;
 }
 
 TEST_F(ShellFlowTest, TheRouteDisplayDrawsTheMarkersIntoEachViewportsWorldOnlyWhileOn) {
@@ -1251,7 +1258,9 @@ TEST_F(ShellFlowTest, AmbientParticlesRiseNearThePlayerExceptOnStagesThatForbidT
     tree->objectBounds.sphere.radius = 400.0f;
     CEnvInstance* instance = g_pEnvironment->CreateInstance("Tree", tree, nullptr, FVEC3{}, FVEC3{}, 0, 0);
     ASSERT_NE(instance, nullptr);
-    g_objectsStandIn.playerUnitId = 1;
+    soldierkit::SoldierKit kit;
+    CHLOGrunt* const player = kit.Soldier(0);
+    g_localPlayers[0].controlledUnit = player;
     g_gameState = GS_INGAME;
 
     struct Case {
@@ -1265,11 +1274,12 @@ TEST_F(ShellFlowTest, AmbientParticlesRiseNearThePlayerExceptOnStagesThatForbidT
         g_stageSequencer.SetStage(c.row, false);
         ASSERT_EQ(g_stageSequencer.GetCurrentIndex(), c.row);
         g_stageSequencer.SetRequest(SR_NONE);
-        g_objectsStandIn.playerPosition[0] = c.playerX;
+        player->Instance->SetPosition(FVEC3{c.playerX, 0.0f, 0.0f}, 1);
         g_pParticleManager->Reset();
         RunFrames(8);
         EXPECT_EQ(g_pParticleManager->GetLiveCount() > 0, c.spawns);
     }
+    g_localPlayers[0].controlledUnit = nullptr;
     instance->object = nullptr;
     delete tree;
 }
@@ -1426,7 +1436,8 @@ table HSkills.txt
         {"Soldier", 1, "NOPE", {"Medal", "Pistol"}, "Body_VestMesh"},
         {"GuardDog", 23, "FaceA", {}, nullptr},
         {"Nobody", 1, "FaceA", {}, nullptr},
-        {"Clerk", 1, "", {}, "Slim_"},
+        // A human without a uniform has no body mesh: the reader keeps the record's own model.
+        {"Clerk", 1, "", {}, nullptr},
     };
     filetest::ReportCatcher reports;
     for (const Case& c : cases) {

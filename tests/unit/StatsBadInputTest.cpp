@@ -67,8 +67,6 @@ TEST_F(StatsBadInputTest, HostileRowsAreRefusedCutOrFailWithTheFileAndLine)
         {"an empty column", "Props.txt", "PropX,Wheels,Engine,0\r\nPropY,,Engine,0\r\n", 1,
          "Props.txt line 2: the row stops before column 2 and is not read"},
         {"missing columns", "fNames.txt", "Hans\r\n", 1, "fNames.txt line 1: the row stops before column 2"},
-        // (The blank line's carriage return is its first column.)
-        {"a blank line", "sNames.txt", "Weber,0\r\n\r\nAdler,0\r\n", 1, "sNames.txt line 2: the row stops before column 2"},
         {"a line of a megabyte", "Faces.txt", "FaceA," + megabyte + "\r\n", 1,
          "Faces.txt line 1: \"" + std::string(34, 'x') + "...\" is longer than 34 characters"},
         {"a zero byte", "fNames.txt", std::string("Ha\0ns,0\r\nFritz,0\r\n", 18), 1,
@@ -120,6 +118,15 @@ TEST_F(StatsBadInputTest, HostileRowsAreRefusedCutOrFailWithTheFileAndLine)
     statsShutDown();
     ASSERT_EQ(LoadTable("Faces.txt", "FaceA," + megabyte + "\r\n"), 1);
     EXPECT_EQ(std::string(g_faceStats.records[0].bodyName), std::string(34, 'x'));
+    // Blank lines (a carriage return, blanks) are no rows: they are passed over without a report
+    // and ask for no record, so a table of blank lines costs what its rows cost.
+    {
+        filetest::ReportCatcher blankReports;
+        ASSERT_EQ(LoadTable("sNames.txt", "Weber,0\r\n\r\n \t\r\nAdler,0\r\n" + std::string(100000, '\n')), 1);
+        ASSERT_EQ(g_surnames.count, 2);
+        EXPECT_STREQ(g_surnames.records[1].text, "Adler");
+        EXPECT_FALSE(blankReports.Contains("sNames.txt line"));
+    }
     ASSERT_EQ(LoadTable("fNames.txt", std::string("Ha\0ns,0\r\nFritz,0\r\n", 18)), 1);
     ASSERT_EQ(g_firstNames.count, 1);
     EXPECT_STREQ(g_firstNames.records[0].text, "Fritz");

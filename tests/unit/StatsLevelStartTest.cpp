@@ -17,7 +17,7 @@
 #include "FileTestSupport.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/LevelObjectSetUp.h"
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
 #include "platform/os/Os.h"

@@ -19,7 +19,7 @@
 #include "ai/nav/Router.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HUDUnitReads.h"
-#include "objects/ObjectsStandIn.h"
+#include "objects/PlayerObject.h"
 #include "tests/support/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"

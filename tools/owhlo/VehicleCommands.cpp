@@ -16,6 +16,7 @@
 #include "objects/HLOManager.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
+#include "objects/HLOWeapon.h"
 #include "objects/StatNames.h"
 #include "objects/Stats.h"
 #include "player/LocalPlayer.h"
@@ -249,6 +250,17 @@ bool RunVehicleCommand(int frame, const std::vector<std::string>& w, std::string
 
 namespace vehiclecommands {
 
+// The rounds each gun holds (all its magazines).
+std::string RoundsText(const CHLOVehicle* v)
+{
+    std::string rounds;
+    for (int32_t w = 0; w < v->GetWeaponCount(); ++w) {
+        const CHLOWeapon* gun = AsWeapon(v->GetWeapon(w));
+        rounds += gun != nullptr ? Format(" %u", gun->quantity) : std::string(" -");
+    }
+    return rounds.empty() ? std::string() : " rounds" + rounds;
+}
+
 // The wreck in the vehicle's place (its model's name) and its smoke and fire while they run.
 std::string WreckText(const CHLOVehicle* v) {
     const VehicleStat* stat = v->GetVehicleStat();
@@ -312,7 +324,7 @@ std::string VehicleStateText(const CHLO* hlo) {
                   v->DamageLevels[0], v->DamageLevels[1], v->DamageLevels[3], v->MovementState, v->Life,
                   v->IsBurning() != 0 ? " burning" : "", v->Destroyed != 0 ? " destroyed" : "") +
            (v->GunShotsFired != 0 ? Format(" shots %u", v->GunShotsFired) : std::string()) + WreckText(v) +
-           MotionText(v);
+           MotionText(v) + RoundsText(v);
 }
 
 }  // namespace owhlo

@@ -1,0 +1,66 @@
+#include "objects/LevelObjectSetUp.h"
+
+#include <vector>
+
+#include "objects/HLODoor.h"
+#include "objects/HLOManager.h"
+#include "objects/HLOWeapon.h"
+#include "objects/WeaponStats.h"
+#include "world/EnvInstance.h"
+
+namespace levelobjectsetup {
+// Every muzzle light points down the barrel of a weapon held level (degrees).
+constexpr FVEC3 kMuzzleDirection{0.0f, 0.0f, 0.0f};
+
+// The active objects of one type, players 0 to 3, gathered first: a set-up may make objects.
+std::vector<CHLO*> ActiveOfType(int32_t type)
+{
+    std::vector<CHLO*> found;
+    if (g_pHLOManager == nullptr) return found;
+    for (int player = 0; player < kHLOPlayers; ++player) {
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(player, type); hlo != nullptr; hlo = hlo->Next)
+            found.push_back(hlo);
+    }
+    return found;
+}
+}  // namespace levelobjectsetup
+
+void BindHLOModelReferences()
+{
+    for (CHLO* hlo : levelobjectsetup::ActiveOfType(HLOT_DOOR)) {
+        auto* door = static_cast<CHLODoor*>(hlo);
+        door->ReferencedChild = nullptr;
+        if (door->ModelReference < 0 || door->Instance == nullptr) continue;
+        for (CEnvInstance* child = door->Instance->GetRoot()->firstChild; child != nullptr; child = child->nextSibling) {
+            if (static_cast<int32_t>(child->renderInfo.effectIndex) == door->ModelReference) {
+                door->ReferencedChild = child;
+                break;
+            }
+        }
+    }
+}
+
+bool FindMuzzleLightWeapon(CEnvInstance* instance, MuzzleLightWeapon* out)
+{
+    const CHLOUnit* unit = instance != nullptr && instance->owner != nullptr && instance->owner->IsUnit()
+                               ? static_cast<const CHLOUnit*>(instance->owner)
+                               : nullptr;
+    if (unit == nullptr || !unit->IsAlive() || unit->Stat == nullptr) return false;
+    CHLO* held = unit->GetCurrentItem();
+    if (held == nullptr || held->Type != HLOT_WEAPON) return false;
+    auto* weapon = static_cast<CHLOWeapon*>(held);
+    const WeaponStat* stat = weapon->GetWeaponStat();
+    if (stat == nullptr || stat->muzzleFlashModel.name[0] == '\0') return false;
+    if (out != nullptr) {
+        out->weapon = weapon;
+        out->direction = levelobjectsetup::kMuzzleDirection;
+        // The demo's weapon models carry no muzzle node: no fire matrix is known.
+        out->fireMatrix = nullptr;
+    }
+    return true;
+}
+
+void KeepMuzzleLight(CHLOInventory* weapon, int slot)
+{
+    if (weapon != nullptr && weapon->Type == HLOT_WEAPON) static_cast<CHLOWeapon*>(weapon)->muzzleLightSlot = slot;
+}
