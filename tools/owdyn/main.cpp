@@ -14,7 +14,6 @@
 #include "Core/MemTrack.h"
 #include "dynamics/DynamicDataManager.h"
 #include "ScenarioRunner.h"
-#include "platform/gfx/NullGfxDevice.h"
 
 namespace {
 
@@ -416,8 +415,6 @@ void PrintUsage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Nothing in a tool reads the null graphics device's record of its calls: it keeps none.
-    plat::KeepNullTraceInMemory(false);
     if (argc >= 5 && std::strcmp(argv[1], "build") == 0 && std::strcmp(argv[3], "-o") == 0) {
         return Build(argv[2], argv[4]);
     }
