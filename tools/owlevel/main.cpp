@@ -49,7 +49,7 @@
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
 #include "player/script/LevelTables.h"
-#include "player/script/RecordingGameFuncs.h"
+#include "tests/support/RecordingGameFuncs.h"
 #include "player/script/RowCalls.h"
 #include "player/script/StandInRows.h"
 
