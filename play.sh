@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game and its demo data, and starts it: in a window when
-# there is a display, otherwise headless for a fixed number of frames.
+# Installs what is missing, builds the game with everything a run reads (the demo data, the stage
+# videos, the conversations and the level modules: the target ostwick_play), and starts it: in a
+# window when there is a display, otherwise headless for a fixed number of frames.
 #   ./play.sh --launcher   starts the localised edition's launcher instead, which starts the game
 set -euo pipefail
 cd "$(dirname "$0")"
 program=Ostwick
-targets=(Ostwick demo_data)
+targets=(ostwick_play)
 if [ "${1:-}" = "--launcher" ]; then
   program=launcher
   targets+=(launcher)

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gfx/NullGfxDevice.h"
 #include "platform/os/Os.h"
 #include "player/LevelTable.h"
 #include "shell/Shell.h"
@@ -85,10 +84,7 @@ inline bool Replay(const char* program, const std::string& name, std::string* st
     if (timedLevels) UseTimedLevels(home);
     std::filesystem::current_path(plat::ProgramDirectory() + "/data");
 
-    // As the game's own entry does: the null graphics device formats no trace (only tests read
-    // it), and the clock takes the fixed step. Without these the figures would carry the trace's
-    // formatting of every device call, which the game never pays.
-    plat::KeepNullTraceInMemory(false);
+    // As the game's own entry does: the clock takes the fixed step.
     plat::ChooseProgramTime();
     ResetLevelCallTimes();
     KeepLevelFrameTimes();

@@ -19,7 +19,6 @@
 #include "Core/Catalogue.h"
 #include "Core/Files.h"
 #include "Core/Locale.h"
-#include "platform/gfx/NullGfxDevice.h"
 #include "platform/os/Os.h"
 #include "render/RenderCamera.h"
 #include "render/RenderDevice.h"
@@ -37,9 +36,6 @@
 #include "shell/screens/ScreenIds.h"
 
 namespace {
-
-// The benchmark times the GUI frame, not the null device's in-memory record of every call.
-const bool kGuiFrameKeepsNoTrace = (plat::KeepNullTraceInMemory(false), true);
 
 using Calls = std::vector<std::function<void()>>;
 // While set, the wrapped renderers record each drawing call of the frame.

@@ -22,11 +22,12 @@ struct NullTraceBenchDevice {
         parameters.backBufferWidth = 640;
         parameters.backBufferHeight = 480;
         parameters.windowed = 1;
+        const bool kept = plat::NullTraceKeptInMemory();
         plat::KeepNullTraceInMemory(keepTrace);
         plat::GfxDevice* made = nullptr;
         object->CreateDevice(0, plat::DEVTYPE_HAL, nullptr, plat::CREATE_HARDWARE_VERTEXPROCESSING, parameters,
                              &made);
-        plat::KeepNullTraceInMemory(true);
+        plat::KeepNullTraceInMemory(kept);
         device = static_cast<plat::NullGfxDevice*>(made);
     }
     ~NullTraceBenchDevice() {

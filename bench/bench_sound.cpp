@@ -191,8 +191,6 @@ void ManagerUpdate(benchmark::State& state, bool adpcm) {
     g_pGameClock = &clock;
     plat::NullSoundConfig config;
     config.counter = [&time] { return time.counter; };
-    // The call trace is for tests; the figure is the manager's own cost.
-    config.trace = false;
     plat::SoundDevice* device = nullptr;
     plat::CreateNullSoundDevice(config, &device);
     {

@@ -19,7 +19,6 @@
 
 #include "Core/Clock.h"
 #include "platform/gfx/NullGfx.h"
-#include "platform/gfx/NullGfxDevice.h"
 #include "render/LateRenderer.h"
 #include "render/Lights.h"
 #include "render/OrderTable.h"
@@ -43,9 +42,6 @@
 #include "world/WorldRenderPass.h"
 
 namespace {
-
-// The benchmark times the world pass, not the null device's in-memory record of every call.
-const bool kWorldRenderKeepsNoTrace = (plat::KeepNullTraceInMemory(false), true);
 
 constexpr int kFrames = 50;
 

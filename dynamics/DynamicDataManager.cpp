@@ -22,6 +22,8 @@ constexpr size_t kMaxStringLength = 255;
 // Reads one file's tokens into a record, in the kind's order and by its version's rules.
 class Reader {
 public:
+    static constexpr int kNoCell = -1;
+
     Reader(int kind, const char* text, const char* fileName, std::vector<std::string>* reports)
         : m_cursor(text), m_fileName(fileName), m_reports(reports),
           m_record(std::make_unique<CDynDataRecord>(kind, DynRecordCells(kind))) {}
@@ -40,26 +42,33 @@ public:
         }
     }
 
-    float ReadFloat() {
+    // The cell (or kNoCell) names where a number was read, for the report of one that does not
+    // read.
+    float ReadFloat(int cell) {
+        const char* start = TokenStart();
         float value = 0.0f;
         sscanf1(&m_cursor, "%f", &value);
+        CheckNumber(cell, start, value);
         return value;
     }
-    int32_t ReadInt() {
+    int32_t ReadInt(int cell) {
+        const char* start = TokenStart();
         int32_t value = 0;
         sscanf1(&m_cursor, "%d", &value);
+        CheckNumber(cell, start, value);
         return value;
     }
-    void Float(int cell) { m_record->SetF(cell, ReadFloat()); }
+    void Float(int cell) { m_record->SetF(cell, ReadFloat(cell)); }
     void Floats(int cell, int count) {
         for (int i = 0; i < count; ++i) {
             Float(cell + i);
         }
     }
-    void Int(int cell) { m_record->SetI(cell, ReadInt()); }
+    void Int(int cell) { m_record->SetI(cell, ReadInt(cell)); }
+    // Numbers of older versions that no cell keeps.
     void Drop(int count) {
         for (int i = 0; i < count; ++i) {
-            ReadFloat();
+            ReadFloat(kNoCell);
         }
     }
     // One blank-delimited token.
@@ -105,7 +114,7 @@ public:
     void Slot(int cell) { m_record->SetInstance(cell, nullptr); }
     // A count within 0..most, or the record is refused.
     bool Count(int cell, int most, const char* what) {
-        const int32_t count = ReadInt();
+        const int32_t count = ReadInt(cell);
         m_record->SetI(cell, count);
         if (count < 0 || count > most) {
             Report("cell %d: %d %s count is outside 0..%d: record refused", cell, count, what, most);
@@ -116,13 +125,60 @@ public:
 
     int Version() const { return m_version; }
     void Header() {
-        m_version = ReadInt();
-        ReadInt();  // the kind number: the caller's look-up decides how the file is read
+        m_version = ReadInt(kNoCell);
+        ReadInt(kNoCell);  // the kind number: the caller's look-up decides how the file is read
     }
     CDynDataRecord& Record() { return *m_record; }
     std::unique_ptr<CDynDataRecord> Take() { return std::move(m_record); }
 
 private:
+    const char* TokenStart() const {
+        const char* p = m_cursor;
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+            ++p;
+        }
+        return p;
+    }
+    static bool Blank(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    // A number is read whole when the scanner took a digit and stopped at a blank. One that is
+    // not ("1e35" reads as 1 and leaves "e35", which stops every number after it until a word is
+    // read) is read as it always was, and named: the checks of the cells after it would otherwise
+    // name only the zeros it left. The end of the text reads as 0 without a report.
+    void CheckNumber(int cell, const char* start, double value) {
+        if (cell != kNoCell) {
+            m_lastCell = cell;
+        }
+        if (*start == '\0') {
+            return;
+        }
+        bool digit = false;
+        for (const char* p = start; p < m_cursor; ++p) {
+            digit = digit || (*p >= '0' && *p <= '9');
+        }
+        if (digit && Blank(*m_cursor)) {
+            return;
+        }
+        const char* end = start;
+        while (!Blank(*end)) {
+            ++end;
+        }
+        // The numbers it stops read the rest of the same token: it is named once.
+        if (start >= m_badTokenEnd) {
+            m_badTokenEnd = end;
+            char where[48];
+            if (cell != kNoCell) {
+                std::snprintf(where, sizeof where, "cell %d", cell);
+            } else if (m_lastCell != kNoCell) {
+                std::snprintf(where, sizeof where, "after cell %d", m_lastCell);
+            } else {
+                std::snprintf(where, sizeof where, "header");
+            }
+            Report("%s: \"%.*s\" is not a plain number (a \"-\", digits and one \".\"): read as %g, the numbers "
+                   "after it as 0 until a word is read",
+                   where, static_cast<int>(end - start), start, value);
+        }
+    }
+
     void Store(int cell, const char* text) {
         MEM_OWNER("DynamicDataManager", "ReadAndAllocateString");
         const size_t length = std::strlen(text);
@@ -136,6 +192,8 @@ private:
     std::vector<std::string>* m_reports;
     std::unique_ptr<CDynDataRecord> m_record;
     int m_version = 0;
+    const char* m_badTokenEnd = nullptr;
+    int m_lastCell = kNoCell;
 };
 
 // Wheel entries. The car's and the motorbike's take the record's cell 3 as the wheel's height in

@@ -160,6 +160,7 @@ protected:
     FQUAT m_startRotations[kRagDollMaxOtherNodes];
     CBitArray m_nodeMask;
     CAnimInstance* m_instance = nullptr;
+    // From the instance's origin to the pelvis at take-over, in the pelvis body's frame.
     FVEC3 m_rootOffset;
     PRSKey m_savedPoses[kRagDollNodeCount];
     float m_groundProbe = kGroundProbeDistance;

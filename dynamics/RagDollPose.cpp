@@ -246,6 +246,12 @@ int CRagDollDynObject::Place(CAnimInstance* instance) {
         ragdoll_pose::RotationOf(instance->worldMatrices[ragdoll_pose::Node(*lookups, place.bone)], bone);
         ragdoll_pose::Multiply3(bone, ragdoll_pose::kTurnToBody, rows);
         ragdoll_pose::Orthonormalise(rows);
+        if (b == BODY_PELVIS) {
+            // The offset is kept in the pelvis body's own frame (see WriteBackPose).
+            m_rootOffset = FVEC3{Vec3Dot(m_rootOffset, ragdoll_pose::Row(rows, 0)),
+                                 Vec3Dot(m_rootOffset, ragdoll_pose::Row(rows, 1)),
+                                 Vec3Dot(m_rootOffset, ragdoll_pose::Row(rows, 2))};
+        }
         if (m_bodies[b] == nullptr) {
             continue;
         }
@@ -373,9 +379,20 @@ void CRagDollDynObject::WriteBackPose() {
     if (lookups == nullptr || m_bodies[BODY_PELVIS] == nullptr) {
         return;
     }
-    // The instance follows body 0 and is re-linked into the zone it is now in.
+    // The instance follows body 0 and is re-linked into the zone it is now in. Its origin stands
+    // on the ground under the pelvis, where the pose is handed back; a fixed offset from the
+    // pelvis left a lying body's origin the standing pelvis height under the ground. With no
+    // ground within the probe's reach, the take-over offset turned with the body (the standing
+    // height while upright, next to nothing once the body lies).
     const FVEC3 root = Vec3Scale(ragdoll_pose::BodyPosition(m_bodies[BODY_PELVIS]), 100.0f);
-    const FVEC3 instancePosition = Vec3Sub(root, m_rootOffset);
+    float pelvis[9];
+    ragdoll_pose::BodyRotation(m_bodies[BODY_PELVIS], pelvis);
+    float ground = root.y - (ragdoll_pose::Row(pelvis, 0).y * m_rootOffset.x +
+                             ragdoll_pose::Row(pelvis, 1).y * m_rootOffset.y +
+                             ragdoll_pose::Row(pelvis, 2).y * m_rootOffset.z);
+    ragdoll_pose::GroundBelow(m_instance->GetRoot(), root.x, root.z, root.y, root.y - m_groundProbe,
+                              ragdoll_pose::kHandBackRayFlags, ground);
+    const FVEC3 instancePosition{root.x, ground, root.z};
     if (g_pEnvironment != nullptr) {
         CEnvInstance* zone = g_pEnvironment->RelinkMovedInstance(m_instance, m_lastRootPosition, instancePosition);
         for (CDynModelOwner& owner : m_owners) {

@@ -191,6 +191,9 @@ public:
     void SetLookAtTarget(CHLO* target);
     // Hands control to the next qualifying soldier of the side once the level agrees (event 48).
     bool TakeOverNextSoldier(int direction);
+    // The controlled soldier is dead and the wait after his death has run out without a takeover
+    // (the level refused it or no soldier qualified): the player is out of play.
+    bool OutOfPlay() const;
 
     // ---- Context actions (LocalPlayerActions.cpp) ----
     void UpdateContextAction();

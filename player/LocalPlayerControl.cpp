@@ -116,6 +116,11 @@ void CLocalPlayer::UpdateDeath() {
     if (deathTimer != 0 && real > deathTimer) TakeOverNextSoldier(0);
 }
 
+bool CLocalPlayer::OutOfPlay() const {
+    const CHLOGrunt* const soldier = AsGrunt(controlledUnit);
+    return soldier != nullptr && soldier->Life <= 0.0f && deathTimer != 0 && playercontrol::RealMs() > deathTimer;
+}
+
 bool CLocalPlayer::TakeOverNextSoldier(int direction) {
     CHLOGrunt* const current = AsGrunt(controlledUnit);
     if (current == nullptr) return false;

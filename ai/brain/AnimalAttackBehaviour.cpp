@@ -108,7 +108,7 @@ int CBehaviourAnimalAttack::UpdateLost()
     return 0;
 }
 
-void CBehaviourAnimalAttack::Leap(CHLOAnimal& dog, CHLO* target, const FVEC3& at, float dy)
+void CBehaviourAnimalAttack::Leap(CHLOAnimal& dog, CHLO* target, float dy)
 {
     using namespace animalattack;
     CHLOGrunt* victim = AsGrunt(target);
@@ -126,7 +126,12 @@ void CBehaviourAnimalAttack::Leap(CHLOAnimal& dog, CHLO* target, const FVEC3& at
     }
     if (victim->RequestAction(kSavageRule) == 0) return;
     victim->SavePlacement();
-    victim->SetPosition(&at, 1);
+    // The pair meets where the dog reaches the soldier: he stays where he stands and the dog
+    // lands on him. Moving him to the dog carried him up to the leap's 300 units in one frame
+    // (into a level's exit region, or onto the ledge the dog stood on).
+    FVEC3 victimAt;
+    victim->GetPosition(&victimAt);
+    dog.SetPosition(&victimAt, 1);
     FVEC3 rotation;
     dog.GetRotation(&rotation);
     victim->SetRotation(&rotation);
@@ -187,7 +192,7 @@ int CBehaviourAnimalAttack::Update()
         m_lastMove = now;
         if (ordered == 0) brain::TurnOnSpot(unit, TURN_ON_SPOT_TO_FACE_TARGET);
     }
-    if (dog != nullptr && brain::DogFaces(*dog, p, nullptr) && dist <= kLeapRange) Leap(*dog, t, d, dy);
+    if (dog != nullptr && brain::DogFaces(*dog, p, nullptr) && dist <= kLeapRange) Leap(*dog, t, dy);
     if (now >= m_nextBark) {
         if (dog != nullptr && dog->AnimalState == kHolding) {
             if (g_pSoundManager != nullptr) g_pSoundManager->PlaySound3D(unit.SoundBank, kBarkSound, &d, kBarkRange, unit.SoundKey, kSoundPriority);

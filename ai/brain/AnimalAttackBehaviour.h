@@ -36,7 +36,7 @@ public:
 
 private:
     int UpdateLost();
-    void Leap(CHLOAnimal& dog, CHLO* target, const FVEC3& at, float dy);
+    void Leap(CHLOAnimal& dog, CHLO* target, float dy);
 
     CHLO* m_target = nullptr;
     int32_t m_lost = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Core/ByteStream.h"
+#include "Core/DebugMessage.h"
 #include "Core/FileHandle.h"
 #include "Core/Files.h"
 
@@ -29,8 +30,11 @@ bool CSoundCacheReader::Open(const char* name) {
     m_file = FileOpen(name, 0);
     if (!m_file) return false;
     m_name = name;
+    // A file that is not a cache leaves the level without its sounds, as a missing one does, but
+    // is named: without the report a damaged header looked like a level with no sounds at all.
     uint8_t header[8];
     if (FileRead(header, 1, 8, m_file) != 8) {
+        DebugMessage("Sound cache %s: the file is shorter than its 8-byte header; no sounds are read", name);
         Close();
         return false;
     }
@@ -38,6 +42,8 @@ bool CSoundCacheReader::Open(const char* name) {
     const uint32_t magic = fields.U32();
     const uint32_t total = fields.U32();
     if (magic != kSoundCacheMagic) {
+        DebugMessage("Sound cache %s: the header begins %s, not SCH: not a sound cache; no sounds are read", name,
+                     SoundChunkTagText(magic).c_str());
         Close();
         return false;
     }

@@ -6,7 +6,7 @@ namespace plat {
 
 namespace {
 constexpr size_t kMaxTraceLines = 1000000;
-bool g_keepNullTrace = true;
+bool g_keepNullTrace = false;
 }  // namespace
 
 void KeepNullTraceInMemory(bool keep) { g_keepNullTrace = keep; }

@@ -52,9 +52,9 @@ private:
     int m_presentCount = 0;
 };
 
-// Whether null devices made from now on keep their trace in memory (they do unless told not to).
-// Only tests read that trace; the program turns it off, so that a device with no trace file
-// formats no trace line at all.
+// Whether null devices made from now on keep their trace in memory. Only tests read that trace
+// and ask for it; otherwise a device with no trace file (OSTWICK_TRACE) formats no line at all,
+// so that a long headless run does not grow with every call.
 void KeepNullTraceInMemory(bool keep);
 bool NullTraceKeptInMemory();
 

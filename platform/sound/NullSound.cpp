@@ -22,8 +22,8 @@ NullSoundDevice::NullSoundDevice(const NullSoundConfig& config)
     : SoundDeviceCommon(config.free3DBuffers), m_config(config) {
     if (m_config.counterFrequency <= 0) m_config.counterFrequency = kPerformanceFrequency;
     m_mixStart = ReadCounter();
-    m_tracing = m_config.trace;
-    if (m_tracing && !m_config.traceFile.empty()) {
+    m_tracing = m_config.trace || !m_config.traceFile.empty();
+    if (!m_config.traceFile.empty()) {
         m_traceFile = std::fopen(m_config.traceFile.c_str(), "w");
         if (!m_traceFile) {
             std::fprintf(stderr, "Ostwick: cannot write the sound trace %s\n", m_config.traceFile.c_str());
@@ -131,7 +131,7 @@ int64_t NullSoundDevice::ReadCounter() const {
 void NullSoundDevice::Trace(const std::string& line) {
     // Lines of a long run are not all kept; the file has them all.
     constexpr size_t kKeptLines = 1'000'000;
-    if (m_lines.size() < kKeptLines) m_lines.push_back(line);
+    if (m_config.trace && m_lines.size() < kKeptLines) m_lines.push_back(line);
     if (m_traceFile) {
         std::fputs(line.c_str(), m_traceFile);
         std::fputc('\n', m_traceFile);

@@ -1,10 +1,11 @@
 // The null sound backend: plays nothing. Each playing buffer's cursor moves by its frequency
 // times the time passed on a counter (the platform's 10 MHz counter unless a test hands in one
-// it steps) and wraps in the ring. Every call is written to a trace (unless switched off): kept
-// in memory, and into the file OSTWICK_SOUND_TRACE names. With a wave file (OSTWICK_SOUND_WAVE)
-// the device also mixes what its cursors pass over, at each buffer's frequency, volume and pan,
-// into a stereo 44100 Hz float WAV written when the device is released: on a stepped counter the
-// recording takes no real time and is the same on every machine.
+// it steps) and wraps in the ring. Every call can be written to a trace: kept in memory when the
+// configuration asks (tests), and into the file OSTWICK_SOUND_TRACE names. With a wave file
+// (OSTWICK_SOUND_WAVE) the device also mixes what its cursors pass over, at each buffer's
+// frequency, volume and pan, into a stereo 44100 Hz float WAV written when the device is
+// released: on a stepped counter the recording takes no real time and is the same on every
+// machine.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +28,10 @@ struct NullSoundConfig {
     // Reads the counter in ticks of `counterFrequency` a second; empty: the platform's counter.
     std::function<int64_t()> counter;
     int64_t counterFrequency = 10'000'000;
-    // Keep the call trace (off, benchmarks measure the manager rather than the formatting of
-    // the trace lines; the trace file is then not written either).
-    bool trace = true;
-    // Also write the trace to this file (empty: none).
+    // Keep the call trace in memory. Off unless a test asks: a long run would keep every line
+    // of every sound call, and formatting them costs time a benchmark should not measure.
+    bool trace = false;
+    // Write the trace to this file (empty: none), whether or not it is kept in memory.
     std::string traceFile;
     // Mix what plays into this WAV file (empty: none); at most kNullWaveSeconds are kept.
     std::string waveFile;

@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CClock* savedClock = g_pGameClock;
     g_pGameClock = &clock;
     plat::NullSoundConfig config;
-    config.trace = false;
     config.counter = [&time] { return time.counter; };
     plat::SoundDevice* device = nullptr;
     plat::CreateNullSoundDevice(config, &device);

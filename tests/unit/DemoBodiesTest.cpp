@@ -4,6 +4,8 @@
 // long it lies there.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "DemoObjectsSupport.h"
 #include "objects/HLOGrunt.h"
 #include "Core/Clock.h"
@@ -69,10 +71,20 @@ TEST_F(DemoBodiesTest, ARagDollOutOfViewHandsItsPoseBackTwelveSecondsAfterTheDea
     if (sleeper->HeldProp == nullptr) GTEST_SKIP() << "the demo figure has no rag-dolls";
     const uint32_t death = sleeper->DeathTime;
     uint32_t handedBack = 0;
+    FVEC3 settled{};  // where the rag doll holds the body in its last frame
     for (int i = 0; i < 900 && handedBack == 0; ++i) {
+        if (sleeper->HeldProp != nullptr) sleeper->GetPosition(&settled);
         Frames(1);
         if (sleeper->HeldProp == nullptr) handedBack = GameMilliseconds();
     }
+    // The pose is handed back on the floor where the body lies; the position the rag doll gave
+    // it just before was on that floor too (it lay the standing pelvis height, 77 units, under
+    // it).
+    FVEC3 after;
+    sleeper->GetPosition(&after);
+    EXPECT_NEAR(after.y, 0.0f, 10.0f) << "room A's floor";
+    EXPECT_NEAR(settled.y, after.y, 1.0f);
+    EXPECT_LT(std::hypot(after.x - settled.x, after.z - settled.z), 5.0f) << "no jump at the hand-back";
     ASSERT_NE(handedBack, 0u) << "settled within 18 s";
     EXPECT_GT(handedBack - death, 12000u) << "not at the on-screen 8000 ms";
     EXPECT_LT(handedBack - death, 12000u + 200u) << "as soon as 12000 ms have passed (the doll had settled)";

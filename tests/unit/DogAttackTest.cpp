@@ -50,8 +50,8 @@ protected:
     CHLOGrunt* player_ = nullptr;
 };
 
-// A soldier faced within 300 units on about the dog's level is seized: he stands where the dog
-// stood, loses a quarter of his life, rises from a crawl to a walk and the level hears event 84;
+// A soldier faced within 300 units on about the dog's level is seized where he stands (the dog
+// lands on him; he is not carried to the dog), loses a quarter of his life, rises from a crawl to a walk and the level hears event 84;
 // one more than 140 units above, or already savaged, is not.
 TEST_F(DogAttackTest, TheDogSeizesOnlyAFacedSoldierOnItsOwnLevel)
 {
@@ -72,11 +72,18 @@ TEST_F(DogAttackTest, TheDogSeizesOnlyAFacedSoldierOnItsOwnLevel)
         if (c.state >= 0) player_->MovementState = c.state;
         player_->MoveMode = MOVE_CRAWL;
         const float life = player_->Life;
+        FVEC3 stood;
+        player_->GetPosition(&stood);
         ASSERT_EQ(attack.CanStart(), 1);
         attack.Start();
         Events().clear();
         EXPECT_EQ(attack.Update(), 1);
         EXPECT_EQ(dog_->SeizedUnit == player_, c.seized);
+        FVEC3 stands, dogAt;
+        player_->GetPosition(&stands);
+        dog_->GetPosition(&dogAt);
+        EXPECT_FLOAT_EQ(stands.x, stood.x);
+        EXPECT_FLOAT_EQ(stands.z, stood.z);
         if (!c.seized) {
             EXPECT_FLOAT_EQ(player_->Life, life);
             EXPECT_TRUE(EventsOf(84).empty());
@@ -84,6 +91,8 @@ TEST_F(DogAttackTest, TheDogSeizesOnlyAFacedSoldierOnItsOwnLevel)
             continue;
         }
         EXPECT_FLOAT_EQ(player_->Life, life * 0.75f);
+        EXPECT_NEAR(dogAt.x, stood.x, 0.01f) << "the dog lands on him";
+        EXPECT_NEAR(dogAt.z, stood.z, 0.01f);
         EXPECT_EQ(player_->MoveMode, MOVE_WALK);
         EXPECT_EQ(dog_->LandingTarget, 1) << "the leap keeps its course";
         ASSERT_EQ(EventsOf(84).size(), 1u);

@@ -183,8 +183,12 @@ TEST(DynamicDataTest, BadFilesAreRefusedOrReadShortWithAReport) {
         {"an unterminated quote", DYN_PLANE, "4 6 10 5 20 45 1 2 \"Prop\nhub", false, "not closed"},
         {"a 300-character name", DYN_TANK, TankFile(7, 0, true).replace(TankFile(7, 0, true).find("TrackL"), 6, longName), false, "cut"},
         {"a truncated file", DYN_TANK, "7 4 3.5 4.5 600", true, "test.dyn: cell 3: 0 mass is not above 0"},
-        {"a word where a number belongs", DYN_SIMPLE, "5 9 40 3 x100 100 100 0 0 0 -1 2 0 0 0 0 100 100 100 0 50 0 1", true, "cell 2: 0 inertia box size"},
+        {"a word where a number belongs", DYN_SIMPLE, "5 9 40 3 x100 100 100 0 0 0 -1 2 0 0 0 0 100 100 100 0 50 0 1", true, "cell 2: \"x100\" is not a plain number"},
+        {"the zeros a word leaves", DYN_SIMPLE, "5 9 40 3 x100 100 100 0 0 0 -1 2 0 0 0 0 100 100 100 0 50 0 1", true, "cell 2: 0 inertia box size"},
         {"a stalled count reading a later number", DYN_TANK, TankFile(7, 0, true).replace(TankFile(7, 0, true).find("600"), 3, "x600"), true, "cell 21: 200 wheel count"},
+        {"a mass with an exponent", DYN_CAR, "5 0 2 3 0.5 12 1e35 180 140 400 0 0 0 1 1 1 0 0 0 20 0.1 0.3 0.5 0.5 0 0 0 0 40 -1 300 5 0 0", true, "cell 4: \"1e35\" is not a plain number (a \"-\", digits and one \".\"): read as 1"},
+        {"an exponent in a dropped number", DYN_TRAIN, "4 4 3 2 1e1 5", true, "after cell 1: \"1e1\""},
+        {"a fraction where a whole number belongs", DYN_CAR, "5 0 2 3 0.5 12 1000 1 1 1 0 0 0 1 1 1 0 0 0 20 0.1 0.3 0.5 0.5 0 0 0 0 40 -1 300 5 0.5 0", false, "cell 30: \"0.5\""},
         {"an empty file", DYN_BIKE, "", true, "test.dyn: cell 0: no value: the file is empty"},
         {"a truncated file still whole", DYN_SIMPLE, "5 9 40 3 100 100 100 0 0 0 -1 2 0 0 0 0 100 100 100", false, nullptr},
     };

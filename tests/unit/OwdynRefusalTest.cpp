@@ -90,6 +90,9 @@ TEST_F(OwdynRefusalTest, BadVehicleRecordsAreRefusedByFileAndCellAndMakeNoVehicl
         {"a zero wheel sphere", "DemoTrain", "train", "train", "sphereRadius", "0", 32},
         {"a mass of 1e35", "DemoHalfTrack", "halftrack", "halftrack", "mass",
          "100000000000000000000000000000000000", 3},
+        // Written in plain digits by the build, so that the game judges the mass itself.
+        {"a mass written 1e35", "DemoCar", "car", "car", "mass", "1e35", 4},
+        {"a size written 1e-40", "DemoCar", "car", "car", "inertiaBox", "180 1e-40 400", 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,6 +108,7 @@ TEST_F(OwdynRefusalTest, BadVehicleRecordsAreRefusedByFileAndCellAndMakeNoVehicl
         EXPECT_EQ(status, 1);
         EXPECT_NE(dump.find("verdict: refused"), std::string::npos) << dump;
         EXPECT_NE(dump.find("report: " + file + ": cell " + std::to_string(c.cell) + ": "), std::string::npos) << dump;
+        EXPECT_EQ(dump.find("not a plain number"), std::string::npos) << "the build writes what the game reads\n" << dump;
         // Run: the vehicle is not made, the crate beside it falls as ever.
         const std::filesystem::path scenario = folder_ / "Spoiled.scn";
         std::ofstream(scenario) << "run 1000\nprint 1000\n"

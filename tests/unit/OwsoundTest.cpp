@@ -185,6 +185,10 @@ TEST_F(OwsoundTest, ToolsRefuseWhatTheGameRefuses) {
     for (int b = 0; b < 4; ++b) lying.body[8 + b] = static_cast<uint8_t>(4294967040u >> (8 * b));  // its data length
     filetest::WriteBytes(root_ + "/long.sch", soundtest::SchFile({lying, soundtest::EofChunk()}));
     filetest::WriteBytes(root_ + "/narrow.sbk", soundtest::SbkFile({}, {}, 12));
+    std::vector<uint8_t> damaged = soundtest::SchFile({soundtest::EofChunk()});
+    damaged[0] = 'X';
+    filetest::WriteBytes(root_ + "/z.sch", damaged);
+    filetest::WriteBytes(root_ + "/short.sch", {'S', 'C', 'H'});
     const std::string level = plat::ProgramDirectory() + "/data/Demo";
     struct Case {
         std::string command;
@@ -194,6 +198,9 @@ TEST_F(OwsoundTest, ToolsRefuseWhatTheGameRefuses) {
         {owsound + " dump " + root_ + "/zzzz.sch", "Sound cache zzzz.sch: unknown chunk ZZZZ at offset 8"},
         {owsound + " dump " + root_ + "/long.sch", "Sound cache long.sch is corrupt: chunk PFSM at offset 8"},
         {owsound + " dump " + root_ + "/narrow.sbk", "Sound bank narrow.sbk is damaged"},
+        {owsound + " dump " + root_ + "/z.sch", "Sound cache z.sch: the header begins XCH, not SCH: not a sound cache"},
+        {owsound + " dump " + root_ + "/short.sch", "Sound cache short.sch: the file is shorter than its 8-byte header"},
+        {owsound + " decode " + root_ + "/z.sch 1", "the header begins XCH, not SCH"},
         {owsound + " decode " + root_ + "/zzzz.sch 1", "unknown chunk ZZZZ"},
         {owsound + " decode " + root_ + "/long.sch 0x1234", "is corrupt"},
         {owsound + " decode " + root_ + "/zzzz.sch 1 --segments 100000", "--segments 100000: a whole number from 1 to 511"},

@@ -274,8 +274,10 @@ TEST_F(PlayerControlDemoTest, TheWarningBeepsByLevelAndADeathHandsOverAfterFiveS
     g_pGameClock->SetTimeScale(0.5f);
     Frames(240);  // 4.8 s
     EXPECT_EQ(p.controlledUnit, dead) << "not before five seconds";
+    EXPECT_EQ(g_pMission->state, 0) << "the death alone fails nothing while a soldier may take over";
     Frames(20);
     EXPECT_EQ(p.controlledUnit, next);
+    EXPECT_EQ(g_pMission->state, 0) << "the next soldier plays on, no outcome screen behind him";
     EXPECT_EQ(p.camera->deathOrbit, 0);
     EXPECT_EQ(p.deathTimer, 0u);
     EXPECT_FLOAT_EQ(g_pGameClock->GetTimeScale(), 1.0f);
@@ -286,7 +288,8 @@ TEST_F(PlayerControlDemoTest, TheWarningBeepsByLevelAndADeathHandsOverAfterFiveS
 }
 
 // A level that leaves event 48 unanswered refuses the takeover: the dead soldier stays the
-// player's and the camera keeps circling him, long after the five seconds.
+// player's and the camera keeps circling him, long after the five seconds; once the wait has run
+// out without a takeover the player is out of play and the mission fails.
 TEST_F(PlayerControlDemoTest, AnUnansweredTakeoverKeepsTheDeadSoldierInTheOrbit) {
     StartDemo();
     CLocalPlayer& p = g_localPlayers[0];
@@ -296,7 +299,10 @@ TEST_F(PlayerControlDemoTest, AnUnansweredTakeoverKeepsTheDeadSoldierInTheOrbit)
     EventLogReset();
     KillThePlayersSoldier();
     EXPECT_EQ(p.camera->deathOrbit, 1);
-    Frames(400);  // 8 s
+    Frames(240);  // 4.8 s
+    EXPECT_EQ(g_pMission->state, 0) << "not while the wait runs";
+    Frames(160);  // 8 s
+    EXPECT_EQ(g_pMission->state, 1) << "out of play: the mission has failed";
     EXPECT_EQ(p.controlledUnit, dead);
     EXPECT_EQ(p.camera->deathOrbit, 1) << "the orbit keeps running";
     EXPECT_EQ(p.camera->target, dead);

@@ -64,10 +64,9 @@ protected:
         plat::FlushPathCache();
         return manager->SetSoundCache("test.sch");
     }
-    // The manager on a null device that keeps no trace.
+    // The manager on a null device.
     void InitialiseOnNullDevice() {
         plat::NullSoundConfig config;
-        config.trace = false;
         plat::SoundDevice* device = nullptr;
         ASSERT_EQ(plat::CreateNullSoundDevice(config, &device), plat::SoundResult::Ok);
         ASSERT_EQ(manager->InitialiseWithDevice(device, nullptr), 1);

@@ -50,6 +50,7 @@ protected:
         config.free3DBuffers = free3D;
         config.refuseAfterBuffers = refuseAfter;
         config.counter = [this] { return clocks.source.counter; };
+        config.trace = true;
         plat::SoundDevice* created = nullptr;
         plat::CreateNullSoundDevice(config, &created);
         device = static_cast<plat::NullSoundDevice*>(created);

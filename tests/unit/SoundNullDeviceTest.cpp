@@ -259,7 +259,9 @@ TEST(SoundNullDevice, ControlsAreCheckedAgainstTheirRangesAndFlags) {
 }
 
 TEST(SoundNullDevice, DeferredSettingsWaitForTheCommitAndAreTraced) {
-    SteppedSound sound;
+    NullSoundConfig traced;
+    traced.trace = true;
+    SteppedSound sound(traced);
     SoundBuffer* buffer = sound.Mono(17640, SOUNDBUFFER_CTRL3D | SOUNDBUFFER_CTRLVOLUME);
     Sound3DBuffer* positional = buffer->Get3DBuffer();
     SoundBufferDesc primaryDesc;
@@ -283,10 +285,8 @@ TEST(SoundNullDevice, DeferredSettingsWaitForTheCommitAndAreTraced) {
     EXPECT_EQ(lines[1], "SetMinDistance 1 5 immediate");
     EXPECT_EQ(lines[3], "CommitDeferredSettings");
 
-    // With the trace off nothing is kept, and the buffers behave the same.
-    NullSoundConfig quiet;
-    quiet.trace = false;
-    SteppedSound untraced(quiet);
+    // Unless asked, nothing is kept, and the buffers behave the same.
+    SteppedSound untraced;
     SoundBuffer* plain = untraced.Mono(8820);
     ASSERT_EQ(plain->SetFrequency(22050), SoundResult::Ok);
     ASSERT_EQ(plain->Play(true), SoundResult::Ok);

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "Core/MemTrack.h"
+#include "platform/gfx/NullGfxDevice.h"
 
 int main(int argc, char** argv) {
     setenv("OSTWICK_HEADLESS", "1", 1);
+    // The tests read the null graphics device's record of its calls.
+    plat::KeepNullTraceInMemory(true);
     if (!std::getenv("OSTWICK_HOME")) {
         const std::string home = std::filesystem::absolute("test-home").string();
         setenv("OSTWICK_HOME", home.c_str(), 1);

@@ -49,6 +49,7 @@ plat::NullSoundDevice* MakeNullSound(SteppedCounter& counter) {
     plat::NullSoundConfig config;
     config.counter = [&counter] { return counter.ticks; };
     config.counterFrequency = SteppedCounter::kPerSecond;
+    config.trace = true;
     plat::SoundDevice* device = nullptr;
     EXPECT_EQ(plat::CreateNullSoundDevice(config, &device), plat::SoundResult::Ok);
     return static_cast<plat::NullSoundDevice*>(device);

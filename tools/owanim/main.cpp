@@ -17,7 +17,6 @@
 #include "tools/animwriter/AnimWriter.h"
 #include "tools/owanim/KanCommands.h"
 #include "tools/owanim/PoseCommand.h"
-#include "platform/gfx/NullGfxDevice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -465,8 +464,6 @@ void Slots() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Nothing in a tool reads the null graphics device's record of its calls: it keeps none.
-    plat::KeepNullTraceInMemory(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 4 && args[0] == "build" && args[args.size() - 2] == "-o")
         return Build(std::vector<std::string>(args.begin() + 1, args.end() - 2), args.back()) ? 0 : 1;

@@ -22,7 +22,6 @@
 #include "player/PlayerCamera.h"
 #include "world/Environment.h"
 #include "world/EnvInstance.h"
-#include "platform/gfx/NullGfxDevice.h"
 
 namespace {
 
@@ -493,8 +492,6 @@ int SimPlayerCamera(const char* level, const SimOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Nothing in a tool reads the null graphics device's record of its calls: it keeps none.
-    plat::KeepNullTraceInMemory(false);
     if (argc < 3 || std::strcmp(argv[1], "--help") == 0) {
         PrintUsage(argc >= 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
         return argc >= 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;

@@ -2,6 +2,8 @@
 // description, and prints a file as the game's reader parses it.
 //
 // The token orders below are written from the format's order lines, apart from the game's reader.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +16,6 @@
 #include "Core/MemTrack.h"
 #include "dynamics/DynamicDataManager.h"
 #include "ScenarioRunner.h"
-#include "platform/gfx/NullGfxDevice.h"
 
 namespace {
 
@@ -242,15 +243,45 @@ bool ReadDescription(const char* path, Description& out) {
     return true;
 }
 
+// The game reads numbers without an exponent: a float written "1e35" in the description goes
+// into the file in plain digits, so that the file holds the value the description meant and the
+// game's checks judge that value. Anything else is written as it stands.
+std::string PlainNumber(const std::string& token) {
+    if (token.find_first_of("eE") == std::string::npos) {
+        return token;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(token.c_str(), &end);
+    if (end == token.c_str() || *end != '\0' || !std::isfinite(value)) {
+        return token;
+    }
+    // Nine significant digits below 1; the game's reader counts at most 37 fraction digits.
+    const double magnitude = std::fabs(value);
+    int decimals = 0;
+    if (magnitude > 0.0 && magnitude < 1.0) {
+        decimals = std::min(37, 9 - static_cast<int>(std::floor(std::log10(magnitude))));
+    }
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string plain = text;
+    if (plain.find('.') != std::string::npos) {
+        plain.erase(plain.find_last_not_of('0') + 1);
+        if (plain.back() == '.') {
+            plain.pop_back();
+        }
+    }
+    return plain;
+}
+
 class Writer {
 public:
     explicit Writer(int version) : m_version(version) {}
     void Token(const std::string& token) { m_text << token << ' '; }
-    void Values(const Fields& fields, const std::string& name, size_t count, const char* empty) {
+    void Values(const Fields& fields, const std::string& name, size_t count, const char* empty, bool number = false) {
         const auto found = fields.find(name);
         for (size_t i = 0; i < count; ++i) {
             if (found != fields.end() && i < found->second.size()) {
-                Token(found->second[i]);
+                Token(number ? PlainNumber(found->second[i]) : found->second[i]);
             } else {
                 Token(empty);
             }
@@ -264,13 +295,13 @@ public:
             }
             const std::string& t = item.type;
             if (t == "f" || t == "i") {
-                Values(fields, item.name, 1, "0");
+                Values(fields, item.name, 1, "0", t == "f");
                 if (item.name == "modelFlags") {
                     const auto found = fields.find("modelFlags");
                     modelFlags = found != fields.end() && !found->second.empty() ? std::atoi(found->second[0].c_str()) : 0;
                 }
             } else if (t == "f3" || t == "f5") {
-                Values(fields, item.name, t == "f3" ? 3 : 5, "0");
+                Values(fields, item.name, t == "f3" ? 3 : 5, "0", true);
             } else if (t == "s" || t == "q") {
                 Values(fields, item.name, 1, t == "q" ? "\"\"" : "-");
             } else if (t == "Q") {
@@ -283,13 +314,13 @@ public:
                 const auto found = fields.find(item.name);
                 std::vector<std::string> v = found != fields.end() ? found->second : std::vector<std::string>{};
                 v.resize(5, "0");
-                Token(v[0]);
+                Token(PlainNumber(v[0]));
                 if (m_version >= 5) {
-                    Token(v[1]);
-                    Token(v[2]);
-                    Token(v[3]);
+                    Token(PlainNumber(v[1]));
+                    Token(PlainNumber(v[2]));
+                    Token(PlainNumber(v[3]));
                 }
-                Token(v[4]);
+                Token(PlainNumber(v[4]));
             } else if (t[0] == 'd') {
                 const int count = t.size() > 1 ? std::atoi(t.c_str() + 1) : 1;
                 for (int i = 0; i < count; ++i) {
@@ -453,8 +484,6 @@ void PrintUsage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Nothing in a tool reads the null graphics device's record of its calls: it keeps none.
-    plat::KeepNullTraceInMemory(false);
     if (argc >= 5 && std::strcmp(argv[1], "build") == 0 && std::strcmp(argv[3], "-o") == 0) {
         return Build(argv[2], argv[4]);
     }

@@ -30,7 +30,6 @@
 #include "tools/owenv/NavCommands.h"
 #include "tools/owenv/RenderCommands.h"
 #include "tools/owenv/EnvCommands.h"
-#include "platform/gfx/NullGfxDevice.h"
 
 #include <cstdio>
 #include <cstring>
@@ -355,8 +354,6 @@ const OwenvCommand kOwenvCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Nothing in a tool reads the null graphics device's record of its calls: it keeps none.
-    plat::KeepNullTraceInMemory(false);
     for (const OwenvCommand& command : kOwenvCommands) {
         if (argc < 2 || std::strcmp(argv[1], command.word) != 0) continue;
         if (command.second != nullptr && (argc < 3 || std::strcmp(argv[2], command.second) != 0)) continue;

@@ -22,7 +22,6 @@
 #include "tools/evowriter/EvoShapes.h"
 #include "world/EnvObject.h"
 #include "world/EnvObjectFile.h"
-#include "platform/gfx/NullGfxDevice.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -511,8 +510,6 @@ int Dump(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Nothing in a tool reads the null graphics device's record of its calls: it keeps none.
-    plat::KeepNullTraceInMemory(false);
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return 2;

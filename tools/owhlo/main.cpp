@@ -12,7 +12,6 @@
 #include "Core/MemTrack.h"
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
-#include "platform/gfx/NullGfxDevice.h"
 #include "platform/os/Os.h"
 #include "tools/owhlo/HLOScenario.h"
 #include "tools/owhlo/HeadlessLevel.h"
@@ -74,8 +73,6 @@ int List(const std::string& data, const std::string& levels, const std::string& 
 
 int main(int argc, char** argv) {
     MEM_OWNER("owhlo", "main");
-    // The null devices draw every frame: as in the game, they keep no trace of it.
-    plat::KeepNullTraceInMemory(false);
     // The platform's counter moves only when stepped: however slowly a frame runs, the clocks
     // read only the steps the runner gives them, so two runs print the same.
     plat::SetFixedStepTime(true);

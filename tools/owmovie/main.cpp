@@ -34,7 +34,6 @@
 #include "world/Environment.h"
 #include "world/RegionManager.h"
 #include "world/WaypointManager.h"
-#include "platform/gfx/NullGfxDevice.h"
 
 namespace owmovie {
 
@@ -457,8 +456,6 @@ int Run(int argc, char** argv) {
 }  // namespace owmovie
 
 int main(int argc, char** argv) {
-    // Nothing in a tool reads the null graphics device's record of its calls: it keeps none.
-    plat::KeepNullTraceInMemory(false);
     if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return owmovie::Build(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return owmovie::Dump(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "events") == 0) return owmovie::Events();

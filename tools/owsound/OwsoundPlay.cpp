@@ -49,7 +49,6 @@ public:
         plat::SoundDevice* device = nullptr;
         if (m_null) {
             plat::NullSoundConfig config = plat::NullSoundConfigFromEnvironment();
-            config.trace = false;
             CHandTimeSource* time = &m_stepped;
             config.counter = [time] { return time->counter; };
             plat::CreateNullSoundDevice(config, &device);

@@ -3,6 +3,7 @@
 // prints caches and banks, decodes a cached sample through the game's own sources and decoder,
 // prints the ids of sample names, and plays sounds and walks environment sounds through the
 // game's own sound manager.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "OwsoundSynth.h"
 #include "media/sound/AdpcmDecoder.h"
 #include "media/sound/Sound.h"
+#include "media/sound/SoundCache.h"
 #include "media/sound/WaveDataSource.h"
 #include "media/sound/WaveDataSourceIMus.h"
 #include "media/sound/WaveDataSourcePsf.h"
@@ -490,7 +492,8 @@ bool GameTakes(const std::string& path, bool cache) {
     CSoundManager manager;
     CSoundManager* const saved = g_pSoundManager;
     g_pSoundManager = &manager;
-    const bool taken = cache ? manager.SetSoundCache(file.filename().string().c_str()) != 0
+    // The game goes on without a cache it cannot open (as without sounds) but reports it.
+    const bool taken = cache ? manager.SetSoundCache(file.filename().string().c_str()) != 0 && report.empty()
                              : manager.LoadSoundBank(file.filename().string().c_str(), 1) != nullptr;
     g_pSoundManager = saved;
     SetDebugMessageSink(nullptr, nullptr);
@@ -501,7 +504,12 @@ bool GameTakes(const std::string& path, bool cache) {
 int Dump(const std::string& path) {
     const std::vector<uint8_t> bytes = ReadAll(path);
     ByteReader in(bytes.data(), bytes.size());
-    const bool isCache = bytes.size() >= 4 && in.U32() == 0x00484353;
+    // A ".sch" file is a cache even when its header is damaged, so that the game's cache reader
+    // names what is wrong with it (read as a bank, it was a bank "NAME.sch.sbk" not found).
+    const bool cacheMagic = bytes.size() >= 4 && in.U32() == kSoundCacheMagic;
+    std::string extension = fs::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool isCache = cacheMagic || extension == ".sch";
     const fs::path folder = fs::absolute(path).parent_path();  // the check below enters it
     if ((isCache || bytes.size() >= 2) && !GameTakes(path, isCache)) return 1;
     if (isCache) {

@@ -5,7 +5,6 @@
 #include "platform/gfx/GfxFormatInfo.h"
 #include "platform/gfx/NullGfx.h"
 #include "render/TextureDevice.h"
-#include "platform/gfx/NullGfxDevice.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,8 +104,6 @@ int Describe(const std::string& path, uint32_t flags)
 
 int main(int argc, char** argv)
 {
-    // Nothing in a tool reads the null graphics device's record of its calls: it keeps none.
-    plat::KeepNullTraceInMemory(false);
     if (argc < 3 || std::strcmp(argv[1], "info") != 0) {
         std::fputs(kUsage, stderr);
         return 2;
