@@ -176,7 +176,6 @@ void CHLOGrunt::Process()
     SpawnBurnFlames();
     // 24. The random start frame.
     ProcessRandomStart();
-    UpdateRecoil();
 }
 
 void CHLOGrunt::ProcessKnockDown()
