@@ -5,6 +5,7 @@
 #include "Core/Clock.h"
 #include "Core/RandomTables.h"
 #include "Core/ServiceTrace.h"
+#include "dynamics/RagDollDynObject.h"
 #include "media/anim/AnimInstance.h"
 #include "objects/HLOAnimal.h"
 #include "objects/HLOFactory.h"
@@ -23,6 +24,8 @@
 namespace gruntprocess {
 
 constexpr uint32_t kGetUpTime = 4000;
+// How long a disturbed body counts as unsettled before it is judged again.
+constexpr uint32_t kSettleTime = 2000;
 constexpr uint32_t kSearchTime = 15000;
 constexpr int32_t kFaceDownGetUp = 152;
 constexpr int32_t kFaceUpGetUp = 153;
@@ -233,7 +236,7 @@ void CHLOGrunt::ProcessRandomStart()
 
 void CHLOGrunt::SpeechEndCheck() { UpdateLipSync(); }
 void CHLOGrunt::FaceUpdate() { UpdateFaceForState(); }
-int CHLOGrunt::RagDollAtRest() { return HeldProp == nullptr ? 0 : 0; }
+int CHLOGrunt::RagDollAtRest() { return HeldProp != nullptr && HeldProp->IsAtRest() != 0 ? 1 : 0; }
 void CHLOGrunt::ReleaseRagDoll()
 {
     if (HeldProp != nullptr) {
@@ -275,7 +278,29 @@ void CHLOGrunt::HoldSavagedSoldier()
     }
 }
 void CHLOGrunt::LookControllers() { UpdateLookControllers(); }
-void CHLOGrunt::UpdateBodySettling() {}
+// A dead body's rag doll that something keeps disturbing (its flag 0x40, a vehicle it lies on)
+// marks the soldier unsettled for 2 s at a time; a body left alone is settled again.
+void CHLOGrunt::UpdateBodySettling()
+{
+    using namespace gruntprocess;
+    if (Life != 0.0f || HeldProp == nullptr) return;
+    const uint32_t disturbedFlag = CRagDollDynObject::kFlagOnVehicle;
+    const uint32_t flags = HeldProp->GetFlags();
+    if ((flags & disturbedFlag) == 0) {
+        GruntFlags2 &= ~GRUNTF2_RAGDOLL;
+        return;
+    }
+    const uint32_t now = GameMilliseconds();
+    if ((GruntFlags2 & GRUNTF2_RAGDOLL) == 0) {
+        GruntFlags2 |= GRUNTF2_RAGDOLL;
+        BodyDisturbedTime = now;
+        HeldProp->SetFlags(flags & ~disturbedFlag);
+    } else if (now <= BodyDisturbedTime + kSettleTime) {
+        HeldProp->SetFlags(flags & ~disturbedFlag);
+    } else {
+        GruntFlags2 &= ~GRUNTF2_RAGDOLL;
+    }
+}
 void CHLOGrunt::WeaponUseStep()
 {
     // The held weapon's trigger logic of the frame: a pull (PullTrigger) fires, a let-go ends it.
@@ -312,4 +337,4 @@ CHLO* CHLOGrunt::FindObjectAbove()
     if (hit.owner != nullptr) return hit.owner;
     return hit.instance != nullptr ? hit.instance->owner : nullptr;
 }
-int CHLOGrunt::RagDollFaceDown() { return 0; }
+int CHLOGrunt::RagDollFaceDown() { return HeldProp != nullptr && HeldProp->IsFaceDown() != 0 ? 1 : 0; }

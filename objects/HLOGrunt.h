@@ -298,6 +298,8 @@ public:
     int GetBinocularZoom(float* narrowest, float* widest) const;
     int IsCurrentItemInUse() const;
     int IsInSpecialState() const;
+    // State query 16: the held weapon fires bursts and its magazine is part spent.
+    int HoldsPartSpentBurstWeapon() const;
     int MayTurnLeft() const;
     int MayTurnRight() const;
     void SetBurnIntensity(float target, float seconds);
