@@ -758,6 +758,13 @@ void CHLOGrunt::LeapAlongFacing(float horizontal, float vertical, float yaw)
 
 void CHLOGrunt::UpdateCrewStep()
 {
+    switch (MovementState) {
+    case 108: case 164: case 191: case 206: case 344: case 117:
+        if (Vehicle != nullptr) UpdateLeaving();
+        if (Vehicle == nullptr) return;
+        break;
+    default: break;
+    }
     if (Vehicle != nullptr && Vehicle->GetPropulsion() == PROP_BIKE) {
         if (MovementState == 2) SetMovementState(102);
         switch (MovementState) {

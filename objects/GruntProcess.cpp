@@ -10,6 +10,7 @@
 #include "objects/HLOAnimal.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
 #include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
@@ -236,7 +237,11 @@ void CHLOGrunt::ProcessRandomStart()
 
 void CHLOGrunt::SpeechEndCheck() { UpdateLipSync(); }
 void CHLOGrunt::FaceUpdate() { UpdateFaceForState(); }
-int CHLOGrunt::RagDollAtRest() { return HeldProp != nullptr && HeldProp->IsAtRest() != 0 ? 1 : 0; }
+// At rest: lying on the ground and still (a body just let go still stands, still for a moment).
+int CHLOGrunt::RagDollAtRest()
+{
+    return HeldProp != nullptr && HeldProp->IsOnGround() != 0 && HeldProp->IsAtRest() != 0 ? 1 : 0;
+}
 void CHLOGrunt::ReleaseRagDoll()
 {
     if (HeldProp != nullptr) {
@@ -307,9 +312,10 @@ void CHLOGrunt::WeaponUseStep()
     // A player at a vehicle's gun works his seat's gun; a computer gunner's gun is fired by its
     // vehicle.
     UpdateWeaponUse();
+    // A thrown weapon in the hand leaves through the throw states of the arms, never the trigger.
     CHLOWeapon* weapon = AsWeapon(Vehicle != nullptr && LocalPlayerOf(this) >= 0 ? GetCurrentItem() : CurrentItem);
-    if (weapon == nullptr) return;
-    CHLOWeapon::TriggerUpdate(weapon->triggerPressed, weapon, this, PrimaryTarget);
+    if (weapon != nullptr && (Vehicle != nullptr || CHLOInventory::IsThrownWeapon(weapon) == 0))
+        CHLOWeapon::TriggerUpdate(weapon->triggerPressed, weapon, this, PrimaryTarget);
     UpdateMeleeHit();
 }
 void CHLOGrunt::LineOfSightUpdate()
