@@ -494,7 +494,9 @@ int CHLOGrunt::MountLadder(int32_t ladder, int32_t end)
     rotation.y = record.heading;
     SetRotation(&rotation);
     StartMovementStateAnim(MovementState, 0);
+    // Both hands on the rungs: the held item is remembered and the fist taken.
     ItemBeforeLadder = CurrentItem;
+    SelectItem(nullptr, 0);
     if (const int32_t player = LocalPlayerOf(this); player >= 0 && g_localPlayers[player].camera != nullptr)
         ReportPendingOperation("CPlayerCamera ladder view", "player-camera");
     return 1;

@@ -43,6 +43,14 @@ constexpr float kRadiansToDegrees = 57.29577951f;
 constexpr float kCrushSphereRadius = 35.0f;
 constexpr float kCrushSweep = 125.0f;
 constexpr uint32_t kCrushQueryMask = 0x71;
+// The peeks of a change of posture: the prone rolls and look over, the upright looks.
+constexpr int32_t kRuleRollRight = 327;
+constexpr int32_t kRuleRollLeft = 328;
+constexpr int32_t kRuleProneLookOver = 329;
+constexpr int32_t kUpperProneLookOver = 31;
+constexpr int32_t kUpperLookOver = 30;
+constexpr int32_t kUpperLookRight = 29;
+constexpr int32_t kUpperLookLeft = 28;
 
 // A vehicle whose statistics give the bike propulsion: a soldier under a bike is not crushed.
 bool IsVehicleBike(const CHLO* vehicle)
@@ -171,8 +179,9 @@ void CHLOGrunt::Process()
     SpeechSchedule();
     // 20. The instance's matrix.
     if (Instance != nullptr) Instance->RebuildMatrix();
-    // 21. A controlled soldier's route position is the navigation's (its marker scan).
-    if (player >= 0 && !IsInState(2)) ReportPendingOperation("CHLOGrunt route position", "navigation");
+    // 21. A controlled soldier keeps his route position: a scan in progress runs in the unit's own
+    // frame; without a nearest route marker one is looked for from here.
+    if (player >= 0 && !IsInState(2) && Action != ROUTE_SCANNING && MoveInfo.HasNearestMarker() == 0) ScanFromHere();
     // 22. A held lamp's light.
     ShowLamp();
     // 23. Burning.
@@ -203,12 +212,33 @@ void CHLOGrunt::ProcessKnockDown()
     SetCameraView(this, PLAYER_CAMERA_FOLLOW);
 }
 
+// A change of posture under a player's control: the camera's peek picks the look of the new
+// posture (upright or crouched: looking over, left or right; prone: rolling to a side or looking
+// over); crouching or lying down puts a big parcel away.
 void CHLOGrunt::ProcessPostureChange()
 {
+    using namespace gruntprocess;
     const int32_t posture = StateRow().Posture;
     if (posture == LastPosture) return;
-    if (LocalPlayerOf(this) >= 0 && posture != POSTURE_UPRIGHT)
-        ReportPendingOperation("CHLOGrunt peek on posture change", "soldier-body");
+    const int32_t player = LocalPlayerOf(this);
+    const CPlayerCamera* camera = player >= 0 ? g_localPlayers[player].camera : nullptr;
+    if (camera != nullptr) {
+        const int32_t peek = camera->peekState;
+        if (posture == POSTURE_PRONE) {
+            if (peek == PEEK_RIGHT) RequestAction(kRuleRollRight);
+            else if (peek == PEEK_LEFT) RequestAction(kRuleRollLeft);
+            else if (peek == PEEK_UP && RequestAction(kRuleProneLookOver) != 0) SetUpperBodyState(kUpperProneLookOver);
+        } else {
+            int32_t look = -1;
+            if (peek == PEEK_UP) look = kUpperLookOver;
+            else if (peek == PEEK_LEFT) look = kUpperLookRight;
+            else if (peek == PEEK_RIGHT) look = kUpperLookLeft;
+            if (look >= 0 && CanPeek(peek) != 0) SetUpperBodyState(look);
+        }
+    }
+    if (posture != POSTURE_UPRIGHT && player >= 0 && CurrentItem != nullptr && CurrentItem->Stat != nullptr &&
+        CurrentItem->Stat->type == STAT_BIGPARCEL)
+        SelectItem(nullptr, 0);
     LastPosture = posture;
 }
 

@@ -118,6 +118,10 @@ enum GruntRule : int32_t {
     RULE_WAKE_FROM_SUSPENSION = 330,
 };
 
+// The ladder actions the context finder answers: mounting at the foot, at the top.
+constexpr int32_t kActionLadderFootEnd = 54;
+constexpr int32_t kActionLadderTopEnd = 55;
+
 // The aim solution's kinds of blow.
 constexpr int32_t kAttackStyleFront = 1;
 constexpr int32_t kAttackStyleBehind = 2;
@@ -481,6 +485,7 @@ public:
     int PickUpItem(CHLOInventory* item);
     void DropHeldItem();
     void LeaveLadderAtTop();
+    void RequestSpecialAction() override { LeaveLadderAtTop(); }  // 32
     void StartMeleeHit(CHLO* target, int delayed, float damage, int32_t rule);
     void UpdateMeleeHit();
     // The local player's fire input (FIRE uses the item in hand) and the player's blow.
@@ -559,8 +564,6 @@ public:
     // The civilian flags of the player's soldiers.
     int32_t ShotCivilian = 0;
     int32_t KilledCivilian = 0;
-    // The life the strangled soldier had when the hold began.
-    float StrangleStartLife = 0.0f;
 
     // ---- Saves ----
     void SaveGrunt(ByteWriter& out) const;

@@ -17,6 +17,8 @@ TURNS = [5, 6]
 CROUCHED = [17, 18, 19, 20]
 PRONE = [78, 79, 80, 81]
 IN_VEHICLE = [63, 64, 65, 68, 69, 70, 71, 72]
+STRANGLING = [140, 142, 146]
+STRANGLED = [141, 143, 147, 165, 166]
 BOARDING = [107, 163, 201, 205, 343]
 # Getting out by the kind's animation played backwards (car, lorry, half-track, plane, field car)
 # and vaulting out of a half-track's back.
@@ -30,7 +32,7 @@ RULES = {
                           ([94, 96], 97), ([97], 98), ([98], 3), ([135], 3), ([172], 171), ([173], 3),
                           ([134], 3), ([200], 3), ([160], 3), ([243, 244], 3), ([208, 209], 3), ([221], 3), ([222], 3), ([325], 3), ([129], 3), ([211], 3), ([228], 3), ([230], 3), ([233], 3), ([127], 3), ([340, 341], 79), ([136], 137), ([137], 138), ([4], 3), ([207], 3), ([274], 3), ([115], 3),
                           ([149, 150], 102), (BOARDING, 68),
-                          ([118, 192, 246, 203, 339, 223], 3), ([202], 3)]),
+                          ([118, 192, 246, 203, 339, 223], 3), ([202], 3), ([144, 168], 3)]),
     1: ("Stop", [([9], 10), ([10], 3), ([13], 14), ([14], 3), ([15], 16), ([16], 3), ([21], 22), ([22], 18),
                  ([23], 24), ([24], 18), ([82, 83], 79)]),
     2: ("Fall", [(STANDING + [9, 13, 15], 27)]),
@@ -100,6 +102,10 @@ RULES = {
     # The strangle from behind: the attacker takes hold (128), the victim is held (129).
     128: ("Strangle", [(STANDING + TURNS + [9, 10, 13, 14], 140)]),
     129: ("Strangled", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 141)]),
+    # The hold ends: let go lifeless (130: the victim slumps, the strangler lets go) or the victim
+    # breaks away (131: he turns free, the strangler staggers back).
+    130: ("LetGoLifeless", [(STRANGLED, 167), (STRANGLING, 144)]),
+    131: ("BreakAway", [(STRANGLED, 145), (STRANGLING, 168)]),
     123: ("ClimbBox", [(STANDING + [9, 10, 13, 14], 135)]),
     202: ("PickUpStanding", [(STANDING + [9, 10, 13, 14], 200)]),
     201: ("PickUpKneeling", [(CROUCHED, 200)]),

@@ -48,6 +48,7 @@ using demoobjects::DemoObjectsTest;
 using demoobjects::LevelEvent;
 
 constexpr int kKeyFire = 0x39;
+constexpr int kKeyAction = 0x12;
 
 class DemoItemsTest : public DemoObjectsTest {
 protected:
@@ -559,6 +560,19 @@ TEST_F(DemoItemsTest, FireOnAHeldGuardSqueezesHim) {
     EXPECT_GT(g_damageLog.lastSqueeze, 0.0f);
     EXPECT_LT(guard->Life, held) << "squeezed";
     EXPECT_NEAR(guard->Life, held - g_damageLog.lastSqueeze, 1.0f) << "by the strangler's strength";
+    // ACTION lets him go (context action 36): with life to spare he breaks away (rule 131) and
+    // turns on the one who held him.
+    ASSERT_EQ(g_localPlayers[0].contextActionKind, 36);
+    HoldControlKey(CONTROL_ACTION, kKeyAction, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyAction, false);
+    Frames(2);
+    EXPECT_EQ(player->StrangleVictim, nullptr);
+    EXPECT_EQ(guard->Strangler, nullptr);
+    EXPECT_EQ(g_damageLog.lastReleaseRule, 131);
+    EXPECT_GT(guard->Life, 0.0f);
+    EXPECT_EQ(guard->PrimaryTarget, player) << "the freed guard turns on his attacker";
+    EXPECT_EQ(guard->Alertness, ALARMED);
 }
 
 }  // namespace demoitemstest
