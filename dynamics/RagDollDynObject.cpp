@@ -362,6 +362,15 @@ int CRagDollDynObject::IsRootAxisDown() const {
     return m[9] <= 0.0f ? 1 : 0;  // world y of the third axis
 }
 
+int CRagDollDynObject::IsFaceDown() const {
+    if (m_bodies[BODY_PELVIS] == nullptr) {
+        return 0;
+    }
+    float m[16];
+    plat::PhysBodyGetTransform(m_bodies[BODY_PELVIS], m);
+    return m[1] < 0.0f ? 1 : 0;  // world y of the first axis
+}
+
 void CRagDollDynObject::GetRootPositionXZ(FVEC3& out) const {
     if (m_bodies[BODY_PELVIS] == nullptr) {
         return;

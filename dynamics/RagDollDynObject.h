@@ -82,6 +82,8 @@ public:
     int IsAtRest() const;
     int IsOnGround() const { return m_contactCount > 3 ? 1 : 0; }
     int IsRootAxisDown() const;
+    // The body lies on its face: the pelvis's first axis (the figure's front) points down.
+    int IsFaceDown() const;
     void GetRootPositionXZ(FVEC3& out) const;
     float GetHeading() const;
     // The heading of a horizontal direction, in degrees in [0, 360); 0 when it has no length.

@@ -8,10 +8,12 @@
 #include "Core/Clock.h"
 #include "Core/EventLog.h"
 #include "Core/ServiceTrace.h"
+#include "ai/DetectionMonitor.h"
 #include "ai/brain/BikeBehaviours.h"
 #include "media/anim/AnimInstance.h"
 #include "media/anim/RuleSet.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
 #include "player/ControlAxes.h"
 #include "player/LevelEvents.h"
@@ -97,10 +99,16 @@ bool CHLOGrunt::AutomaticRuleFires(int32_t rule, FVEC3* position, FVEC3* rotatio
     }
     case 50: return IsInState(0) != 0;
     case 51:
-        return (InjuryLevel == 4 || InjuryLevel == 5) && GameMilliseconds() > LastDamageTime + 500;
+        return (InjuryLevel == 4 || InjuryLevel == 5) &&
+               (GameMilliseconds() > LastDamageTime + 500 || GameMilliseconds() > SeenTime + 1500);
     case 56: return stick && forward < 0.0f && Step.active == 0;
     case 57: return stick && forward > 0.0f && Step.active == 0;
-    case 76: return false;  // the reload test reads the weapon's rounds (the items' code)
+    case 76: {
+        if (ReloadTestHolds() == 0) return false;
+        CHLOWeapon::Reload(AsWeapon(CurrentItem));
+        ReloadTime = 0;
+        return true;
+    }
     case 78:
         if (flag40 || MoveMode != MOVE_WALK) return false;
         GruntFlags2 |= GRUNTF2_POSTUREPENDING;
@@ -112,11 +120,11 @@ bool CHLOGrunt::AutomaticRuleFires(int32_t rule, FVEC3* position, FVEC3* rotatio
         GruntFlags2 |= GRUNTF2_POSTUREPENDING;
         return true;
     case 107:
-    case 232: return false;  // melee strikes need the held weapon's trigger (the items' code)
+    case 232: return MeleeStrikeWanted(rule == 107 ? kAttackStyleFront : kAttackStyleBehind);
     case 132: return StrangleVictim == nullptr;
     case 173: return stick && forward == 0.0f;
     case 188: return SeizedBy == nullptr;
-    case 290: return false;  // the detection monitor's state is the AI's
+    case 290: return g_pDetectionMonitor != nullptr && g_pDetectionMonitor->alarmOn != 0;
     default: return false;
     }
 }
@@ -231,6 +239,30 @@ bool CHLOGrunt::CompleteState(FVEC3* position, FVEC3* rotation, bool* stop, bool
     return fires;
 }
 
+// The held weapon's magazine is spent and rounds are left to load, and it is time: a player
+// pulling the trigger on the spent magazine, or the end of a timed reload.
+int CHLOGrunt::ReloadTestHolds() const
+{
+    const CHLOWeapon* weapon = AsWeapon(CurrentItem);
+    if (weapon == nullptr || CHLOWeapon::CanReload(weapon) == 0) return 0;
+    const int32_t magazine = weapon->RoundsPerMagazine();
+    if (magazine <= 0 || weapon->shotsFired < static_cast<uint32_t>(magazine)) return 0;
+    if (IsLocallyControlled() != 0 && weapon->triggerPressed != 0 && weapon->usedFlag == 0) return 1;
+    return ReloadTime != 0 && GameMilliseconds() >= ReloadTime ? 1 : 0;
+}
+
+// A melee weapon's trigger is held by a soldier whose hands are free: the AI's fire step runs,
+// and the blow is wanted when the slice's aim solution (AttackStyle) is of the given kind.
+bool CHLOGrunt::MeleeStrikeWanted(int32_t style)
+{
+    const int32_t weaponClass = CHLOInventory::WeaponClassOf(CurrentItem);
+    if (weaponClass != WEAPON_FIST && weaponClass != WEAPON_COMBAT_KNIFE) return false;
+    if (CurrentItem->triggerPressed == 0 || CarriedObject != nullptr || (GruntFlags & GRUNTF_DRAGGING) != 0)
+        return false;
+    UpdateBurstPause();
+    return AttackStyle == style;
+}
+
 void CHLOGrunt::FinishLadderBottom()
 {
     if (Action == FOLLOW_ROUTE) {
@@ -255,6 +287,7 @@ void CHLOGrunt::UpdateAutomaticRules(FVEC3* position, FVEC3* rotation)
             if (after >= 0) {
                 SetMovementState(after);
                 if (startNow) StartMovementStateAnim(MovementState, 0);
+                if (rule == 107 || rule == 232) StartContactBlow(rule);
             }
         }
         if (stop) break;

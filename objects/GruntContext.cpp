@@ -46,8 +46,8 @@ constexpr float kVehicleRange = 300.0f;
 constexpr int32_t kActionBoard = 61;
 constexpr int32_t kActionBoardBike = 92;
 constexpr int32_t kBikePropulsion = 11;
-constexpr int32_t kActionLadderFoot = 54;
-constexpr int32_t kActionLadderTop = 55;
+constexpr int32_t kActionLadderFoot = kActionLadderFootEnd;
+constexpr int32_t kActionLadderTop = kActionLadderTopEnd;
 constexpr int32_t kActionSwitch = 46;
 // The soldier's step to a switch's use position: the speed and turn rate of a placed step.
 constexpr float kSwitchStepSpeed = 350.0f;

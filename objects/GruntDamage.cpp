@@ -143,6 +143,9 @@ void CHLOGrunt::TakeDamage(float amount, CHLO* attacker, int loud)
         if (IsPlayerSide() && Vehicle != nullptr && vehicle->Propulsion == PROP_BIKE) KnockOut(0);
         else ExitVehicle();
     }
+    // His followers are free of him; the time of his death is when he was last seen alive.
+    ReleaseFollowers();
+    SeenTime = GameMilliseconds();
     TellLevel(kEventDied, {ID, IdOf(attacker)});
     if (SpeechSequence != nullptr) TellLevel(kEventSpeechStopped, {ID, 1});
     ++g_damageLog.deaths;
@@ -329,6 +332,8 @@ void CHLOGrunt::BreakStrangleHoldNow()
     strangler->GruntFlags &= ~GRUNTF_DRAGGING;
     LoopSound = 0;
     strangler->LoopSound = 0;
+    // The freed soldier turns on the one who held him.
+    OnStrangleReleased(strangler);
     strangler->RequestAction(kRuleBreakAway);
     strangler->StrangleVictim = nullptr;
     Strangler = nullptr;
@@ -353,6 +358,7 @@ void CHLOGrunt::ReleaseStrangleHold(CHLOGrunt* victim, int both)
     LoopSound = 0;
     victim->LoopSound = 0;
     if (!breakAway) victim->TakeDamage(victim->Life + 1.0f, this, 1);
+    else victim->OnStrangleReleased(this);
     victim->RememberAttacker(this, 20000, 0);
     victim->Strangler = nullptr;
     StrangleVictim = nullptr;

@@ -1,6 +1,7 @@
 // The item in the soldier's hand: selecting it (stance, state, connector), wearing a uniform (its
 // look: body page, mesh, hat and bumps), picking up, throwing the held item down, taking back the
 // item held before a ladder, and the timed blow of a melee attack.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -202,6 +203,7 @@ void CHLOGrunt::StartMeleeHit(CHLO* target, int delayed, float damage, int32_t r
 {
     GruntFlags |= 0x20000000u;
     MeleeReachTest = 0;
+    MeleeByContact = 0;
     MeleeTarget = target;
     MeleeDamage = damage;
     // The hit frame by the attacking rule's kind.
@@ -212,9 +214,34 @@ void CHLOGrunt::StartMeleeHit(CHLO* target, int delayed, float damage, int32_t r
     default: MeleeHitFrame = 1.0f; break;
     }
     if (delayed == 0) {
-        if (target != nullptr && target->IsUnit()) static_cast<CHLOUnit*>(target)->TakeDamage(damage, this, 1);
+        ApplyMeleeDamage();
         GruntFlags &= ~0x20000000u;
     }
+}
+
+// A blow of an AI soldier's automatic melee rule: its strike moment searches the close contact
+// again and lands on whoever is then in reach.
+void CHLOGrunt::StartContactBlow(int32_t rule)
+{
+    const InventoryStat* stat = CurrentItem != nullptr ? CurrentItem->GetInventoryStat() : nullptr;
+    StartMeleeHit(ContactUnit, 1, stat != nullptr ? static_cast<float>(stat->damage) : 0.0f, rule);
+    MeleeByContact = 1;
+}
+
+// The melee damage goes through the hit rules as a blow of the fist or the knife: a fist stuns an
+// enemy (the level hears it) instead of hurting him.
+void CHLOGrunt::ApplyMeleeDamage()
+{
+    using namespace grunthand;
+    CHLOUnit* const target = MeleeTarget != nullptr && MeleeTarget->IsUnit() ? static_cast<CHLOUnit*>(MeleeTarget) : nullptr;
+    if (target == nullptr) return;
+    FVEC3 rotation;
+    GetRotation(&rotation);
+    const int32_t weaponClass =
+        CHLOInventory::WeaponClassOf(CurrentItem) == WEAPON_COMBAT_KNIFE ? WEAPON_COMBAT_KNIFE : WEAPON_FIST;
+    const float damage = std::isfinite(MeleeDamage) ? std::clamp(MeleeDamage, 0.0f, 65535.0f) : 0.0f;
+    CHLOUnit::OnHit(static_cast<uint16_t>(damage), target, rotation.y, kChestJoint, weaponClass, this, nullptr, 1);
+    if (CurrentItem != nullptr) CurrentItem->lastUseTime = GameMilliseconds();
 }
 
 bool CHLOGrunt::MeleeReaches() const
@@ -249,6 +276,12 @@ void CHLOGrunt::UpdateMeleeHit()
     CAnimInstance* anim = GetAnimInstance();
     const float frame = anim != nullptr ? anim->GetLayerFrame(0) : MeleeHitFrame;
     if (frame < MeleeHitFrame) return;
+    if (MeleeByContact != 0) {
+        MeleeByContact = 0;
+        GruntFlags &= ~0x20000000u;
+        StrikeCloseContact();
+        return;
+    }
     // A blow with the reach test swings at the air when the target has stepped out of reach.
     if (MeleeReachTest != 0 && !MeleeReaches()) {
         EventLogLine("grunt", "%d blow misses %d", static_cast<int>(ID), static_cast<int>(MeleeTarget->ID));
@@ -270,7 +303,7 @@ void CHLOGrunt::UpdateMeleeHit()
         noise.source = this;
         MakeNoise(noise);
     }
-    if (MeleeTarget->IsUnit()) static_cast<CHLOUnit*>(MeleeTarget)->TakeDamage(MeleeDamage, this, 1);
+    ApplyMeleeDamage();
     GruntFlags &= ~0x20000000u;
 }
 
@@ -348,8 +381,10 @@ void CHLOGrunt::StartPlayerBlow(int32_t weaponClass)
     }
     PunchSoundPending = 1;
     const InventoryStat* stat = CurrentItem != nullptr ? CurrentItem->GetInventoryStat() : nullptr;
-    StartMeleeHit(PrimaryTarget, 1, stat != nullptr ? static_cast<float>(stat->damage) : 0.0f, rule);
+    // At the soldier in close contact, else at the primary target.
+    CHLO* const target = ContactUnit != nullptr && ContactKind != 0 ? static_cast<CHLO*>(ContactUnit) : PrimaryTarget;
+    StartMeleeHit(target, 1, stat != nullptr ? static_cast<float>(stat->damage) : 0.0f, rule);
     MeleeReachTest = 1;
     EventLogLine("grunt", "%d blow rule %d at %d", static_cast<int>(ID), static_cast<int>(rule),
-                 PrimaryTarget != nullptr ? static_cast<int>(PrimaryTarget->ID) : -1);
+                 target != nullptr ? static_cast<int>(target->ID) : -1);
 }

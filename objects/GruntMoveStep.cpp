@@ -494,7 +494,9 @@ int CHLOGrunt::MountLadder(int32_t ladder, int32_t end)
     rotation.y = record.heading;
     SetRotation(&rotation);
     StartMovementStateAnim(MovementState, 0);
+    // Both hands on the rungs: the held item is remembered and the fist taken.
     ItemBeforeLadder = CurrentItem;
+    SelectItem(nullptr, 0);
     if (const int32_t player = LocalPlayerOf(this); player >= 0 && g_localPlayers[player].camera != nullptr)
         ReportPendingOperation("CPlayerCamera ladder view", "player-camera");
     return 1;
@@ -758,6 +760,13 @@ void CHLOGrunt::LeapAlongFacing(float horizontal, float vertical, float yaw)
 
 void CHLOGrunt::UpdateCrewStep()
 {
+    switch (MovementState) {
+    case 108: case 164: case 191: case 206: case 344: case 117:
+        if (Vehicle != nullptr) UpdateLeaving();
+        if (Vehicle == nullptr) return;
+        break;
+    default: break;
+    }
     if (Vehicle != nullptr && Vehicle->GetPropulsion() == PROP_BIKE) {
         if (MovementState == 2) SetMovementState(102);
         switch (MovementState) {

@@ -244,7 +244,7 @@ void CHLOGrunt::UpdateSliceState()
         NearestDoor = FindDoorInReach();
         AntiTankArmed = CHLOInventory::WeaponClassOf(CurrentItem) == WEAPON_ANTI_TANK ? 1 : 0;
     } else {
-        CanUseWeaponOn(PrimaryTarget);
+        UpdateAimSolution();
     }
     // 3. The AI's own update of the unit.
     UpdateAIMovementMode();
@@ -263,6 +263,33 @@ void CHLOGrunt::UpdateSliceState()
         GruntFlags2 &= ~GRUNTF2_AIMED;
     // 8. A killed AI soldier that respawns is back at its start at once.
     if (!IsLocallyControlled() && Life <= 0.0f && RespawnOnDeath != 0) Reset();
+}
+
+// The AI soldier's aim solution: with the fist or a knife, a blow at the primary target when it
+// is the close contact in reach (from before it or behind it); with any other weapon, whether
+// the weapon can be used on the target.
+void CHLOGrunt::UpdateAimSolution()
+{
+    AttackStyle = 0;
+    const int32_t weaponClass = CHLOInventory::WeaponClassOf(CurrentItem);
+    if (weaponClass != WEAPON_FIST && weaponClass != WEAPON_COMBAT_KNIFE) {
+        AttackStyle = PrimaryTarget != nullptr ? CanUseWeaponOn(PrimaryTarget) : 0;
+        return;
+    }
+    int32_t kind = 0;
+    UpdateCloseContact(&kind);
+    if (PrimaryTarget == nullptr || ContactUnit != PrimaryTarget) return;
+    if (ContactKind != 1 && ContactKind != 7 && ContactKind != 8) return;
+    // Behind: the target faces away, more than 135 degrees from the way to this soldier.
+    FVEC3 here, there, turn;
+    GetPosition(&here);
+    ContactUnit->GetPosition(&there);
+    ContactUnit->GetRotation(&turn);
+    const float yaw = turn.y * 0.017453292f;
+    const float dx = here.x - there.x, dz = here.z - there.z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    const bool behind = length > 0.0f && (std::sin(yaw) * dx + std::cos(yaw) * dz) / length < -0.7071f;
+    AttackStyle = behind ? kAttackStyleBehind : kAttackStyleFront;
 }
 
 void CHLOGrunt::UpdateSliceSenses()

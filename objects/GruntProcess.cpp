@@ -5,10 +5,12 @@
 #include "Core/Clock.h"
 #include "Core/RandomTables.h"
 #include "Core/ServiceTrace.h"
+#include "dynamics/RagDollDynObject.h"
 #include "media/anim/AnimInstance.h"
 #include "objects/HLOAnimal.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
 #include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
@@ -23,6 +25,8 @@
 namespace gruntprocess {
 
 constexpr uint32_t kGetUpTime = 4000;
+// How long a disturbed body counts as unsettled before it is judged again.
+constexpr uint32_t kSettleTime = 2000;
 constexpr uint32_t kSearchTime = 15000;
 constexpr int32_t kFaceDownGetUp = 152;
 constexpr int32_t kFaceUpGetUp = 153;
@@ -39,6 +43,14 @@ constexpr float kRadiansToDegrees = 57.29577951f;
 constexpr float kCrushSphereRadius = 35.0f;
 constexpr float kCrushSweep = 125.0f;
 constexpr uint32_t kCrushQueryMask = 0x71;
+// The peeks of a change of posture: the prone rolls and look over, the upright looks.
+constexpr int32_t kRuleRollRight = 327;
+constexpr int32_t kRuleRollLeft = 328;
+constexpr int32_t kRuleProneLookOver = 329;
+constexpr int32_t kUpperProneLookOver = 31;
+constexpr int32_t kUpperLookOver = 30;
+constexpr int32_t kUpperLookRight = 29;
+constexpr int32_t kUpperLookLeft = 28;
 
 // A vehicle whose statistics give the bike propulsion: a soldier under a bike is not crushed.
 bool IsVehicleBike(const CHLO* vehicle)
@@ -167,8 +179,9 @@ void CHLOGrunt::Process()
     SpeechSchedule();
     // 20. The instance's matrix.
     if (Instance != nullptr) Instance->RebuildMatrix();
-    // 21. A controlled soldier's route position is the navigation's (its marker scan).
-    if (player >= 0 && !IsInState(2)) ReportPendingOperation("CHLOGrunt route position", "navigation");
+    // 21. A controlled soldier keeps his route position: a scan in progress runs in the unit's own
+    // frame; without a nearest route marker one is looked for from here.
+    if (player >= 0 && !IsInState(2) && Action != ROUTE_SCANNING && MoveInfo.HasNearestMarker() == 0) ScanFromHere();
     // 22. A held lamp's light.
     ShowLamp();
     // 23. Burning.
@@ -176,7 +189,6 @@ void CHLOGrunt::Process()
     SpawnBurnFlames();
     // 24. The random start frame.
     ProcessRandomStart();
-    UpdateRecoil();
 }
 
 void CHLOGrunt::ProcessKnockDown()
@@ -200,12 +212,33 @@ void CHLOGrunt::ProcessKnockDown()
     SetCameraView(this, PLAYER_CAMERA_FOLLOW);
 }
 
+// A change of posture under a player's control: the camera's peek picks the look of the new
+// posture (upright or crouched: looking over, left or right; prone: rolling to a side or looking
+// over); crouching or lying down puts a big parcel away.
 void CHLOGrunt::ProcessPostureChange()
 {
+    using namespace gruntprocess;
     const int32_t posture = StateRow().Posture;
     if (posture == LastPosture) return;
-    if (LocalPlayerOf(this) >= 0 && posture != POSTURE_UPRIGHT)
-        ReportPendingOperation("CHLOGrunt peek on posture change", "soldier-body");
+    const int32_t player = LocalPlayerOf(this);
+    const CPlayerCamera* camera = player >= 0 ? g_localPlayers[player].camera : nullptr;
+    if (camera != nullptr) {
+        const int32_t peek = camera->peekState;
+        if (posture == POSTURE_PRONE) {
+            if (peek == PEEK_RIGHT) RequestAction(kRuleRollRight);
+            else if (peek == PEEK_LEFT) RequestAction(kRuleRollLeft);
+            else if (peek == PEEK_UP && RequestAction(kRuleProneLookOver) != 0) SetUpperBodyState(kUpperProneLookOver);
+        } else {
+            int32_t look = -1;
+            if (peek == PEEK_UP) look = kUpperLookOver;
+            else if (peek == PEEK_LEFT) look = kUpperLookRight;
+            else if (peek == PEEK_RIGHT) look = kUpperLookLeft;
+            if (look >= 0 && CanPeek(peek) != 0) SetUpperBodyState(look);
+        }
+    }
+    if (posture != POSTURE_UPRIGHT && player >= 0 && CurrentItem != nullptr && CurrentItem->Stat != nullptr &&
+        CurrentItem->Stat->type == STAT_BIGPARCEL)
+        SelectItem(nullptr, 0);
     LastPosture = posture;
 }
 
@@ -234,7 +267,11 @@ void CHLOGrunt::ProcessRandomStart()
 
 void CHLOGrunt::SpeechEndCheck() { UpdateLipSync(); }
 void CHLOGrunt::FaceUpdate() { UpdateFaceForState(); }
-int CHLOGrunt::RagDollAtRest() { return HeldProp == nullptr ? 0 : 0; }
+// At rest: lying on the ground and still (a body just let go still stands, still for a moment).
+int CHLOGrunt::RagDollAtRest()
+{
+    return HeldProp != nullptr && HeldProp->IsOnGround() != 0 && HeldProp->IsAtRest() != 0 ? 1 : 0;
+}
 void CHLOGrunt::ReleaseRagDoll()
 {
     if (HeldProp != nullptr) {
@@ -276,16 +313,39 @@ void CHLOGrunt::HoldSavagedSoldier()
     }
 }
 void CHLOGrunt::LookControllers() { UpdateLookControllers(); }
-void CHLOGrunt::UpdateBodySettling() {}
+// A dead body's rag doll that something keeps disturbing (its flag 0x40, a vehicle it lies on)
+// marks the soldier unsettled for 2 s at a time; a body left alone is settled again.
+void CHLOGrunt::UpdateBodySettling()
+{
+    using namespace gruntprocess;
+    if (Life != 0.0f || HeldProp == nullptr) return;
+    const uint32_t disturbedFlag = CRagDollDynObject::kFlagOnVehicle;
+    const uint32_t flags = HeldProp->GetFlags();
+    if ((flags & disturbedFlag) == 0) {
+        GruntFlags2 &= ~GRUNTF2_RAGDOLL;
+        return;
+    }
+    const uint32_t now = GameMilliseconds();
+    if ((GruntFlags2 & GRUNTF2_RAGDOLL) == 0) {
+        GruntFlags2 |= GRUNTF2_RAGDOLL;
+        BodyDisturbedTime = now;
+        HeldProp->SetFlags(flags & ~disturbedFlag);
+    } else if (now <= BodyDisturbedTime + kSettleTime) {
+        HeldProp->SetFlags(flags & ~disturbedFlag);
+    } else {
+        GruntFlags2 &= ~GRUNTF2_RAGDOLL;
+    }
+}
 void CHLOGrunt::WeaponUseStep()
 {
     // The held weapon's trigger logic of the frame: a pull (PullTrigger) fires, a let-go ends it.
     // A player at a vehicle's gun works his seat's gun; a computer gunner's gun is fired by its
     // vehicle.
     UpdateWeaponUse();
+    // A thrown weapon in the hand leaves through the throw states of the arms, never the trigger.
     CHLOWeapon* weapon = AsWeapon(Vehicle != nullptr && LocalPlayerOf(this) >= 0 ? GetCurrentItem() : CurrentItem);
-    if (weapon == nullptr) return;
-    CHLOWeapon::TriggerUpdate(weapon->triggerPressed, weapon, this, PrimaryTarget);
+    if (weapon != nullptr && (Vehicle != nullptr || CHLOInventory::IsThrownWeapon(weapon) == 0))
+        CHLOWeapon::TriggerUpdate(weapon->triggerPressed, weapon, this, PrimaryTarget);
     UpdateMeleeHit();
 }
 void CHLOGrunt::LineOfSightUpdate()
@@ -313,4 +373,4 @@ CHLO* CHLOGrunt::FindObjectAbove()
     if (hit.owner != nullptr) return hit.owner;
     return hit.instance != nullptr ? hit.instance->owner : nullptr;
 }
-int CHLOGrunt::RagDollFaceDown() { return 0; }
+int CHLOGrunt::RagDollFaceDown() { return HeldProp != nullptr && HeldProp->IsFaceDown() != 0 ? 1 : 0; }

@@ -5,7 +5,10 @@
 #include "media/anim/AnimInstance.h"
 #include "media/anim/RuleSet.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
+#include "media/sound/Sound.h"
+#include "world/NoiseEventManager.h"
 #include "objects/UpperBodyStates.h"
 #include "objects/WeaponStats.h"
 #include "player/ControlAxes.h"
@@ -20,6 +23,10 @@ constexpr int32_t kLastAutomaticRule = 37;
 constexpr int32_t kRuleRaise = 189;
 constexpr int32_t kEventDiscarded = 31;
 constexpr float kRunMode = 3;
+constexpr float kThrowStartSpeed = 500.0f;
+constexpr int32_t kReloadSound = 2;
+constexpr float kReloadSoundRange = 500.0f;
+constexpr uint32_t kReloadNoise = 4000;
 
 int32_t LayerMode(int32_t kind)
 {
@@ -81,6 +88,26 @@ int CHLOGrunt::ApplyUpperBodyRule(int32_t event)
     return 1;
 }
 
+// The held weapon's reload is heard: its bank's reload sound and a noise of the weapon's radius.
+void CHLOGrunt::PlayReloadSoundAndNoise()
+{
+    using namespace gruntupperbody;
+    CHLOWeapon* weapon = AsWeapon(CurrentItem);
+    if (weapon == nullptr) return;
+    FVEC3 at;
+    GetPosition(&at);
+    if (g_pSoundManager != nullptr)
+        g_pSoundManager->PlaySound3D(weapon->SoundBank, kReloadSound, &at, kReloadSoundRange, 0, 7);
+    const WeaponStat* stat = weapon->GetWeaponStat();
+    NoiseEventRequest noise;
+    noise.x = at.x, noise.y = at.y, noise.z = at.z;
+    noise.duration = kReloadNoise;
+    noise.radius = stat != nullptr ? stat->noiseRadius : 0.0f;
+    noise.source = this;
+    noise.kind = 0;
+    MakeNoise(noise);
+}
+
 int CHLOGrunt::MovementRuleAllows(int32_t event) const
 {
     return MovementStateRules != nullptr && MovementStateRules->NextState(event, MovementState) >= 0 ? 1 : 0;
@@ -135,19 +162,49 @@ void CHLOGrunt::UpdateAutomaticUpperBodyRules()
             if (fires) RequestAction(kRuleRaise);
             break;
         }
-        case 7: fires = false; break;   // a throw needs the weapon's trigger (the items' code)
-        case 8: fires = weapon != nullptr; break;  // no trigger is pressed until the items' code
-        case 10: fires = false; break;  // the reload test reads the weapon's rounds
-        case 11: fires = false; break;  // melee strikes need the trigger
-        case 14: fires = false; break;  // the radio needs the held item
-        case 15: fires = true; break;
-        case 16: fires = false; break;
+        case 7: {
+            // The thrower winds up: the held thrown weapon's trigger, its interval over and the
+            // throw allowed at the target.
+            CHLOWeapon* thrown = AsWeapon(CurrentItem);
+            fires = thrown != nullptr && CHLOInventory::IsThrownWeapon(thrown) != 0 && thrown->triggerPressed != 0 &&
+                    thrown->IsFireIntervalOver(this) != 0 && CanUseWeaponOn(PrimaryTarget) != 0;
+            if (fires) GrenadeThrowVelocity = kThrowStartSpeed;
+            break;
+        }
+        case 8: fires = weapon != nullptr && CurrentItem->triggerPressed == 0; break;
+        case 10:
+            fires = ReloadTestHolds() != 0;
+            if (fires) PlayReloadSoundAndNoise();
+            break;
+        case 11: {
+            const int32_t s = MovementState;
+            fires = s != 2 && s != 3 && s != 53 && StateRow().Posture != POSTURE_PRONE &&
+                    MeleeStrikeWanted(kAttackStyleFront);
+            break;
+        }
+        case 14:
+        case 15: {
+            // The radio is in use while its holder, under local control, holds it to his ear.
+            const bool radio = local && CurrentItem != nullptr && CurrentItem->Stat != nullptr &&
+                               CurrentItem->Stat->type == STAT_RADIO && CurrentItem->triggerPressed != 0;
+            fires = rule == 14 ? radio : !radio;
+            break;
+        }
+        case 16:
+            fires = weapon != nullptr && weapon->weaponClass == WEAPON_ANTI_TANK &&
+                    CHLOInventory::GetQuantity(CurrentItem) == 0;
+            break;
         case 17: fires = StateRow().Posture == POSTURE_PRONE; break;
         case 18: fires = StateRow().Posture == POSTURE_CROUCHED; break;
         case 19: fires = StateRow().Posture == POSTURE_UPRIGHT; break;
         case 21: fires = MoveMode == kRunMode && MoveInputAmount != 0.0f; break;
-        case 31: fires = false; break;  // a big parcel is an item
-        case 32: fires = true; break;
+        case 31:
+        case 32: {
+            const bool parcel = CurrentItem != nullptr && CurrentItem->Stat != nullptr &&
+                                CurrentItem->Stat->type == STAT_BIGPARCEL;
+            fires = rule == 31 ? parcel : !parcel;
+            break;
+        }
         case 34: fires = local && IsInState(18) != 0; break;
         default: break;
         }

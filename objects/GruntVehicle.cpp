@@ -7,6 +7,8 @@
 #include "Core/DebugMessage.h"
 #include "ai/brain/BikeBehaviours.h"
 #include "dynamics/BikeDynObject.h"
+#include "dynamics/DrivablePlaneDynObject.h"
+#include "Core/Clock.h"
 #include "objects/HLOGrunt.h"
 #include "media/anim/AnimInstance.h"
 #include "objects/HLOVehicle.h"
@@ -31,8 +33,45 @@ constexpr int32_t kStateBikeIdleOther = 252;
 
 // Boarding and leaving rules by the vehicle's kind index (car, lorry, half-track, drivable plane,
 // field car); -1 where the kind has none.
-constexpr int32_t kBoardingRules[] = {107, 163, 211, 205, 343};
-constexpr int32_t kLeavingRules[] = {108, 164, 212, 206, 344};
+// The boarding and leaving rules by the vehicle's kind index (car, lorry, half-track, plane,
+// field car): numbers of the movement rule file that no other request uses.
+constexpr int32_t kBoardingRules[] = {174, 175, 211, 180, 181};
+constexpr int32_t kLeavingRules[] = {183, 191, 212, 192, 197};
+
+constexpr int32_t kRuleVaultOut = 106;
+// The half-track's place in the boarding and leaving tables.
+constexpr int32_t kHalfTrackKindIndex = 2;
+constexpr int32_t kStateVaultOut = 117;
+// A plane's door closes once less than a third of the backwards animation is left.
+constexpr float kPlaneDoorClosesBelow = 0.33f;
+
+CDrivablePlaneDynObject* PlaneBody(CHLOVehicle* v)
+{
+    if (v == nullptr || v->GetPropulsion() != PROP_DRIVABLEPLANE || v->Dynamics == nullptr || v->DynamicsActive == 0)
+        return nullptr;
+    return static_cast<CDrivablePlaneDynObject*>(v->Dynamics);
+}
+
+int32_t PlaneDoorCount(CHLOVehicle* v)
+{
+    const CDrivablePlaneDynObject* plane = PlaneBody(v);
+    return plane != nullptr ? plane->PartCount() : 0;
+}
+
+// The plane's door nearest the soldier opens for him (255: none).
+uint8_t NearestPlaneDoor(CHLOVehicle* v, const CHLO* soldier)
+{
+    CDrivablePlaneDynObject* plane = PlaneBody(v);
+    if (plane == nullptr) return 255;
+    FVEC3 at;
+    soldier->GetPosition(&at);
+    return plane->OpenNearestPart(at.x, at.y, at.z);
+}
+
+void ClosePlaneDoor(CHLOVehicle* v, uint8_t door)
+{
+    if (CDrivablePlaneDynObject* plane = PlaneBody(v)) plane->ClosePart(door);
+}
 
 int32_t KindRule(const int32_t* table, const CHLOVehicle* v)
 {
@@ -147,19 +186,91 @@ int CHLOGrunt::CompleteBoarding()
 
 int CHLOGrunt::LeaveVehicle()
 {
+    using namespace gruntvehicle;
     if (Vehicle == nullptr) return 0;
     const int32_t rule = KindRule(kLeavingRules, Vehicle);
     const int32_t kind = Vehicle->Propulsion;
-    if (rule >= 0 && (kind == PROP_WHEELS || kind == PROP_TRUCK) && Vehicle->DoorCount() > 0) {
-        LastVehicleRule = rule;
-        if (RequestAction(rule) != 0) {
-            BlendTimer = 1.0f;
-            GruntFlags |= kBoardingFlag;
+    int32_t seat = 0;
+    const int32_t role = Vehicle->GetCrewRole(this, &seat);
+    if (rule >= 0) {
+        // Out through the door: the boarding played backwards.
+        const bool door = (kind == PROP_WHEELS || kind == PROP_TRUCK) && Vehicle->DoorCount() > 0;
+        const bool plane = kind == PROP_DRIVABLEPLANE && PlaneDoorCount(Vehicle) > 0;
+        if ((door || plane) && StartLeaving(rule)) {
+            if (plane) BoardingDoor = NearestPlaneDoor(Vehicle, this);
             return 1;
+        }
+        if (kind == PROP_HALFTRACKS) {
+            // A passenger vaults over the side; a gunner first points his gun ahead.
+            if (role != kCrewRoleDriver && role != kCrewRoleGunner && RequestAction(kRuleVaultOut) != 0) {
+                LastVehicleRule = kRuleVaultOut;
+                GruntFlags |= kBoardingFlag;
+                return 1;
+            }
+            // The rest get out by the half-track's own animation; a half-track that names another
+            // kind's animations (a level's borrowed car kind) lets them out at once.
+            if (role == kCrewRoleGunner) Vehicle->SetWeaponAim(Vehicle->SeatToWeaponIndex(seat), FVEC3{}, nullptr, 10000.0f);
+            if (Vehicle->SettingA == kHalfTrackKindIndex && StartLeaving(rule)) return 1;
         }
     }
     ExitVehicle();
     return Vehicle == nullptr ? 1 : 0;
+}
+
+// The kind's leaving animation starts at its end and plays back to its start (the crew step).
+bool CHLOGrunt::StartLeaving(int32_t rule)
+{
+    LastVehicleRule = rule;
+    if (RequestAction(rule) == 0) return false;
+    BlendTimer = 1.0f;
+    GruntFlags |= gruntvehicle::kBoardingFlag;
+    return true;
+}
+
+// The leaving animations of the crew step: the boarding played backwards (closing a car's door
+// near its end, a plane's before it), and the vault out of a half-track's back; at the end the
+// soldier is out.
+void CHLOGrunt::UpdateLeaving()
+{
+    using namespace gruntvehicle;
+    CAnimInstance* anim = GetAnimInstance();
+    const int32_t s = MovementState;
+    if (s == kStateVaultOut) {
+        if (anim != nullptr && anim->IsLayerPlaying(0) != 0) return;
+        FinishLeaving();
+        return;
+    }
+    const float frames = anim != nullptr ? anim->GetLayerFrameCount(0) : 0.0f;
+    const float rate = anim != nullptr ? anim->GetLayerAnimRate(0) : 0.0f;
+    if (frames > 1.0f && rate > 0.0f) BlendTimer -= GameFrameTime() * rate / (frames - 1.0f);
+    else BlendTimer = 0.0f;
+    if (BlendTimer < 0.0f) BlendTimer = 0.0f;
+    const float frame = frames > 1.0f ? BlendTimer * (frames - 1.0f) : 0.0f;
+    if (anim != nullptr) anim->SetLayerFrame(0, frame);
+    CHLOVehicle* vehicle = Vehicle;
+    const int32_t kind = vehicle != nullptr ? vehicle->GetPropulsion() : -1;
+    if (kind == PROP_DRIVABLEPLANE && BoardingDoor != 255 && BlendTimer < kPlaneDoorClosesBelow) {
+        ClosePlaneDoor(vehicle, BoardingDoor);
+        BoardingDoor = 255;
+    }
+    // A car's door shuts behind the soldier: closed before he is out, it would stand in his way
+    // out of that side.
+    if (BlendTimer > 0.0f) return;
+    const uint8_t door = BoardingDoor;
+    FinishLeaving();
+    if ((kind == PROP_WHEELS || kind == PROP_TRUCK) && door != 255 && vehicle != nullptr) vehicle->CloseDoor(door);
+    BoardingDoor = 255;
+}
+
+void CHLOGrunt::FinishLeaving()
+{
+    using namespace gruntvehicle;
+    GruntFlags2 |= GRUNTF2_HARDCUT;
+    BlendTimer = 0.0f;
+    if (CAnimInstance* anim = GetAnimInstance()) anim->SetLayerFrame(0, 0.0f);
+    ExitVehicle();
+    StartMovementStateAnim(MovementState, 0);
+    GruntFlags &= ~kBoardingFlag;
 }
 
 void CHLOGrunt::ExitVehicle()

@@ -14,6 +14,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
+#include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
 #include "objects/UpperBodyStates.h"
 #include "objects/WeaponStats.h"
@@ -358,7 +359,7 @@ int CHLOGrunt::IsInState(int kind) const
     case 11: return (UnitStateFlags & UNITF_ONFIRE) != 0 ? 1 : 0;
     case 14: return s == 4 ? 1 : 0;
     case 15: return s == 55 || s == 57 || s == 58 || s == 59 || s == 61 || s == 62 ? 1 : 0;
-    case 16: return 0;  // a part-loaded weapon: the items issue's rounds
+    case 16: return HoldsPartSpentBurstWeapon();
     case 17: return (UpperBodyState >= 1 && UpperBodyState <= 6) || UpperBodyState == 36 || UpperBodyState == 37 ? 1 : 0;
     case 18: return IsInState(1) && g_localPlayers[0].camera != nullptr && g_localPlayers[0].camera->mode == 4 ? 1 : 0;
     case 19: return UpperBodyState >= 0 && UpperBodyState < kUpperBodyStateCount && UpperBodyStateTable[UpperBodyState].AimPose != 0 ? 1 : 0;
@@ -367,6 +368,17 @@ int CHLOGrunt::IsInState(int kind) const
     case 22: return Vehicle != nullptr && Vehicle->GetCrewRole(this, nullptr) == kCrewRoleGunner ? 1 : 0;
     default: return 0;
     }
+}
+
+// A weapon in burst fire whose current magazine is neither spent nor full.
+int CHLOGrunt::HoldsPartSpentBurstWeapon() const
+{
+    if (HasWeapon() == 0) return 0;
+    const CHLOWeapon* weapon = AsWeapon(CurrentItem);
+    if (weapon == nullptr || weapon->fireMode != FIRE_BURST) return 0;
+    const int64_t magazine = weapon->RoundsPerMagazine();
+    const int64_t loaded = magazine - static_cast<int64_t>(weapon->shotsFired);
+    return loaded > 0 && loaded != magazine ? 1 : 0;
 }
 
 int CHLOGrunt::IsOnLadder() const { return MovementState >= 55 && MovementState <= 62 && MovementState != 60 ? 1 : 0; }

@@ -118,6 +118,14 @@ enum GruntRule : int32_t {
     RULE_WAKE_FROM_SUSPENSION = 330,
 };
 
+// The ladder actions the context finder answers: mounting at the foot, at the top.
+constexpr int32_t kActionLadderFootEnd = 54;
+constexpr int32_t kActionLadderTopEnd = 55;
+
+// The aim solution's kinds of blow.
+constexpr int32_t kAttackStyleFront = 1;
+constexpr int32_t kAttackStyleBehind = 2;
+
 // Notable movement states.
 constexpr int32_t kStateDead = 31;
 
@@ -226,6 +234,14 @@ public:
     // One automatic rule's condition (rule 0 runs the state's completion action first).
     bool AutomaticRuleFires(int32_t rule, FVEC3* position, FVEC3* rotation, bool* stop, bool* startNow);
     bool CompleteState(FVEC3* position, FVEC3* rotation, bool* stop, bool* startNow);
+    // The reload test of the automatic rules (movement rule 76, upper-body rule 10).
+    int ReloadTestHolds() const;
+    // A melee trigger held with free hands, and the aim solution of the given kind.
+    bool MeleeStrikeWanted(int32_t style);
+    void StartContactBlow(int32_t rule);
+    void ApplyMeleeDamage();
+    // The AI soldier's aim solution of its slice (AttackStyle).
+    void UpdateAimSolution();
     void FinishLadderBottom();
     // The probe's spheres by side, posture and carrying.
     void UpdateProbeShape();
@@ -243,6 +259,7 @@ public:
 
     // ---- Upper body and rule queries (GruntUpperBody.cpp) ----
     int ApplyUpperBodyRule(int32_t event);
+    void PlayReloadSoundAndNoise();
     void UpdateAutomaticUpperBodyRules();
     int MovementRuleAllows(int32_t event) const;
     int PairRulesAllow(const CHLOGrunt* other) const;
@@ -298,6 +315,8 @@ public:
     int GetBinocularZoom(float* narrowest, float* widest) const;
     int IsCurrentItemInUse() const;
     int IsInSpecialState() const;
+    // State query 16: the held weapon fires bursts and its magazine is part spent.
+    int HoldsPartSpentBurstWeapon() const;
     int MayTurnLeft() const;
     int MayTurnRight() const;
     void SetBurnIntensity(float target, float seconds);
@@ -466,6 +485,7 @@ public:
     int PickUpItem(CHLOInventory* item);
     void DropHeldItem();
     void LeaveLadderAtTop();
+    void RequestSpecialAction() override { LeaveLadderAtTop(); }  // 32
     void StartMeleeHit(CHLO* target, int delayed, float damage, int32_t rule);
     void UpdateMeleeHit();
     // The local player's fire input (FIRE uses the item in hand) and the player's blow.
@@ -544,8 +564,6 @@ public:
     // The civilian flags of the player's soldiers.
     int32_t ShotCivilian = 0;
     int32_t KilledCivilian = 0;
-    // The life the strangled soldier had when the hold began.
-    float StrangleStartLife = 0.0f;
 
     // ---- Saves ----
     void SaveGrunt(ByteWriter& out) const;
@@ -596,6 +614,8 @@ public:
     FVEC3 Recoil;
     uint32_t RecoilTime = 0;
     uint32_t DeathTime = 0;
+    // When the soldier was last seen alive: stamped at his death (the badly-hurt fall waits on it).
+    uint32_t SeenTime = 0;
     uint32_t ReloadTime = 0;
     uint32_t AimTime = 0;
     int32_t ExperienceLevel = 0;
@@ -729,6 +749,8 @@ public:
     float BodyTilt[2] = {};
     int32_t PendingLadder = -1;
     int32_t PendingLadderEnd = 0;
+    // The slice's aim solution: 0 none, 1 the weapon can be used on the target (a blow before
+    // it), 2 a blow from behind it.
     int32_t AttackStyle = 0;
     uint32_t FidgetTime = 0;
     uint32_t UndrawnSince = 0;
@@ -740,6 +762,7 @@ public:
     float MeleeHitFrame = 1.0f;
     float MeleeDamage = 0.0f;
     int32_t MeleeReachTest = 0;     // the pending blow lands only within reach
+    int32_t MeleeByContact = 0;     // the pending blow strikes the close contact found at its moment
     int32_t PunchSoundPending = 0;  // the player's blow whooshes once its swing is under way
     struct PendingCarriedItem {
         char name[36] = {};
@@ -791,6 +814,10 @@ public:
     int CompleteBoarding();
     // The player's request to get out.
     int LeaveVehicle();
+    // The leaving animation of the kind's rule, played backwards by the crew step.
+    bool StartLeaving(int32_t rule);
+    void UpdateLeaving();
+    void FinishLeaving();
     // Requests the seat state of a role.
     void SetCrewState(int32_t role, int32_t seat);
     // The crew step of the movement step: aboard, the soldier rides with its seat.

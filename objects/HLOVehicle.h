@@ -367,6 +367,7 @@ public:
     // The door of a car or lorry nearest the seat (-1 for none), and opening one by its index.
     int32_t DoorNearestSeat(int32_t seat) const;
     void OpenDoor(int32_t door);
+    void CloseDoor(int32_t door);
     // The unit whose model each seat's connector holds (set and cleared by SeatCrewMember).
     CHLOUnit* SeatedUnits[kVehicleMaxCrew] = {};
     // Engine-stop sounds played by drivers leaving (kept for the developer display and tests).

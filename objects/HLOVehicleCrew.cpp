@@ -593,6 +593,12 @@ void CHLOVehicle::OpenDoor(int32_t door)
     static_cast<CWheeledDynObject*>(Dynamics)->OpenPart(static_cast<int8_t>(door));
 }
 
+void CHLOVehicle::CloseDoor(int32_t door)
+{
+    if (door < 0 || door >= DoorCount()) return;
+    static_cast<CWheeledDynObject*>(Dynamics)->ClosePart(static_cast<int8_t>(door));
+}
+
 int32_t CHLOVehicle::OpenDoorNearestSeat(int32_t seat)
 {
     if (DoorCount() <= 0) return -1;

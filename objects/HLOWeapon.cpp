@@ -660,7 +660,10 @@ int CHLOWeapon::Throw(CHLOWeapon* weapon, CHLO* thrower)
     info.kind = CProjectile::KIND_BALLISTIC;
     info.flags = CProjectile::FLAG_COLLIDES | CProjectile::FLAG_MAY_BOUNCE;
     info.start = start;
-    info.speed = stat->projectileSpeed;
+    // A soldier throws at the speed his wind-up reached; anyone else at the weapon's own.
+    const CHLOGrunt* soldier = AsGrunt(thrower);
+    info.speed = soldier != nullptr && soldier->GrenadeThrowVelocity > 0.0f ? soldier->GrenadeThrowVelocity
+                                                                              : stat->projectileSpeed;
     info.heading = rotation.y + (spread > 0.0f ? RandFloatRange(-spread, spread) : 0.0f);
     info.elevation = -rotation.x + (spread > 0.0f ? RandFloatRange(-spread, spread) : 0.0f);
     info.hitHook = &ShotHit;

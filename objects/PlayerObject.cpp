@@ -21,8 +21,8 @@ int32_t PlayerUnitId()
 
 int32_t PlayerOutOfPlay()
 {
-    const CHLOUnit* unit = playerobject::ControlledUnit();
-    return unit != nullptr && !unit->IsAlive() ? 1 : 0;
+    // Not at his death: the side's next soldier may still take over after the wait.
+    return g_localPlayers[0].OutOfPlay() ? 1 : 0;
 }
 
 bool PlayerPosition(FVEC3* position)

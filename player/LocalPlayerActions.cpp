@@ -316,6 +316,7 @@ int32_t CLocalPlayer::ChooseContextAction() {
         return ACTION_NONE;
     }
     if (soldier->FindSwitchToUse() != nullptr) return ACTION_SWITCH;
+    if (!strangling && soldier->FindLadderAction(0) != 0) return ACTION_MOUNT_LADDER;
     if (!strangling && soldier->FindNearestPickup() != nullptr) return ACTION_PICK_UP;
     if (!strangling) {
         int32_t seat = 0;
@@ -557,12 +558,23 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
         return;
     }
     case ACTION_RELEASE_STRANGLE:
-        ReportPendingOperation("CHLOGrunt::ReleaseStrangleHold", "items-and-weapons");
+        // Let go of the held guard: he breaks away, or falls lifeless when barely alive.
+        if (soldier->StrangleVictim != nullptr) {
+            EventLogLine("player", "release strangle %d", static_cast<int>(soldier->StrangleVictim->ID));
+            soldier->ReleaseStrangleHold(soldier->StrangleVictim, 1);
+        }
         return;
     case ACTION_LADDER:
-    case ACTION_MOUNT_LADDER:
-        ReportPendingOperation("CHLOGrunt ladder action", "soldier-movement");
+        // On a ladder: the soldier's own ladder action, getting off.
+        soldier->RequestSpecialAction();
         return;
+    case ACTION_MOUNT_LADDER: {
+        const int32_t action = soldier->FindLadderAction(0);
+        if (action != 0 && soldier->MountLadder(soldier->FoundLadder, action == kActionLadderTopEnd ? 1 : 0) != 0)
+            EventLogLine("player", "mount ladder %d end %d", static_cast<int>(soldier->FoundLadder),
+                         action == kActionLadderTopEnd ? 1 : 0);
+        return;
+    }
     case ACTION_RELOAD:
         soldier->StartReload();
         return;

@@ -233,7 +233,7 @@ void CHLOGrunt::StartStrangle(CHLOGrunt* V)
     // 5. to 7.
     SetStrangleVictim(V);
     V->SetStrangler(this);
-    V->StrangleStartLife = V->Life;
+    V->StrangleCap = V->Life;
     V->GruntFlags2 &= ~GRUNTF2_RAGDOLL;
     // 8. and 9.
     const float L = V->Life;

@@ -178,18 +178,7 @@ int CHLOGrunt::StartReload()
     CHLOWeapon* weapon = ReloadableWeapon(this);
     if (weapon == nullptr) return 0;
     if (ApplyUpperBodyRule(kUpperReload) == 0 && RequestAction(kActionReload) == 0) return 0;
-    FVEC3 at;
-    GetPosition(&at);
-    if (g_pSoundManager != nullptr)
-        g_pSoundManager->PlaySound3D(weapon->SoundBank, kReloadSound, &at, kReloadSoundRange, 0, 7);
-    const WeaponStat* stat = weapon->GetWeaponStat();
-    NoiseEventRequest noise;
-    noise.x = at.x, noise.y = at.y, noise.z = at.z;
-    noise.duration = kReloadNoise;
-    noise.radius = stat != nullptr ? stat->noiseRadius : 0.0f;
-    noise.source = this;
-    noise.kind = 0;
-    MakeNoise(noise);
+    PlayReloadSoundAndNoise();
     AILogLine("reload %d", static_cast<int>(ID));
     return 1;
 }

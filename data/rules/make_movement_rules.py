@@ -17,7 +17,12 @@ TURNS = [5, 6]
 CROUCHED = [17, 18, 19, 20]
 PRONE = [78, 79, 80, 81]
 IN_VEHICLE = [63, 64, 65, 68, 69, 70, 71, 72]
-BOARDING = [107, 163, 201, 205]
+STRANGLING = [140, 142, 146]
+STRANGLED = [141, 143, 147, 165, 166]
+BOARDING = [107, 163, 201, 205, 343]
+# Getting out by the kind's animation played backwards (car, lorry, half-track, plane, field car)
+# and vaulting out of a half-track's back.
+LEAVING = [108, 164, 202, 206, 344, 117]
 RIDING = [101, 102, 103, 105, 162, 252]
 
 # rule number: (name, [(from states, to state), ...])
@@ -26,7 +31,8 @@ RULES = {
                           ([153, 152], 3), ([41, 42, 43, 44, 45, 46, 47, 48], 31), ([84], 31), ([76], 79), ([77], 3),
                           ([94, 96], 97), ([97], 98), ([98], 3), ([135], 3), ([172], 171), ([173], 3),
                           ([134], 3), ([200], 3), ([160], 3), ([243, 244], 3), ([208, 209], 3), ([221], 3), ([222], 3), ([325], 3), ([129], 3), ([211], 3), ([228], 3), ([230], 3), ([233], 3), ([127], 3), ([340, 341], 79), ([136], 137), ([137], 138), ([4], 3), ([207], 3), ([274], 3), ([115], 3),
-                          ([149, 150], 102), (BOARDING, 68)]),
+                          ([149, 150], 102), (BOARDING, 68),
+                          ([118, 192, 246, 203, 339, 223], 3), ([202], 3), ([144, 168], 3)]),
     1: ("Stop", [([9], 10), ([10], 3), ([13], 14), ([14], 3), ([15], 16), ([16], 3), ([21], 22), ([22], 18),
                  ([23], 24), ([24], 18), ([82, 83], 79)]),
     2: ("Fall", [(STANDING + [9, 13, 15], 27)]),
@@ -96,6 +102,10 @@ RULES = {
     # The strangle from behind: the attacker takes hold (128), the victim is held (129).
     128: ("Strangle", [(STANDING + TURNS + [9, 10, 13, 14], 140)]),
     129: ("Strangled", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 141)]),
+    # The hold ends: let go lifeless (130: the victim slumps, the strangler lets go) or the victim
+    # breaks away (131: he turns free, the strangler staggers back).
+    130: ("LetGoLifeless", [(STRANGLED, 167), (STRANGLING, 144)]),
+    131: ("BreakAway", [(STRANGLED, 145), (STRANGLING, 168)]),
     123: ("ClimbBox", [(STANDING + [9, 10, 13, 14], 135)]),
     202: ("PickUpStanding", [(STANDING + [9, 10, 13, 14], 200)]),
     201: ("PickUpKneeling", [(CROUCHED, 200)]),
@@ -112,14 +122,32 @@ RULES = {
     64: ("Drive", [(IN_VEHICLE, 63), ([101, 102, 105, 162], 103)]),
     65: ("Steer", [(IN_VEHICLE, 64), ([103, 252], 102)]),
     66: ("Ride", [(IN_VEHICLE, 68)]),
-    71: ("LeaveVehicle", [(IN_VEHICLE, 3)]),
+    71: ("LeaveVehicle", [(IN_VEHICLE + LEAVING, 3)]),
     190: ("JumpDown", [(IN_VEHICLE, 3)]),
-    # Boarding by the kind's animation (car, lorry, half-track, drivable plane); the seat is
-    # taken when it ends.
-    107: ("BoardCar", [(STANDING + TURNS, 107)]),
-    163: ("BoardLorry", [(STANDING + TURNS, 163)]),
+    # Boarding by the kind's animation (car, lorry, half-track, drivable plane; a field car is
+    # boarded at once); the seat is taken when it ends. The rule numbers are the program's
+    # boarding table's.
+    174: ("BoardCar", [(STANDING + TURNS, 107)]),
+    175: ("BoardLorry", [(STANDING + TURNS, 163)]),
     211: ("BoardHalfTrack", [(STANDING + TURNS, 201)]),
-    205: ("BoardPlane", [(STANDING + TURNS, 205)]),
+    180: ("BoardPlane", [(STANDING + TURNS, 205)]),
+    # Leaving by the kind's animation from the seat states (the program's leaving table; the
+    # half-track's crew and a field car's get out at once), and a half-track's passenger vaulting
+    # over its side.
+    183: ("LeaveCar", [(IN_VEHICLE, 108)]),
+    191: ("LeaveLorry", [(IN_VEHICLE, 164)]),
+    192: ("LeavePlane", [(IN_VEHICLE + [213, 216], 206)]),
+    106: ("VaultOut", [(IN_VEHICLE, 117)]),
+    # Blows: the fist's or knife's punch standing (107; also the computer's automatic blow before
+    # its target), an armed blow (215) and a chop from behind (232, automatic); a blow taken from
+    # the front (326) or from behind (187), and the stun of a fist (200); each stands again at
+    # its end.
+    107: ("Punch", [(STANDING, 118)]),
+    215: ("ArmedBlow", [(STANDING, 192)]),
+    232: ("ChopFromBehind", [(STANDING, 246)]),
+    326: ("PunchedFront", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 203)]),
+    187: ("PunchedBehind", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 339)]),
+    200: ("Stunned", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16, 203, 339], 223)]),
     # Astride a motorbike: the rider sits in its idle state.
     92: ("BoardBike", [(STANDING + TURNS + [9, 10, 13, 14, 15, 16], 103)]),
     # Off the motorbike from the rider's states (turning, jumping, idle, backing up).

@@ -28,8 +28,12 @@ RULES = {
     3: ("WeaponRaised", [([0], 1)]),
     5: ("WeaponRaisedHeld", [([0], 2)]),
     6: ("ItemChanged", [(AIM + [10, 11, 38, 14, 25, 40], 0)]),
-    7: ("Throw", [([1, 2], 25)]),
-    8: ("TriggerReleased", [([25], 1)]),
+    # A throw: the trigger held winds the arm up (7, the throw's speed grows), let go it throws
+    # (8: the use animation; the item leaves the hand at frame 2.4), and the arms come down once
+    # it has left.
+    7: ("Throw", [([0, 1, 2], 7)]),
+    8: ("TriggerReleased", [([7], 8)]),
+    9: ("ThrowDone", [([8, 25, 39], 0)]),
     # A reload from the aim states, and from the relaxed arms (a weapon held low is reloaded in
     # the first reload state, and the arms come up when it has played).
     10: ("Reload", [([0, 1, 3, 5], 10), ([2, 4, 6], 11), ([36, 37], 38)]),

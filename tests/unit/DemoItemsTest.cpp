@@ -48,6 +48,7 @@ using demoobjects::DemoObjectsTest;
 using demoobjects::LevelEvent;
 
 constexpr int kKeyFire = 0x39;
+constexpr int kKeyAction = 0x12;
 
 class DemoItemsTest : public DemoObjectsTest {
 protected:
@@ -473,7 +474,9 @@ namespace demoitemstest {
 
 // A blow with the reach test lands only on a target near the hand, in front and in sight; the
 // frame carries the blow out once its swing reaches the hit frame.
-TEST_F(DemoItemsTest, ABlowLandsOnlyWithinReachInFrontOfTheSoldier) {
+// The fist's blow goes through the hit rules: on an enemy it stuns instead of hurting, and the
+// level hears it (event 76 {guard, player, 0}); it lands only within reach in front of the soldier.
+TEST_F(DemoItemsTest, AFistBlowWithinReachInFrontStunsTheGuardThroughTheHitRules) {
     CHLOGrunt* player = Soldier("PlayerSoldier");
     CHLOGrunt* guard = Soldier("PatrolGuard");
     ASSERT_NE(player, nullptr);
@@ -482,14 +485,16 @@ TEST_F(DemoItemsTest, ABlowLandsOnlyWithinReachInFrontOfTheSoldier) {
     player->SelectItem(nullptr, 0);
     struct Case {
         const char* what;
-        float dz;      // the guard's distance north of the player
-        float facing;  // the player's yaw
+        float dz;           // the guard's distance north of the player
+        float facing;       // the player's yaw
+        float guardFacing;  // the guard's yaw: 0 turns his back on the player
         bool lands;
     };
     const Case cases[] = {
-        {"close in front", 70.0f, 0.0f, true},
-        {"close behind", 70.0f, 180.0f, false},
-        {"out of reach in front", 400.0f, 0.0f, false},
+        {"close in front, at his face", 70.0f, 0.0f, 180.0f, true},
+        {"close in front, at his back", 70.0f, 0.0f, 0.0f, true},
+        {"close behind", 70.0f, 180.0f, 0.0f, false},
+        {"out of reach in front", 400.0f, 0.0f, 0.0f, false},
     };
     for (const Case& c : cases) {
         const FVEC3 from{-300.0f, 2.0f, -1000.0f};
@@ -498,17 +503,23 @@ TEST_F(DemoItemsTest, ABlowLandsOnlyWithinReachInFrontOfTheSoldier) {
         guard->SetPosition(&at, 1);
         const FVEC3 turn{0.0f, c.facing, 0.0f};
         player->SetRotation(&turn);
+        const FVEC3 guardTurn{0.0f, c.guardFacing, 0.0f};
+        guard->SetRotation(&guardTurn);
         Frames(5);
         const float before = guard->Life;
+        const size_t told = EventsOf(76).size();
         player->StartMeleeHit(guard, 1, 10.0f, 0);
         player->MeleeReachTest = 1;
         Frames(40);
         EXPECT_EQ(player->GruntFlags & 0x20000000u, 0u) << c.what << ": the blow is over";
+        EXPECT_FLOAT_EQ(guard->Life, before) << c.what << ": a fist never hurts an enemy";
+        const std::vector<demoobjects::LevelEvent> stuns = EventsOf(76);
+        ASSERT_EQ(stuns.size(), told + (c.lands ? 1u : 0u)) << c.what;
         if (c.lands) {
-            EXPECT_FLOAT_EQ(guard->Life, before - 10.0f) << c.what;
-        } else {
-            EXPECT_FLOAT_EQ(guard->Life, before) << c.what;
+            EXPECT_EQ(stuns.back().words, (std::vector<int32_t>{guard->ID, player->ID, 0})) << c.what;
+            EXPECT_GT(guard->StunUntil, GameMilliseconds()) << c.what << ": stunned for a while";
         }
+        guard->StunUntil = 0;
     }
 }
 
@@ -549,6 +560,19 @@ TEST_F(DemoItemsTest, FireOnAHeldGuardSqueezesHim) {
     EXPECT_GT(g_damageLog.lastSqueeze, 0.0f);
     EXPECT_LT(guard->Life, held) << "squeezed";
     EXPECT_NEAR(guard->Life, held - g_damageLog.lastSqueeze, 1.0f) << "by the strangler's strength";
+    // ACTION lets him go (context action 36): with life to spare he breaks away (rule 131) and
+    // turns on the one who held him.
+    ASSERT_EQ(g_localPlayers[0].contextActionKind, 36);
+    HoldControlKey(CONTROL_ACTION, kKeyAction, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyAction, false);
+    Frames(2);
+    EXPECT_EQ(player->StrangleVictim, nullptr);
+    EXPECT_EQ(guard->Strangler, nullptr);
+    EXPECT_EQ(g_damageLog.lastReleaseRule, 131);
+    EXPECT_GT(guard->Life, 0.0f);
+    EXPECT_EQ(guard->PrimaryTarget, player) << "the freed guard turns on his attacker";
+    EXPECT_EQ(guard->Alertness, ALARMED);
 }
 
 }  // namespace demoitemstest

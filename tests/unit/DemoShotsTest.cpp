@@ -443,9 +443,20 @@ TEST_F(DemoShotsTest, AThrownStoneLandsAsAnInvestigationNoiseTheSeatedGuardHears
         Frames(40);
         const ShotLog before = g_shotLog;
         if (c.fired) {
+            // FIRE held winds the arm up (upper-body state 7, the throw's speed growing), let go
+            // it throws (state 8): the stone leaves the hand partway through, never at the pull.
             HoldControlKey(CONTROL_FIRE, kKeyFire, true);
             Frames(5);
+            EXPECT_EQ(player->UpperBodyState, 7);
+            EXPECT_GT(player->GrenadeThrowVelocity, 500.0f);
+            EXPECT_EQ(g_shotLog.launches, before.launches) << "no throw while the arm winds up";
             HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+            bool threw = false;
+            for (int i = 0; i < 30 && g_shotLog.launches == before.launches; ++i) {
+                Frames(1);
+                threw = threw || player->UpperBodyState == 8;
+            }
+            EXPECT_TRUE(threw) << "through the throw's state";
         } else {
             ASSERT_EQ(CHLOWeapon::Throw(static_cast<CHLOWeapon*>(item), player), 1);
         }

@@ -440,3 +440,45 @@ TEST_F(DemoSoldierMovesTest, ADeadSoldierTakesItsSettledRagDollsPose) {
 }
 
 }  // namespace demosoldiermovestest
+
+namespace demosoldiermovestest {
+
+// A soldier knocked down (as a throw off a bike does) lies until his rag doll rests, then gets
+// up by the state of the side he lies on: toppled forward he lies on his face (152), thrown
+// back he lies on his back (153); well before the 4 s that a doll never at rest would wait.
+TEST_F(DemoSoldierMovesTest, AKnockedDownSoldierGetsUpByTheSideHeLiesOnOnceHisRagDollRests) {
+    RunTheLevelsFirstFrame();
+    const struct {
+        const char* name;
+        float push;  // along the facing: forward is positive
+        int32_t getUp;
+    } cases[] = {{"PatrolGuard", 900.0f, 152}, {"SleepingGuard", -900.0f, 153}};
+    for (const auto& c : cases) {
+        CHLOGrunt* s = Soldier(c.name);
+        ASSERT_NE(s, nullptr) << c.name;
+        s->SetAction(1, HOLD_POSITION);
+        s->KnockOut(0);
+        if (s->HeldProp == nullptr) GTEST_SKIP() << "no free rag doll";
+        ASSERT_NE(s->GruntFlags & GRUNTF_KNOCKEDDOWN, 0u);
+        FVEC3 r;
+        s->GetRotation(&r);
+        const float yaw = r.y * 0.01745329f;
+        s->HeldProp->AddForce(FVEC3{std::sin(yaw) * c.push, 0.0f, std::cos(yaw) * c.push});
+        const uint32_t down = GameMilliseconds();
+        uint32_t up = 0;
+        int32_t state = -1;
+        for (int i = 0; i < 250 && up == 0; ++i) {
+            Frames(1);
+            if ((s->GruntFlags & GRUNTF_KNOCKEDDOWN) == 0) {
+                up = GameMilliseconds();
+                state = s->MovementState;
+            }
+        }
+        ASSERT_NE(up, 0u) << c.name;
+        EXPECT_EQ(state, c.getUp) << c.name;
+        EXPECT_LT(up - down, 4000u) << c.name << ": up when the rag doll rested";
+        EXPECT_EQ(s->HeldProp, nullptr) << c.name;
+    }
+}
+
+}  // namespace demosoldiermovestest

@@ -153,6 +153,28 @@ TEST_F(DemoSoldiersTest, DyingOnTheOtherSideClearsTheInstancesBit2) {
     EXPECT_NE(guard->UnitStateFlags & UNITF_ANIMSTARTED, 0u);
 }
 
+TEST_F(DemoSoldiersTest, OneFrameRecoversAnArmedSoldiersRecoilOnceAndAnUnarmedOnesNotAtAll) {
+    Frames(15);  // past the 200 ms that recoil is held after its last change
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(guard->HasWeapon(), 1) << "the guard holds his rifle";
+    player->SelectItem(nullptr, 0);
+    ASSERT_EQ(player->HasWeapon(), 0) << "the fist is no weapon";
+    for (CHLOGrunt* s : {guard, player}) {
+        s->Recoil = FVEC3{10.0f, 10.0f, 0.0f};
+        s->RecoilTime = 0;
+    }
+    Frames(1);
+    const float step = guard->ApplyExperienceModifier(9, 100.0f) * 0.02f;
+    ASSERT_GT(step, 0.0f);
+    EXPECT_NEAR(guard->Recoil.x, 10.0f - step, 1e-4f);
+    EXPECT_NEAR(guard->Recoil.y, 10.0f - step, 1e-4f);
+    EXPECT_EQ(player->Recoil.x, 10.0f);
+    EXPECT_EQ(player->Recoil.y, 10.0f);
+}
+
 TEST_F(DemoSoldiersTest, AimingAsksTheLevelsSightingQuestionsAndThePauseScreenSeesASurrender) {
     CHLOGrunt* player = Soldier("PlayerSoldier");
     CHLOGrunt* guard = Soldier("PatrolGuard");
