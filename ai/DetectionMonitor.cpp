@@ -378,6 +378,8 @@ void CDetectionMonitor::UpdateSlowObjects(int kind)
             cursor[kind] = start;
             break;
         }
+        // Round once: a count larger than the objects would serve them again in the same frame.
+        if (cursor[kind] == start || cursor[kind] == object) break;
     }
 }
 
@@ -454,7 +456,16 @@ void CDetectionMonitor::Load(ByteReader& in)
         }
         cursor[kind] = hlo;
     }
-    for (int kind : kPerFrameOrder) perFrame[kind] = in.U32();
+    constexpr int kFirstCountWord = 2 * KIND_COUNT;
+    for (int i = 0; i < KIND_COUNT; ++i) {
+        // The game writes one turn a frame for every kind: any other count is no game's and is
+        // put back to one (a huge count would hold the frame, none would stop the kind).
+        const uint32_t count = in.U32();
+        if (count != kTurnsPerFrame)
+            DebugMessage("Load: the monitor's %s %u is put back to %u", kSaveWordNames[kFirstCountWord + i], count,
+                         kTurnsPerFrame);
+        perFrame[kPerFrameOrder[i]] = kTurnsPerFrame;
+    }
     for (uint32_t& word : passWords) word = in.U32();
     alarmLevel = in.I32();
     alarmOn = in.I32();
