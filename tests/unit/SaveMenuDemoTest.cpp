@@ -14,6 +14,7 @@
 #include "Core/Input.h"
 #include "platform/window/Window.h"
 #include "DemoLevelWindowTest.h"
+#include "OwsaveSupport.h"
 #include "ai/DetectionMonitor.h"
 #include "objects/HLOGrunt.h"
 #include "player/LocalPlayer.h"
@@ -117,6 +118,14 @@ TEST_F(SaveMenuDemoTest, SavesNoGameWritesAreBoundedOrRefusedWholeFromThePauseMe
     ByteReader header(saved.data(), saved.size());
     const SaveHeader counts = ReadSaveHeaderFields(header);
     ASSERT_EQ(counts.hloCounts.perType[HLOT_BUILDING], 1) << "the demo yard's hut";
+    // owsave reads it as the game wrote it: the seat table the game holds, the monitor's words.
+    int status = -1;
+    const std::string dump = owsavetest::Dump(saved, path + ".copy", "--ai", status);
+    if (!dump.empty()) {
+        EXPECT_EQ(status, 0) << dump;
+        EXPECT_EQ(owsavetest::SeatSection(dump), owsavetest::SeatSectionOf(*g_pSeatTable));
+        EXPECT_NE(dump.find("  featuresPerFrame         1\n  targetsPerFrame          1\n"), std::string::npos) << dump;
+    }
     size_t records = 0;
     ASSERT_TRUE(FindSavedObjectRecords(saved.data(), saved.size(), counts.hloCounts, kSaveChainOffset,
                                        kSaveChainOffset + 4096, &records));
