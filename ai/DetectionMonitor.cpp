@@ -335,14 +335,17 @@ void CDetectionMonitor::UpdateVehicles()
 {
     RunUnitSlice(VEHICLES, [](CHLOUnit* unit) {
         if (!unit->IsAlive()) return false;
+        auto* vehicle = dynamic_cast<CHLOVehicle*>(unit);
         ReportPendingOperation("vehicle slice work", "objects");
-        if (const auto* vehicle = dynamic_cast<const CHLOVehicle*>(unit)) {
+        if (vehicle != nullptr) {
             const int32_t propulsion = vehicle->GetPropulsion();
             if (propulsion == PROP_CHINOOK || propulsion == PROP_APACHE || propulsion == PROP_AIRPLANE)
                 unit->UpdatePerception();
         }
         if (g_pBlastManager != nullptr) g_pBlastManager->DamageUnit(unit, nullptr);
-        if (unit->Action == FOLLOW_ROUTE) ReportPendingOperation("vehicle drive mode on a route", "objects");
+        // A route laid while the vehicle held its place is driven.
+        if (vehicle != nullptr && unit->Action == FOLLOW_ROUTE && vehicle->GetVehicleAction() == VA_HOLD_POSITION)
+            vehicle->SetVehicleAction(VA_FOLLOW_ROUTE);
         return true;
     });
 }

@@ -546,6 +546,8 @@ public:
     int32_t KilledCivilian = 0;
     // The life the strangled soldier had when the hold began.
     float StrangleStartLife = 0.0f;
+    // The life a guard dog's victim had when the dog seized him, as a whole number.
+    int32_t SeizedLife = 0;
 
     // ---- Saves ----
     void SaveGrunt(ByteWriter& out) const;
