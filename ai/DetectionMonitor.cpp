@@ -335,14 +335,17 @@ void CDetectionMonitor::UpdateVehicles()
 {
     RunUnitSlice(VEHICLES, [](CHLOUnit* unit) {
         if (!unit->IsAlive()) return false;
+        auto* vehicle = dynamic_cast<CHLOVehicle*>(unit);
         ReportPendingOperation("vehicle slice work", "objects");
-        if (const auto* vehicle = dynamic_cast<const CHLOVehicle*>(unit)) {
+        if (vehicle != nullptr) {
             const int32_t propulsion = vehicle->GetPropulsion();
             if (propulsion == PROP_CHINOOK || propulsion == PROP_APACHE || propulsion == PROP_AIRPLANE)
                 unit->UpdatePerception();
         }
         if (g_pBlastManager != nullptr) g_pBlastManager->DamageUnit(unit, nullptr);
-        if (unit->Action == FOLLOW_ROUTE) ReportPendingOperation("vehicle drive mode on a route", "objects");
+        // A route laid while the vehicle held its place is driven.
+        if (vehicle != nullptr && unit->Action == FOLLOW_ROUTE && vehicle->GetVehicleAction() == VA_HOLD_POSITION)
+            vehicle->SetVehicleAction(VA_FOLLOW_ROUTE);
         return true;
     });
 }
@@ -378,6 +381,8 @@ void CDetectionMonitor::UpdateSlowObjects(int kind)
             cursor[kind] = start;
             break;
         }
+        // Round once: a count larger than the objects would serve them again in the same frame.
+        if (cursor[kind] == start || cursor[kind] == object) break;
     }
 }
 
@@ -454,7 +459,16 @@ void CDetectionMonitor::Load(ByteReader& in)
         }
         cursor[kind] = hlo;
     }
-    for (int kind : kPerFrameOrder) perFrame[kind] = in.U32();
+    constexpr int kFirstCountWord = 2 * KIND_COUNT;
+    for (int i = 0; i < KIND_COUNT; ++i) {
+        // The game writes one turn a frame for every kind: any other count is no game's and is
+        // put back to one (a huge count would hold the frame, none would stop the kind).
+        const uint32_t count = in.U32();
+        if (count != kTurnsPerFrame)
+            DebugMessage("Load: the monitor's %s %u is put back to %u", kSaveWordNames[kFirstCountWord + i], count,
+                         kTurnsPerFrame);
+        perFrame[kPerFrameOrder[i]] = kTurnsPerFrame;
+    }
     for (uint32_t& word : passWords) word = in.U32();
     alarmLevel = in.I32();
     alarmOn = in.I32();

@@ -59,7 +59,9 @@ public:
     int32_t side[KIND_COUNT] = {};
     CHLO* cursor[KIND_COUNT] = {};
     CHLO* unusedCursor = nullptr;
-    uint32_t perFrame[KIND_COUNT] = {1, 1, 1, 1, 1, 1};
+    static constexpr uint32_t kTurnsPerFrame = 1;
+    uint32_t perFrame[KIND_COUNT] = {kTurnsPerFrame, kTurnsPerFrame, kTurnsPerFrame,
+                                     kTurnsPerFrame, kTurnsPerFrame, kTurnsPerFrame};
     uint32_t passWords[4] = {0, 0, 0, 500};
     int32_t alarmLevel = 0;
     int32_t alarmOn = 0;

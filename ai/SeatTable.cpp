@@ -5,7 +5,6 @@
 #include "Core/Angles.h"
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
-#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
@@ -19,6 +18,10 @@ namespace seattable {
 
 constexpr int32_t kSitAction = 156;
 constexpr int32_t kSitAtOnceAction = 316;
+// The alternative seated actions, chosen by the soldier flag that the script row UnitSetFlagF sets.
+constexpr int32_t kAltSitAction = 163;
+constexpr int32_t kAltSitAtOnceAction = 317;
+constexpr uint32_t kAltSeatedFlag = 1u << 5;
 constexpr int32_t kStandAction = 157;
 // The soldier's sit mode (the mode choice and the soldier's speed know it by this number).
 constexpr int32_t kSitMode = MOVE_SIT;
@@ -48,7 +51,7 @@ void SwitchMoveMode(CHLOUnit* unit, int32_t mode)
     if (unit->MoveMode == mode) return;
     if (CHLOGrunt* soldier = AsGrunt(unit)) soldier->PreviousMoveMode = unit->MoveMode;
     unit->MoveMode = mode;
-    ReportPendingOperation("model flag 0x20 (refresh the animation set)", "objects");
+    unit->Flags |= HLOF_MODECHANGED;
 }
 
 }  // namespace seattable
@@ -113,7 +116,11 @@ int seatSitDown(SeatTable* table, int index, CHLO* hlo, int32_t mode)
         DebugMessage("seatSitDown: seat %d has no waypoint %d", index, static_cast<int>(table->keys[index]));
         return 0;
     }
-    if (unit->RequestAction(mode == 1 ? kSitAtOnceAction : kSitAction) != 1) return 0;
+    const CHLOGrunt* soldier = AsGrunt(unit);
+    const bool alternative = soldier != nullptr && (soldier->GruntFlags2 & kAltSeatedFlag) != 0;
+    const int32_t action = alternative ? (mode == 1 ? kAltSitAtOnceAction : kAltSitAction)
+                                       : (mode == 1 ? kSitAtOnceAction : kSitAction);
+    if (unit->RequestAction(action) != 1) return 0;
     FVEC3 forward;
     AnglesToDirection(r, forward);
     const FVEC3 x = Vec3Add(w, Vec3Scale(forward, kSeatOffset));
@@ -122,7 +129,7 @@ int seatSitDown(SeatTable* table, int index, CHLO* hlo, int32_t mode)
     else
         unit->StepTowards(&x, r.y, 0.0f, kStepSpeed, kStepTurnRate);
     SwitchMoveMode(unit, kSitMode);
-    if (CHLOGrunt* soldier = AsGrunt(unit)) soldier->StartMovementStateAnim(soldier->MovementState, 0);
+    if (CHLOGrunt* sitting = AsGrunt(unit)) sitting->StartMovementStateAnim(sitting->MovementState, 0);
     unit->BasePosition = x;
     unit->BaseRotation = r;
     table->occupants[index] = unit;

@@ -1,6 +1,7 @@
 // The navigation layer on the demo level's built data: the quad tree's leaf walks (IsClearLine,
 // FindBlockedPoint) against sampling each segment every quarter unit with IsWalkable; the router
-// (its unsorted open list) against a textbook A* with a binary heap over the same marker graph;
+// against a textbook A* with a binary heap over the same marker graph, on the demo and on square
+// grids of 1,600, 14,400 and 65,025 markers;
 // loading the demo's ".qtd" and ".rmd" against building the data from the world. Each reports
 // both times per query and their ratio (plain / ours).
 #include <benchmark/benchmark.h>
@@ -225,6 +226,64 @@ void BM_RouterAgainstHeapAStar(benchmark::State& state) {
             });
 }
 BENCHMARK(BM_RouterAgainstHeapAStar)->Unit(benchmark::kMillisecond);
+
+// Square grids of markers 100 apart, each linked to its four neighbours, with every tenth marker's
+// cost raised: the router's search time against the heap A*'s as the graph grows to the file
+// format's size (the side's square: 1,600, 14,400 and 65,025 markers).
+struct GridGraph {
+    CMarkerManager markers;
+    std::vector<uint16_t> starts, goals;
+    explicit GridGraph(uint32_t side, int queries) : markers(side * side) {
+        const uint32_t count = side * side;
+        for (uint32_t i = 0; i < count; ++i) {
+            markers.SetMarkerPosition(i, FVEC3{100.0f * static_cast<float>(i % side), 0, 100.0f * static_cast<float>(i / side)});
+            if (i % 10 == 0) markers.GetMarker(i)->costFactor = 3.0f;
+            const auto link = [&](uint32_t to) { markers.AddLinkWithKind(static_cast<uint16_t>(i), static_cast<uint16_t>(to), -1); };
+            if (i % side + 1 < side) link(i + 1);
+            if (i % side > 0) link(i - 1);
+            if (i + side < count) link(i + side);
+            if (i >= side) link(i - side);
+        }
+        Seeded r;
+        for (int q = 0; q < queries; ++q) {
+            starts.push_back(static_cast<uint16_t>(r.Next() * static_cast<float>(count)));
+            goals.push_back(static_cast<uint16_t>(r.Next() * static_cast<float>(count)));
+        }
+    }
+};
+
+void BM_RouterAgainstHeapAStarOnGrids(benchmark::State& state) {
+    const uint32_t side = static_cast<uint32_t>(state.range(0));
+    // Fewer searches on the larger grids: each crosses much of it.
+    const int queries = side <= 40 ? 2000 : (side <= 120 ? 200 : 40);
+    GridGraph grid(side, queries);
+    CHandTimeSource time;
+    CClock clock(&time);
+    CClock* const saved = g_pGameClock;
+    g_pGameClock = &clock;
+    CRouter router(grid.markers.GetCount());
+    HeapAStar heap;
+    double a = 0.0, b = 0.0;
+    int64_t searches = 0;
+    for (auto _ : state) {
+        Clock::time_point t = Clock::now();
+        for (int i = 0; i < queries; ++i) {
+            clock.AdvanceMs(1);
+            benchmark::DoNotOptimize(router.Search(grid.starts[i], grid.goals[i], 1, &grid.markers));
+        }
+        a += Seconds(t);
+        t = Clock::now();
+        for (int i = 0; i < queries; ++i) benchmark::DoNotOptimize(heap.Search(grid.markers, grid.starts[i], grid.goals[i]));
+        b += Seconds(t);
+        searches += queries;
+    }
+    g_pGameClock = saved;
+    state.counters["markers"] = static_cast<double>(grid.markers.GetCount());
+    state.counters["ours_us"] = a * 1e6 / static_cast<double>(searches);
+    state.counters["plain_us"] = b * 1e6 / static_cast<double>(searches);
+    state.counters["ours_over_plain"] = b > 0.0 ? a / b : 0.0;
+}
+BENCHMARK(BM_RouterAgainstHeapAStarOnGrids)->Arg(40)->Arg(120)->Arg(255)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAgainstBuild(benchmark::State& state) {
     NavWorld& w = World();

@@ -123,7 +123,8 @@ void CHLOGrunt::PerceptionStep()
             UpdateAim();
     }
     // 2. The threat upkeep.
-    if (Alertness >= PASSIVE) UpdateRecognition();
+    // Every alertness above 0, sleeping included: a record forced on a sleeper still ripens.
+    if (Alertness > 0) UpdateRecognition();
     // 3. Looks.
     UpdateLookRotations();
     // 4. Turning to face.

@@ -564,6 +564,8 @@ public:
     // The civilian flags of the player's soldiers.
     int32_t ShotCivilian = 0;
     int32_t KilledCivilian = 0;
+    // The life a guard dog's victim had when the dog seized him, as a whole number.
+    int32_t SeizedLife = 0;
 
     // ---- Saves ----
     void SaveGrunt(ByteWriter& out) const;

@@ -160,6 +160,10 @@ public:
     virtual void DefaultUnitHook() {}                                                 // 51
     virtual int GetLastSeenJointPosition(FVEC3* /*out*/) const { return 0; }          // 52
     virtual float GetTargetSeenFraction() const { return PrimaryTarget != nullptr ? 1.0f : 0.0f; }  // 53
+    // Of the observation points around a soldier primary target, the one from which the unit at its
+    // eye height would see most of the target (ties to the one nearest the unit); 0 without a
+    // soldier target or a point that sees it.
+    int GetBestViewPoint(FVEC3* out) const;
     virtual void UnitOperation54() {}                                                 // 54
     virtual void UnitOperation55() {}                                                 // 55
     virtual void UnitOperation56() {}                                                 // 56

@@ -460,6 +460,8 @@ void CLocalPlayer::SetControlledUnit(CHLO* unit) {
             controlledUnit = nullptr;
         } else {
             controlledUnit = unit;
+            // A soldier taken over starts from no strafe.
+            if (CHLOGrunt* soldier = AsGrunt(unit)) soldier->StopStrafe();
             // Without a viewport camera (no level's views yet) there is nothing to follow the unit.
             if (camera != nullptr) {
                 camera->SetTarget(unit);

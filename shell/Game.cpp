@@ -19,6 +19,7 @@
 #include "player/LocalPlayer.h"
 #include "player/PlayerManager.h"
 #include "player/SpawnSystem.h"
+#include "player/script/LevelContract.h"
 #include "shell/GameLinks.h"
 #include "shell/InterfaceMode.h"
 #include "shell/Mission.h"
@@ -259,6 +260,14 @@ bool ValidateSaveImage(const uint8_t* image, size_t size, const char** reason) {
     const SavedMissionBlock mission = ReadMissionBlockFields(in);
     if (mission.outcome < MO_RUNNING || mission.outcome > MO_COMPLETED) return refuse("the mission outcome is unknown");
     if (std::memchr(mission.name, 0, sizeof mission.name) == nullptr) return refuse("the mission name is not ended");
+    // The object records lie behind the level's block and the spawn block, whose sizes only their
+    // owners know: some start within their bounds must hold the records as the header counts
+    // them, else every block behind them would be read out of place.
+    constexpr size_t kMostBeforeObjects = kSaveChainOffset + kLevelSaveBlockSize + SpawnPointTable::kSaveSize;
+    if (mission.outcome != MO_COMPLETED &&
+        !FindSavedObjectRecords(image, size, h.hloCounts, kSaveChainOffset, kMostBeforeObjects)) {
+        return refuse("its header's object counts do not match its object records");
+    }
     // A stage that no row has would leave the running stage to take the other level's state.
     if (g_stageSequencer.FindStageIndexByHash(h.stageHash) < 0 &&
         h.stageHash != g_stageSequencer.GetCurrentNameHash()) {
@@ -517,6 +526,10 @@ int restoreLevelState(CGame* game) {
     bool ok = true;
     // A spawn block cut short leaves the blocks behind it unreadable: the load fails.
     if (g_pLevelTable) ok = SpawnSystemRestore(g_pSpawnTable, in);
+    if (ok && !SavedObjectRecordsFit(game->saveBuffer, game->saveBufferSize, h.hloCounts, in.Position())) {
+        DebugMessage("Load: the header's object counts do not match the records behind the level's blocks");
+        ok = false;
+    }
     if (ok) restoreHLOs(in, h.hloCounts);
     if (ok) restoreMonitor(g_pDetectionMonitor, in);
     if (g_pMission) {

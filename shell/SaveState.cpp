@@ -171,6 +171,37 @@ void restoreHLOs(ByteReader& in, const HLOSaveCounts& counts) {
     }
 }
 
+bool SavedObjectRecordsFit(const uint8_t* image, size_t size, const HLOSaveCounts& counts, size_t start) {
+    if (image == nullptr || start > size) return false;
+    ByteReader in(image, size);
+    in.Seek(start);
+    for (int32_t type : kSavedHLOTypes) {
+        const uint32_t recordSize = HLORecordSize(type);
+        for (uint32_t i = 0; i < counts.perType[type]; ++i) {
+            const size_t at = in.Position();
+            if (!in.CanRead(1, recordSize)) return false;
+            const int32_t id = in.I32();
+            if (id == -1 || in.I32() != type) return false;
+            in.Seek(at + recordSize);
+        }
+    }
+    // The monitor's eighth word: the vehicle cursor, which is never saved.
+    constexpr size_t kVehicleCursorWord = 7;
+    if (!in.CanRead(1, kMonitorRecordSize)) return false;
+    in.Skip(kVehicleCursorWord * 4);
+    return in.I32() == -1;
+}
+
+bool FindSavedObjectRecords(const uint8_t* image, size_t size, const HLOSaveCounts& counts, size_t first, size_t last,
+                            size_t* start) {
+    for (size_t at = first; at <= last && at <= size; ++at) {
+        if (!SavedObjectRecordsFit(image, size, counts, at)) continue;
+        if (start != nullptr) *start = at;
+        return true;
+    }
+    return false;
+}
+
 // ---- Detection monitor -----------------------------------------------------------------------
 
 bool saveMonitor(const CDetectionMonitor* monitor, ByteWriter& out) {

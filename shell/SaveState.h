@@ -73,6 +73,15 @@ bool saveHLOs(ByteWriter& out, HLOSaveCounts& counts);
 // Reads as many records of each type as counted; a record whose object is gone (or is now of
 // another type) is skipped by its size.
 void restoreHLOs(ByteReader& in, const HLOSaveCounts& counts);
+// Whether the object records the counts announce lie at `start` of the image: each names its own
+// type and an object, and the monitor's block behind them has its never-saved vehicle cursor (-1)
+// where it belongs. Counts that do not match the records shift everything behind them.
+bool SavedObjectRecordsFit(const uint8_t* image, size_t size, const HLOSaveCounts& counts, size_t start);
+// The same for some start from `first` to `last`, the first found written to `start` when given:
+// the blocks before the records (the level's and the spawn system's) have sizes only their owners
+// know.
+bool FindSavedObjectRecords(const uint8_t* image, size_t size, const HLOSaveCounts& counts, size_t first, size_t last,
+                            size_t* start = nullptr);
 
 bool saveMonitor(const CDetectionMonitor* monitor, ByteWriter& out);
 // Reads the monitor's block; with no monitor the block is skipped.

@@ -9,9 +9,9 @@
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/nav/QuadTree.h"
+#include "ai/perception/PerceptionSupport.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOAnimal.h"
-#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/Unit.h"
 #include "objects/ViewTests.h"
@@ -144,7 +144,8 @@ void CBehaviourAnimalAttack::Leap(CHLOAnimal& dog, CHLO* target, float dy)
     victim->SetDesiredHeadRotation(&level);
     dog.Flags &= ~kHeadFlag;
     victim->Flags &= ~kHeadFlag;
-    ReportPendingOperation("the HUD's victim-life value and the soldier's seized-life word", "soldier");
+    // The HUD's hold bar and the victim measure the bite against his life now.
+    victim->SeizedLife = perception::SetHUDHoldReference(victim->Life);
     dog.Seize(victim);
     victim->TakeDamage(victim->Life * kBite, nullptr, 1);
     if (victim->MoveMode == MOVE_CRAWL || victim->MoveMode == MOVE_KNEEL) victim->SetMovementMode(MOVE_WALK, 1);

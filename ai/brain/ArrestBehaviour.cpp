@@ -95,13 +95,19 @@ int CBehaviourArrest::ArrestMoveTo(const FVEC3& p)
     CHLOUnit& unit = *GetOwner();
     if (arrest::ViewOf(unit) > arrest::kViewShare) {
         if (g_pQuadTree == nullptr || g_pQuadTree->IsWalkableFast(p) != 0) {
+            // The route ends at the target's own marker when its route state knows one.
+            const CHLOUnit* target = m_target != nullptr && m_target->IsUnit() ? static_cast<const CHLOUnit*>(m_target) : nullptr;
+            const uint16_t marker = target != nullptr ? target->MoveInfo.GetNearestDynamicIndex() : 0xFFFF;
             FVEC3 goal = p;
-            return unit.MoveTo(&goal, 0xFFFF, 0);
+            return unit.MoveTo(&goal, marker, 0);
         }
         return m_target != nullptr ? CHLOUnit::MoveToHLO(m_target, &unit) : 0;
     }
-    // No observation points are kept around a target in this build: no order.
-    return 0;
+    // Seeing a quarter of the target or less: to the observation point that sees it best.
+    FVEC3 point;
+    if (unit.GetBestViewPoint(&point) == 0) return 0;
+    brain::Log(unit, "arrest", "view point %.0f %.0f", point.x, point.z);
+    return unit.MoveTo(&point, 0xFFFF, 0);
 }
 
 void CBehaviourArrest::CloseIn(CCollectiveGroup& group, int slot, CHLO* target)

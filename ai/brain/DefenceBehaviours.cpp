@@ -5,8 +5,8 @@
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/SearchBehaviour.h"
+#include "ai/brain/SearchInventoryBehaviour.h"
 #include "ai/brain/SoldierJudgement.h"
-#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
@@ -28,6 +28,8 @@ constexpr int32_t kLockPickMid = 120;
 constexpr int32_t kChangeClothes = 186;
 constexpr int32_t kPickpocketStart = 154;
 constexpr int32_t kPickpocketMid = 155;
+// A held item whose suspicion value is above 0.
+constexpr int32_t kSuspiciousItemOffence = 6;
 constexpr int32_t kNonSoldierSight = 21;
 constexpr uint32_t kFiredMs = 5000;
 constexpr uint32_t kSearchWindowMs = 5000;
@@ -62,11 +64,12 @@ bool RecordCounts(const CHLOUnit& unit, const SeenTargetRecord& record, Seen* se
     return true;
 }
 
-// The unit that took this one as its aggressor: a soldier would keep it; none is kept yet.
-CHLO* AssailantOf(const CHLOUnit& /*unit*/)
+// The unit a soldier last took as its aggressor: the one that shot at it, else the one that last
+// struck it with a blow (both noted by the hit reactions); none for other units.
+CHLO* AssailantOf(const CHLOUnit& unit)
 {
-    ReportPendingOperation("CHLOUnit::GetAssailant", "soldier senses");
-    return nullptr;
+    if (unit.Type != HLOT_SOLDIER) return nullptr;
+    return unit.LastShooter != nullptr ? static_cast<CHLO*>(unit.LastShooter) : unit.LastPuncher;
 }
 
 bool FiredRecently(const CHLOGrunt& soldier)
@@ -89,8 +92,8 @@ bool PeepsThroughKeyhole(const CHLO& soldier)
 
 int32_t brain::SuspiciousActOffence(const CHLOGrunt& soldier)
 {
-    ReportPendingOperation("item statistics' suspicion value", "items");
     using namespace defencebehaviours;
+    if (SuspicionValue(soldier.CurrentItem) > 0.0f) return kSuspiciousItemOffence;
     switch (soldier.MovementState) {
     case kPressSwitch:
     case kLockPickStart:

@@ -4,6 +4,7 @@
 #include "ai/AIBrain.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/IdleBehaviours.h"
+#include "media/anim/TmKeyAnimManager.h"
 #include "media/movie/SpeechQueue.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
@@ -21,6 +22,7 @@ constexpr float kHoldSq = 150.0f * 150.0f;
 constexpr float kSeatReachSq = 50.0f * 50.0f;
 constexpr uint32_t kReorderMs = 500;
 constexpr int kCallOutLine = 1029;
+constexpr int kCallOutFace = 1;
 constexpr float kCallOutRange = 3000.0f;
 constexpr int kEngagedLine = 729;
 constexpr float kEngagedRange = 1000.0f;
@@ -122,7 +124,9 @@ int CBehaviourFollowTarget::Update()
         const int queue = SpeechQueueAlloc();
         if (queue >= 0 && queue < 10) {
             brain::Log(unit, "say", "%d", kCallOutLine);
-            SpeechQueueAddLine(queue, &unit, unit.SoundBank, kCallOutLine, kCallOutRange, 0, nullptr, 1);
+            // Key animation 1, the talking face.
+            CTmKeyAnim* const face = g_pTmKeyAnimManager != nullptr ? g_pTmKeyAnimManager->GetAnim(kCallOutFace) : nullptr;
+            SpeechQueueAddLine(queue, &unit, unit.SoundBank, kCallOutLine, kCallOutRange, 0, face, 1);
             SpeechQueueStart(queue);
             m_calledOut = 1;
         }

@@ -79,7 +79,8 @@ int CBehaviourHearing::CanStart()
     } else if (alarm != 1) {
         return 0;
     }
-    if (unit.CanSee(source, unit.GetTargetJoint(), 1, 0, 0, 0) != 0) return 0;
+    // Range, zones and view cone without the ray: the clear line is the cast below.
+    if (unit.CanSee(source, unit.GetTargetJoint(), 0, 1, 0, 0) != 0) return 0;
     if (g_pEnvironment == nullptr) return 0;
     const FVEC3 from = JointOrPosition(unit, kUnitHeadJoint);
     const FVEC3 to = JointOrPosition(*source, kUnitHeadJoint);

@@ -4,7 +4,6 @@
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/SoldierJudgement.h"
 #include "ai/brain/WatchBehaviours.h"
-#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/Unit.h"
@@ -56,13 +55,19 @@ bool IsPlayerZeroUnit(const CHLO* target) { return target != nullptr && g_localP
 
 }  // namespace searchinventory
 
+float brain::SuspicionValue(const CHLO* item)
+{
+    const CHLOInventory* inventory = AsInventory(item);
+    if (inventory == nullptr || CHLOInventory::WeaponClassOf(inventory) >= 0) return 0.0f;
+    const ItemStat* stat = inventory->GetItemStat();
+    return stat != nullptr ? stat->itemValue : 0.0f;
+}
+
 bool brain::IsForbiddenItem(const CHLO* item)
 {
     const int32_t weaponClass = CHLOInventory::WeaponClassOf(AsInventory(item));
     if (weaponClass >= 0) return weaponClass != WEAPON_FIST;
-    // Items carry no suspicion value in this build's statistics: every plain item passes.
-    if (item != nullptr) ReportPendingOperation("item statistics' suspicion value", "items");
-    return false;
+    return SuspicionValue(item) > 0.0f;
 }
 
 int CBehaviourSearchInventory::CanStart()

@@ -15,6 +15,9 @@ constexpr int32_t BEHAVIOUR_SEARCH_INVENTORY = 26;
 namespace brain {
 // A weapon other than the fist, or an item whose suspicion value is above 0.
 bool IsForbiddenItem(const CHLO* item);
+// An item's suspicion value: its statistics' item value (column 12 of the item table); 0 for a
+// weapon or no item.
+float SuspicionValue(const CHLO* item);
 }  // namespace brain
 
 class CBehaviourSearchInventory : public CBehaviour {

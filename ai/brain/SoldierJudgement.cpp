@@ -3,13 +3,14 @@
 #include "Core/Clock.h"
 #include "Core/ServiceTrace.h"
 #include "objects/HLO.h"
-#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/SoldierPapers.h"
 #include "objects/Unit.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
+#include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
 #include "world/RegionManager.h"
 
 namespace soldierjudgement {
@@ -19,6 +20,8 @@ constexpr int32_t kRegionItemCheckWord = 2;
 constexpr uint32_t kDoorCauseMs = 2000;
 constexpr int32_t kCrawlOffence = 3;
 constexpr int32_t kKneelOffence = 4;
+constexpr int32_t kCloseActionOffence = 5;
+constexpr int32_t kPeekOffence = 5;
 
 bool IsSoldier(const CHLO* object) { return object != nullptr && object->Type == HLOT_SOLDIER; }
 
@@ -26,6 +29,17 @@ bool IsSoldier(const CHLO* object) { return object != nullptr && object->Type ==
 void RaiseOffence(CHLO* soldier, int32_t level)
 {
     if (CHLOGrunt* grunt = AsGrunt(soldier)) grunt->RaiseConspicuousness(level);
+}
+
+// The camera of a local player who controls the soldier peeks up, left or right.
+bool PeeksOut(const CHLO* soldier)
+{
+    for (const CLocalPlayer& player : g_localPlayers) {
+        if (player.controlledUnit != soldier || player.camera == nullptr) continue;
+        const int32_t peek = player.camera->peekState;
+        if (peek == PEEK_UP || peek == PEEK_LEFT || peek == PEEK_RIGHT) return true;
+    }
+    return false;
 }
 
 // A door the soldier pushes open by hand stamps his conspicuous time (0: none yet).
@@ -41,14 +55,23 @@ int CheckOffence(CHLO* soldier)
 {
     using namespace soldierjudgement;
     if (!IsSoldier(soldier) || !soldier->IsUnit()) return 0;
-    ReportPendingOperation("CHLOGrunt::CheckOffence close actions and the camera's peek", "soldier senses");
     const CHLOUnit& unit = *static_cast<const CHLOUnit*>(soldier);
+    const CHLOGrunt* grunt = AsGrunt(soldier);
     if (unit.MoveMode == MOVE_CRAWL) {
         RaiseOffence(soldier, kCrawlOffence);
         return 1;
     }
     if (unit.MoveMode == MOVE_KNEEL) {
         RaiseOffence(soldier, kKneelOffence);
+        return 1;
+    }
+    // A close action under way: a strangle held or broken off.
+    if (grunt != nullptr && grunt->IsStrangling() != 0) {
+        RaiseOffence(soldier, kCloseActionOffence);
+        return 1;
+    }
+    if (PeeksOut(soldier)) {
+        RaiseOffence(soldier, kPeekOffence);
         return 1;
     }
     const int32_t weaponClass = CHLOInventory::WeaponClassOf(AsInventory(unit.GetCurrentItem()));

@@ -22,10 +22,16 @@ CRouter::CRouter(uint32_t count) : m_count(count)
 {
     MEM_OWNER("CRouter", "CRouter::CRouter");
     m_nodes.reset(new CRouteNode[count > 0 ? count : 1]);
+    m_heap.reset(new uint32_t[count > 0 ? count : 1]);
     for (uint32_t i = 0; i < count; ++i) m_nodes[i].marker = static_cast<uint16_t>(i);
 }
 
-CRouter::~CRouter() { MEM_OWNER("CRouter", "CRouter::~CRouter"); m_nodes.reset(); }
+CRouter::~CRouter()
+{
+    MEM_OWNER("CRouter", "CRouter::~CRouter");
+    m_nodes.reset();
+    m_heap.reset();
+}
 
 void CRouter::SetPlayerInstance(int32_t viewport, CEnvInstance* instance)
 {
@@ -54,11 +60,77 @@ float CRouter::H(const CMarkerManager& markers, uint32_t a, uint32_t b) const
     return Vec3Length(d) * router::kCostScale * markers.GetMarker(b)->costFactor;
 }
 
+CRouteNode& CRouter::Touch(uint32_t index)
+{
+    CRouteNode& node = m_nodes[index];
+    if (node.stamp != m_stamp) {
+        node.stamp = m_stamp;
+        node.flags &= static_cast<uint8_t>(~router::kSearchBits);
+        node.g = FLT_MAX;
+        node.heapIndex = -1;
+    }
+    return node;
+}
+
+void CRouter::SiftUp(uint32_t at)
+{
+    const uint32_t moving = m_heap[at];
+    CRouteNode* const node = &m_nodes[moving];
+    while (at > 0) {
+        const uint32_t up = (at - 1) / 2;
+        CRouteNode* const parent = &m_nodes[m_heap[up]];
+        if (!Before(node, parent)) break;
+        m_heap[at] = m_heap[up];
+        parent->heapIndex = static_cast<int32_t>(at);
+        at = up;
+    }
+    m_heap[at] = moving;
+    node->heapIndex = static_cast<int32_t>(at);
+}
+
+void CRouter::SiftDown(uint32_t at)
+{
+    const uint32_t moving = m_heap[at];
+    CRouteNode* const node = &m_nodes[moving];
+    for (;;) {
+        uint32_t child = 2 * at + 1;
+        if (child >= m_open) break;
+        if (child + 1 < m_open && Before(&m_nodes[m_heap[child + 1]], &m_nodes[m_heap[child]])) ++child;
+        CRouteNode* const first = &m_nodes[m_heap[child]];
+        if (!Before(first, node)) break;
+        m_heap[at] = m_heap[child];
+        first->heapIndex = static_cast<int32_t>(at);
+        at = child;
+    }
+    m_heap[at] = moving;
+    node->heapIndex = static_cast<int32_t>(at);
+}
+
 void CRouter::Insert(CRouteNode* node)
 {
-    node->next = m_open;
-    m_open = node;
     node->flags = static_cast<uint8_t>((node->flags | router::kOpen) & ~router::kClosed);
+    node->f = node->g + node->h;
+    node->inserted = ++m_inserts;
+    m_heap[m_open] = node->marker;
+    SiftUp(m_open++);
+}
+
+void CRouter::Reorder(CRouteNode* node)
+{
+    // Only a fall in g brings a node here, so it can only move up.
+    node->f = node->g + node->h;
+    SiftUp(static_cast<uint32_t>(node->heapIndex));
+}
+
+CRouteNode* CRouter::TakeFirst()
+{
+    CRouteNode* const first = &m_nodes[m_heap[0]];
+    first->heapIndex = -1;
+    if (--m_open > 0) {
+        m_heap[0] = m_heap[m_open];
+        SiftDown(0);
+    }
+    return first;
 }
 
 int32_t CRouter::Search(uint32_t start, uint32_t goal, int32_t mode, const CMarkerManager* markersIn)
@@ -84,13 +156,15 @@ int32_t CRouter::Search(uint32_t start, uint32_t goal, int32_t mode, const CMark
         m_status = ROUTE_FOUND;
         return m_status;
     }
-    for (uint32_t i = 0; i < m_count; ++i) {
-        m_nodes[i].flags &= static_cast<uint8_t>(~router::kSearchBits);
-        m_nodes[i].g = FLT_MAX;
+    if (++m_stamp == 0) {
+        // After four thousand million searches the stamps start again from a clean array.
+        for (uint32_t i = 0; i < m_count; ++i) m_nodes[i].stamp = 0;
+        m_stamp = 1;
     }
-    m_open = nullptr;
+    m_open = 0;
+    m_inserts = 0;
     if (mode == 1) {
-        CRouteNode& s = m_nodes[start];
+        CRouteNode& s = Touch(start);
         s.g = 0.0f;
         s.h = H(markers, start, goal);
         s.parent = nullptr;
@@ -99,7 +173,7 @@ int32_t CRouter::Search(uint32_t start, uint32_t goal, int32_t mode, const CMark
         for (int slot = 0; slot < kMarkerLinks; ++slot) {
             const uint16_t n = markers.GetLinkNeighbour(start, slot);
             if (n == kNoMarker || n >= m_count || !Passes(start, slot)) continue;
-            CRouteNode& node = m_nodes[n];
+            CRouteNode& node = Touch(n);
             // A second link to one neighbour seeds it once.
             if ((node.flags & router::kOpen) != 0) continue;
             node.g = H(markers, n, start);
@@ -110,17 +184,8 @@ int32_t CRouter::Search(uint32_t start, uint32_t goal, int32_t mode, const CMark
     }
     CRouteNode* result = nullptr;
     CRouteNode* best = nullptr;
-    while (m_open != nullptr) {
-        CRouteNode* chosenPrev = nullptr;
-        CRouteNode* chosen = m_open;
-        for (CRouteNode *prev = m_open, *n = m_open->next; n != nullptr; prev = n, n = n->next) {
-            if (n->g + n->h < chosen->g + chosen->h) chosen = n, chosenPrev = prev;
-        }
-        // The head is the last inserted: later entries replace it only when strictly cheaper, so
-        // ties go to the most recent insert.
-        if (chosenPrev == nullptr) m_open = chosen->next;
-        else chosenPrev->next = chosen->next;
-        chosen->next = nullptr;
+    while (m_open > 0) {
+        CRouteNode* const chosen = TakeFirst();
         chosen->flags &= static_cast<uint8_t>(~(router::kOpen | router::kClosed));
         const uint32_t marker = chosen->marker;
         if (marker == goal) {
@@ -131,7 +196,7 @@ int32_t CRouter::Search(uint32_t start, uint32_t goal, int32_t mode, const CMark
         for (int slot = 0; slot < kMarkerLinks; ++slot) {
             const uint16_t n = markers.GetLinkNeighbour(marker, slot);
             if (n == kNoMarker || n >= m_count || !Passes(marker, slot)) continue;
-            CRouteNode& next = m_nodes[n];
+            CRouteNode& next = Touch(n);
             const float cost = chosen->g + H(markers, marker, n);
             if (chosen->parent == &next) continue;
             if (!(cost < next.g)) continue;
@@ -143,6 +208,7 @@ int32_t CRouter::Search(uint32_t start, uint32_t goal, int32_t mode, const CMark
             } else if ((next.flags & router::kOpen) != 0) {
                 next.g = cost;
                 next.parent = chosen;
+                Reorder(&next);
             } else {
                 next.g = cost;
                 next.parent = chosen;
@@ -151,7 +217,7 @@ int32_t CRouter::Search(uint32_t start, uint32_t goal, int32_t mode, const CMark
         }
         chosen->flags |= router::kClosed;
     }
-    m_open = nullptr;
+    m_open = 0;
     if (result != nullptr) m_status = ROUTE_FOUND;
     else if (best != nullptr) m_status = ROUTE_PARTIAL, result = best;
     else m_status = ROUTE_NONE;

@@ -1,7 +1,9 @@
 // The router: an A* search over the route markers, rationed to three searches per millisecond of
 // the game clock. An unreachable goal still gives the partial path that ends at the expanded
-// marker nearest the goal. The node array is preallocated and the open list is intrusive, so a
-// search allocates nothing.
+// marker nearest the goal. The open set takes out the node of the smallest g + h, the one put in
+// last among equals (as an unsorted list scanned from its head would); it is a binary heap, so a
+// search costs its reached nodes' logarithm rather than the open set's length at every step. The
+// node array and the heap are preallocated, so a search allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +25,16 @@ struct CRouteNode {
     uint16_t marker = 0;
     float g = 0.0f;
     float h = 0.0f;
-    CRouteNode* next = nullptr;
     CRouteNode* parent = nullptr;
     uint8_t flags = 0;
+    // The open set's order: g + h as last set, and when the node last went into the set (a later
+    // insert wins among equal sums); its place in the heap while open.
+    float f = 0.0f;
+    uint32_t inserted = 0;
+    int32_t heapIndex = -1;
+    // The search that last touched the node: an older stamp reads as untouched (g unreached,
+    // search bits clear), so a search resets only the nodes it reaches.
+    uint32_t stamp = 0;
 };
 
 class CRouter {
@@ -53,10 +62,24 @@ public:
 private:
     float H(const CMarkerManager& markers, uint32_t a, uint32_t b) const;
     bool Passes(uint32_t marker, int slot) const { return m_filter == nullptr || m_filter(static_cast<int32_t>(marker), slot) == 1; }
+    // The node as this search sees it: reset on its first touch.
+    CRouteNode& Touch(uint32_t index);
+    // Into the open set (a new insert), or re-placed after its sum fell while it stayed open.
     void Insert(CRouteNode* node);
+    void Reorder(CRouteNode* node);
+    CRouteNode* TakeFirst();
+    bool Before(const CRouteNode* a, const CRouteNode* b) const {
+        return a->f < b->f || (a->f == b->f && a->inserted > b->inserted);
+    }
+    void SiftUp(uint32_t at);
+    void SiftDown(uint32_t at);
 
-    CRouteNode* m_open = nullptr;
     std::unique_ptr<CRouteNode[]> m_nodes;
+    // The open set: a binary heap of node indices in the order above.
+    std::unique_ptr<uint32_t[]> m_heap;
+    uint32_t m_open = 0;
+    uint32_t m_stamp = 0;
+    uint32_t m_inserts = 0;
     int32_t m_status = 0;
     CRouteNode* m_result = nullptr;
     uint32_t m_count = 0;

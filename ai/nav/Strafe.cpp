@@ -3,6 +3,7 @@
 #include "objects/MovementStates.h"
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
+#include "shell/InterfaceMode.h"
 
 namespace strafe {
 constexpr int32_t kStrafeLeft = 9;
@@ -10,6 +11,13 @@ constexpr int32_t kStrafeRight = 10;
 constexpr int32_t kPeekActivate = 53;
 constexpr int32_t kNoStrafeAnim = 491;
 constexpr uint32_t kStrangleHold = 0x10;
+// The soldier cannot take its player's control now: not under a player, the game not in play,
+// the player's control suspended, or riding or boarding a vehicle.
+bool PlayerControlBlocked(const CHLOGrunt& soldier, const CLocalPlayer& player)
+{
+    return soldier.IsInState(1) == 0 || g_interfaceMode != IM_PLAY || player.controlSuspended != 0 ||
+           soldier.Vehicle != nullptr || soldier.BoardingVehicle != nullptr;
+}
 }  // namespace strafe
 
 void CHLOGrunt::StopStrafe() { StrafeSide = 2; }
@@ -36,7 +44,8 @@ void CHLOGrunt::UpdateStrafe()
         const bool both = left && right;
         const bool carrying = CarriedObject != nullptr;
         const bool strangling = (GruntFlags & strafe::kStrangleHold) != 0;
-        if (noStrafeAnim || held || both || carrying || strangling) {
+        const bool blocked = strafe::PlayerControlBlocked(*this, *player);
+        if (noStrafeAnim || blocked || held || both || carrying || strangling) {
             StrafeSide = 2;
             return;
         }

@@ -37,7 +37,6 @@ constexpr float kProbeLength = 5000.0f;
 constexpr float kProbeLift = 10.0f;
 constexpr int32_t kProbes = 32;
 constexpr float kProbeStep = 11.25f;
-constexpr uint32_t kNoRoutingOption = 0x4;
 constexpr uint32_t kUnitFlagNoScanA = 0x10;
 constexpr uint32_t kUnitFlagNoScanB = 0x20;
 }  // namespace unitstuck
@@ -93,7 +92,7 @@ void CHLOUnit::UpdateIdleScan()
         return;
     }
     if (NavIsWalkable(here)) return;
-    if (g_pEnvironment != nullptr && (g_pEnvironment->GetFlags() & unitstuck::kNoRoutingOption) != 0) return;
+    if (g_pEnvironment != nullptr && g_pEnvironment->HasNoRouting()) return;
     if (Life <= 0.0f || Action == FOLLOW_ROUTE || Action == ROUTE_SCANNING) return;
     if ((UnitStateFlags & (unitstuck::kUnitFlagNoScanA | unitstuck::kUnitFlagNoScanB)) != 0 || IsLocallyControlled() || CanMove() == 0) return;
     CHLOGrunt* soldier = AsGrunt(this);

@@ -218,6 +218,14 @@ void CHLOGrunt::StrikeCloseContact()
     }
 }
 
+int32_t perception::SetHUDHoldReference(float life)
+{
+    const float finite = std::isfinite(life) ? life : 0.0f;
+    const auto whole = static_cast<int16_t>(finite < -32768.0f ? -32768.0f : (finite > 32767.0f ? 32767.0f : finite));
+    CHUDBarCtrl::SetHoldReference(static_cast<float>(whole));
+    return whole;
+}
+
 void CHLOGrunt::StartStrangle(CHLOGrunt* V)
 {
     using namespace closecontact;
@@ -228,8 +236,7 @@ void CHLOGrunt::StartStrangle(CHLOGrunt* V)
     if (!V->MovementRuleAllows(kActionStrangled) || !MovementRuleAllows(kActionStrangle)) return;
     if (RequestAction(kActionStrangle) == 0) return;
     // 4. The HUD's bar measures the hold against the life at its start.
-    const float life = std::isfinite(V->Life) ? V->Life : 0.0f;
-    CHUDBarCtrl::SetHoldReference(static_cast<float>(static_cast<int16_t>(life < -32768.0f ? -32768.0f : (life > 32767.0f ? 32767.0f : life))));
+    perception::SetHUDHoldReference(V->Life);
     // 5. to 7.
     SetStrangleVictim(V);
     V->SetStrangler(this);

@@ -9,15 +9,16 @@
 #include "Core/Clock.h"
 #include "Core/RandomTables.h"
 #include "ai/AIBrain.h"
+#include "ai/CollectiveManager.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/SeatTable.h"
 #include "ai/perception/PerceptionSupport.h"
 #include "dynamics/RagDollDynObject.h"
 #include "media/sound/Sound.h"
-#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
+#include "objects/MovementStates.h"
 #include "objects/PlayLevelSettings.h"
 #include "objects/Unit.h"
 #include "objects/WeaponStats.h"
@@ -60,6 +61,32 @@ constexpr float kZoneFactor[kGruntJoints] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
 constexpr int kBloodPuffs[kGruntJoints] = {0, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 5, 4, 4, 4, 4, 5, 6};
 
 bool Hostile(int a, int b) { return a < kSideCount && b < kSideCount && g_sideRelation[a][b] == 1; }
+
+constexpr float kThrowSpeed = 500.0f;
+constexpr float kThrowPitchLow = 10.0f;
+constexpr float kThrowPitchHigh = 30.0f;
+
+// A downed soldier on foot, not burning, in an upright state is thrown: 500 a second along the
+// shot's yaw, pitched up 10 to 30 degrees, and the time of the throw noted.
+void ThrowDown(CHLOUnit& victim, const CHLOGrunt* soldier, float yaw, uint32_t now)
+{
+    if (soldier == nullptr || soldier->Vehicle != nullptr || (victim.UnitStateFlags & UNITF_ONFIRE) != 0) return;
+    if (MovementStateRow(soldier->MovementState).Posture != POSTURE_UPRIGHT) return;
+    const float pitch = RandFloatRange(kThrowPitchLow, kThrowPitchHigh) * kDegreesToRadians;
+    const float heading = yaw * kDegreesToRadians;
+    const float flat = kThrowSpeed * std::cos(pitch);
+    victim.Probe.SetVelocity(FVEC3{flat * std::sin(heading), kThrowSpeed * std::sin(pitch), flat * std::cos(heading)});
+    victim.ThrowTime = now;
+}
+
+// A stunned soldier holds back in its hunting group.
+void HoldBackStunned(CHLOUnit& victim)
+{
+    if (g_pCollectiveManager == nullptr) return;
+    CCollectiveGroup* group = nullptr;
+    const int slot = g_pCollectiveManager->FindMember(&victim, &group);
+    if (group != nullptr) g_pCollectiveManager->SetHoldBack(group, slot, 1);
+}
 
 bool SameIgnoringCase(const char* a, const char* b)
 {
@@ -195,7 +222,8 @@ void CHLOUnit::OnHit(uint16_t amount, CHLOUnit* victim, float shotYaw, int32_t j
     const bool down = victim->Life <= 0.0f;
     if (down) {
         victim->StunUntil = now;
-        ReportPendingOperation("CHLOUnit::SetStunned and Throw", "objects");
+        HoldBackStunned(*victim);
+        ThrowDown(*victim, soldier, shotYaw, now);
         if ((victim->UnitStateFlags & UNITF_ONFIRE) != 0)
             group = 16;
         else if (soldier != nullptr && soldier->IsOnLadder())
@@ -256,8 +284,9 @@ void CHLOUnit::OnHit(uint16_t amount, CHLOUnit* victim, float shotYaw, int32_t j
         if (already) {
             if (g_pSoundManager != nullptr)
                 g_pSoundManager->PlaySound3D(victim->SoundBank, kStunnedSound, &at, kStunnedSoundRange, 0, kSoundPriority);
-        } else if (g_pSeatTable != nullptr && seatFindByUnit(g_pSeatTable, victim) >= 0) {
-            seatStandUp(g_pSeatTable, victim, 0);
+        } else {
+            HoldBackStunned(*victim);
+            if (g_pSeatTable != nullptr && seatFindByUnit(g_pSeatTable, victim) >= 0) seatStandUp(g_pSeatTable, victim, 0);
         }
         soldier->RequestAction(kRuleStunned);
     }

@@ -202,6 +202,7 @@ void CHLOGrunt::DisarmHeldCharge()
 int CHLOGrunt::MustLeaveHeadView() const
 {
     using namespace itemactions;
+    if (IsInState(4) != 0 || IsInState(5) != 0) return 1;
     const bool onFoot = Vehicle == nullptr;
     if (onFoot && (Speed > 0.0f || Probe.velocity.z > 0.0f ||
                    (Probe.onGround == 0 && Probe.heightAboveGround > kHeadViewHeight)))

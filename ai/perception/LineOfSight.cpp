@@ -181,7 +181,11 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
         const CHLOVehicle* vehicle = static_cast<const CHLOVehicle*>(this);
         const int32_t p = vehicle->GetPropulsion();
         if (p != PROP_CHINOOK && p != PROP_APACHE && p != PROP_AIRPLANE) return Fail(4);
-        if (!vehicle->GetCrewSeatPosition(0, 0, &eye)) eye = here;
+        // An aircraft looks from the seat of its first gun whose magazine holds more than a round;
+        // one without such a gun sees nothing.
+        const int32_t gun = vehicle->GetFlyingGunIndex();
+        if (gun < 0 || gun >= vehicle->GetWeaponCount()) return Fail(4);
+        if (!vehicle->GetCrewSeatPosition(vehicle->WeaponToSeatIndex(gun), 0, &eye)) eye = here;
         GetRotation(&angles);
     } else {
         if (IsLocallyControlled()) {

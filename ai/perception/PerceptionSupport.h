@@ -16,6 +16,10 @@ extern int32_t IgnoreDistractionsSwitch;
 
 namespace perception {
 
+// A hold begins (a strangle, a dog's seizure): the HUD's hold bar measures the held unit's life
+// against this life, kept as a 16-bit whole number, which is answered.
+int32_t SetHUDHoldReference(float life);
+
 // The distance beyond which no unit sees anything and objects may skip their detailed update: the
 // environment's value (this default without an environment).
 constexpr float kProcessingDistance = 20000.0f;

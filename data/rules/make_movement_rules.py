@@ -74,6 +74,10 @@ RULES = {
     # The seat table's sit-down (walked there, or placed at once) and stand-up.
     156: ("SitDown", [(STANDING + TURNS + [9, 10], 172)]),
     316: ("SitDownAtOnce", [(STANDING + TURNS + [9, 10, 13, 14], 172)]),
+    # The alternative sit-downs of a soldier flagged for them (the script row UnitSetFlagF): the
+    # demo figure has one seated pose, which they share.
+    163: ("SitDownAlt", [(STANDING + TURNS + [9, 10], 172)]),
+    317: ("SitDownAtOnceAlt", [(STANDING + TURNS + [9, 10, 13, 14], 172)]),
     157: ("GetUp", [([171, 172, 174], 173)]),
     309: ("Surrender", [(STANDING + [9, 13, 15], 136)]),
     # The arrest: the soldier an arrest takes puts his hands up.

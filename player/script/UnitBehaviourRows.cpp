@@ -8,9 +8,11 @@
 
 #include "Core/DebugMessage.h"
 #include "ai/AIBrain.h"
+#include "ai/brain/AssaultBehaviour.h"
 #include "ai/brain/CheckIdBehaviours.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
+#include "ai/brain/WatchBehaviours.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/Unit.h"
@@ -35,8 +37,6 @@ constexpr uint32_t kGruntFlagE = 1u << 24;
 // vehicles.
 constexpr uint32_t kGruntFlagF = 1u << 5;
 constexpr uint32_t kGruntFlagG = 1u << 15;
-// The investigate behaviour, whose class the brain still keeps as a placeholder.
-constexpr int32_t kBehaviourInvestigate = 27;
 // The two helpless movement states that count as captured.
 constexpr int32_t kHelplessStateA = 145;
 constexpr int32_t kHelplessStateB = 167;
@@ -65,14 +65,6 @@ OwHLO* SetUnitFlag(int32_t id, uint32_t bits, bool on) {
     CHLOUnit* unit = unitrows::Unit(id);
     if (unit != nullptr) SetBits(unit->UnitStateFlags, bits, on);
     return ToScript(unit);
-}
-
-// A behaviour whose class is not built yet: the brain keeps a placeholder of its type, which has
-// no fields to write.
-void PendingBehaviourField(int32_t id, int32_t type, const char* field) {
-    CAIBrain* brain = BrainOf(id);
-    if (brain == nullptr || brain->GetBehaviour(type) == nullptr) return;
-    ReportPendingOperation(field, "behaviours");
 }
 
 bool IsCaptured(const CHLOUnit& unit) {
@@ -147,7 +139,9 @@ void UnitSetAssaultPoint(int32_t id, int32_t index, const float* position) {
         if (unitrows::Unit(id) != nullptr) DebugMessage("UnitSetAssaultPoint: assault point %d refused", index);
         return;
     }
-    PendingBehaviourField(id, BEHAVIOUR_ASSAULT, "CBehaviourAssault assault points");
+    if (auto* assault = BehaviourOf<CBehaviourAssault>(id, BEHAVIOUR_ASSAULT))
+        if (!assault->SetPoint(index, FVEC3{position[0], position[1], position[2]}))
+            DebugMessage("UnitSetAssaultPoint: unit %d's assault point is no number", id);
 }
 
 // The ID check's lists: six regions, each with its speech record (the default lines without
@@ -199,8 +193,10 @@ void UnitSetCheckIdValue(int32_t id, int32_t value) {
     if (auto* check = BehaviourOf<CBehaviourCheckId>(id, BEHAVIOUR_CHECKID)) check->SetValue(value);
 }
 
-void UnitSetInvestigateValue(int32_t id, int32_t /*value*/) {
-    PendingBehaviourField(id, kBehaviourInvestigate, "CBehaviourInvestigate value");
+// The level's value is the game time (ms) at which the investigation ends.
+void UnitSetInvestigateValue(int32_t id, int32_t value) {
+    if (auto* investigate = BehaviourOf<CBehaviourInvestigate>(id, BEHAVIOUR_INVESTIGATE))
+        investigate->SetEndTime(static_cast<uint32_t>(value));
 }
 
 // The movement regions keep a unit's destinations inside them; a region is listed once, and the

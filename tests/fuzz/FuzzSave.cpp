@@ -17,7 +17,10 @@
 // of a save of the running demo level through the detection monitor (its soldiers' brains and the
 // monitor in an alarm); "ai-hostile-seats" runs through the seat table with a brain count of 33,
 // a brain record of type 40, monitor sides 7 and -1 with cursors naming objects of other kinds,
-// and seats on no waypoint with unknown occupants.
+// and seats on no waypoint with unknown occupants. "demo-building-count-12" and
+// "demo-features-per-frame-huge" are fronts of a demo save made from the pause menu, through the
+// monitor: the first with a header that counts twelve buildings where the yard has one (refused
+// whole), the second with the monitor's features-a-frame word at 0x7FFFFFFF (loaded with one).
 #include "FuzzSupport.h"
 
 #include "Core/Clock.h"

@@ -271,6 +271,33 @@ TEST_F(AIDirectorTest, ACursorOnAnObjectSwitchedOffBehindTheMonitorsBackStartsAg
     EventLogReset();
 }
 
+// A features-a-frame count past the features there are (no game writes one; a damaged save once
+// held two billion) serves each feature once and ends the pass: the frame is not held.
+struct SliceCounter : CHLO {
+    using CHLO::CHLO;
+    void SliceUpdate() override { ++slices; }
+    int slices = 0;
+};
+
+TEST_F(AIDirectorTest, ASlowObjectPassEndsWhenItHasGoneRoundOnce)
+{
+    RegisterHLOKind(HLOT_FEATURE, HLOKindEntry{"SliceCounter", [](const _HLODEF& def, const StatHead* stat) -> CHLO* {
+                                                   return new SliceCounter(def, stat);
+                                               }});
+    std::vector<SliceCounter*> crates;
+    for (const char* name : {"Box1", "Box2", "Box3"}) {
+        HLODefLease def;
+        Fill(*def, "Crate", name, "Crate", STAT_FEATURE, FVEC3{0, 0, 0});
+        crates.push_back(dynamic_cast<SliceCounter*>(manager_->CreateHLO(*def)));
+        ASSERT_NE(crates.back(), nullptr);
+    }
+    CDetectionMonitor monitor;
+    g_pDetectionMonitor = &monitor;
+    monitor.perFrame[CDetectionMonitor::FEATURES] = 0x7FFFFFFF;
+    monitor.Update();
+    for (const SliceCounter* crate : crates) EXPECT_EQ(crate->slices, 1);
+}
+
 TEST_F(AIDirectorTest, TheAlarmTimesOutThroughTheLevelsAnswer)
 {
     g_pLevelTable = &table_;

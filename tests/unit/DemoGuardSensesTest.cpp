@@ -9,7 +9,9 @@
 #include "FileTestSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "Core/Hash.h"
+#include "ai/CollectiveManager.h"
 #include "ai/DetectionMonitor.h"
+#include "ai/brain/ArrestBehaviour.h"
 #include "media/anim/AnimInstance.h"
 #include "media/camera/CameraManager.h"
 #include "media/movie/ConversationManager.h"
@@ -278,6 +280,43 @@ TEST_F(DemoGuardSensesTest, AGuardArrestsTheUnarmedPlayerItSeesBeforeIt)
     Events().clear();
     EXPECT_EQ(player->SubmitToArrest(guard), 0);
     EXPECT_TRUE(EventsOf(60).empty());
+}
+
+// A guard arresting the player who sees a quarter of him or less (here none of his joints) walks
+// to the observation point 300 from him that sees him best, the nearest such point: on the ring
+// between the two.
+TEST_F(DemoGuardSensesTest, AnArrestingGuardThatBarelySeesItsTargetWalksToTheBestViewPoint)
+{
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(g_pCollectiveManager, nullptr);
+    ASSERT_NE(g_pDetectionMonitor, nullptr);
+    Frames(40);  // past the arrest's first half second between orders
+    guard->AIEnabled = 0;
+    FVEC3 at;
+    guard->GetPosition(&at);
+    const FVEC3 ahead{at.x, at.y, at.z + 700.0f};
+    player->SetPosition(&ahead, 1);
+    Frames(1);
+    g_pDetectionMonitor->alarmOn = 1;
+    guard->PrimaryTarget = player;
+    g_pCollectiveManager->UpdateMembership(guard);
+    ASSERT_NE(guard->VisibleJoints, nullptr);
+    *guard->VisibleJoints = 0;
+    ASSERT_LE(guard->GetTargetSeenFraction(), 0.25f);
+    FVEC3 best;
+    ASSERT_EQ(guard->GetBestViewPoint(&best), 1);
+    EXPECT_NEAR(std::hypot(best.x - ahead.x, best.z - ahead.z), 300.0f, 1.0f);
+    EXPECT_LT(best.z, ahead.z - 250.0f) << "the nearest of the points that see him";
+    CBehaviourArrest arrest(guard);
+    ASSERT_EQ(arrest.CanStart(), 1);
+    arrest.Start();
+    arrest.Update();
+    const FVEC3& goal = guard->MoveInfo.GetDestination();
+    EXPECT_NEAR(goal.x, best.x, 1.0f);
+    EXPECT_NEAR(goal.z, best.z, 1.0f);
 }
 
 // A guard facing the player standing still before him sees him close up as well as farther off,

@@ -17,6 +17,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
+#include "ai/perception/PerceptionSupport.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
@@ -198,6 +199,14 @@ TEST_F(DemoVehicleGunsTest, TheDemoPlanesGunsFireTracerRoundsFromBothWingsAlongI
     EXPECT_EQ(plane->AirplaneRounds, rounds + 2) << "one round from each wing gun";
     EXPECT_EQ(plane->AirplaneLights, lights + 4) << "two lights at each muzzle";
     EXPECT_EQ(plane->AirplaneFlashes, flashes + 2);
+    // An aircraft looks from the seat of its first gun object that holds more than a round a
+    // magazine: the demo plane's wing guns are no gun objects, so it sees nothing.
+    ASSERT_EQ(plane->GetWeaponCount(), 0);
+    perception::SightTrace trace;
+    perception::g_sightTrace = &trace;
+    EXPECT_EQ(plane->CanSee(Soldier("PatrolGuard"), 21, 0, 1, 1, 0, 0), 0);
+    perception::g_sightTrace = nullptr;
+    EXPECT_EQ(trace.failedStep, 4);
     // Each muzzle's flash, 250 across and living 100 ms, still shines after the frame.
     std::vector<FVEC3> flashAt;
     for (uint32_t i = 0; i < g_pParticleManager->GetCapacity(); ++i) {

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "LevelWorldSupport.h"
+#include "OwsaveSupport.h"
+#include "ai/SeatTable.h"
 #include "objects/HLO.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
@@ -100,6 +103,20 @@ protected:
     }
 };
 
+// owsave reads the save as the game wrote it: the level's block where it is, and the seat table
+// the game holds (every seat in use with its waypoint, pending word and occupant, and no other).
+void ExpectOwsaveReadsTheSave(const std::vector<uint8_t>& save, const LevelCase& c, const std::string& folder) {
+    int status = -1;
+    const std::string dump = owsavetest::Dump(save, folder + "/owsave.sav", "--ai", status);
+    if (dump.empty()) return;
+    EXPECT_EQ(status, 0) << dump;
+    char line[96];
+    std::snprintf(line, sizeof line, "  %-8zu %-8zu level (owner-sized)\n", kSaveChainOffset, c.block);
+    EXPECT_NE(dump.find(line), std::string::npos) << line << dump.substr(0, 3000);
+    ASSERT_NE(g_pSeatTable, nullptr);
+    EXPECT_EQ(owsavetest::SeatSection(dump), owsavetest::SeatSectionOf(*g_pSeatTable));
+}
+
 TEST_P(LevelSaveLoadTest, ASaveLoadSaveLoadKeepsTheMissionTheLevelsBlockAndThePlayer) {
     const LevelCase& c = GetParam();
     const std::vector<std::string> offered = listStartLevels();
@@ -140,6 +157,7 @@ TEST_P(LevelSaveLoadTest, ASaveLoadSaveLoadKeepsTheMissionTheLevelsBlockAndThePl
     ASSERT_GT(std::hypot(saved.x - start.x, saved.z - start.z), 200.0f);
 
     std::vector<uint8_t> previous = Save();
+    ExpectOwsaveReadsTheSave(previous, c, root_);
     // The level moves on before the load, so that the load has something to put back.
     RunFrames(5);
     for (int round = 1; round <= 2; ++round) {

@@ -514,6 +514,139 @@ TEST(Router, CostsTiesAndDuplicateLinks) {
     EXPECT_EQ(Path(router), (std::vector<int>{1, 2}));
 }
 
+// The router's search as a plain unsorted open list scanned from its head (the last insert first,
+// replaced only when strictly cheaper): the order the router's heap must keep exactly.
+struct ListRoute {
+    int32_t status = ROUTE_NONE;
+    std::vector<int> path;  // the raw chain from start to the result, before the straight-run pass
+};
+
+ListRoute ListSearch(const CMarkerManager& m, uint32_t start, uint32_t goal, int32_t mode, RouteLinkFilter filter) {
+    struct Node {
+        float g = 3.4028235e38f, h = 0.0f;
+        int parent = -1;
+        bool open = false, closed = false, touched = false;
+    };
+    const uint32_t count = m.GetCount();
+    std::vector<Node> nodes(count);
+    std::vector<int> open;  // front = the last insert
+    const auto cost = [&](uint32_t a, uint32_t b) {
+        return Vec3Length(Vec3Sub(m.GetMarkerPosition(a), m.GetMarkerPosition(b))) * 0.00001f * m.GetMarker(b)->costFactor;
+    };
+    const auto passes = [&](uint32_t a, int slot) { return filter == nullptr || filter(static_cast<int32_t>(a), slot) == 1; };
+    const auto insert = [&](int n) {
+        open.insert(open.begin(), n);
+        nodes[n].open = true, nodes[n].closed = false, nodes[n].touched = true;
+    };
+    ListRoute out;
+    if (start == goal) return ListRoute{ROUTE_FOUND, {static_cast<int>(start)}};
+    if (mode == 1) {
+        nodes[start].g = 0.0f, nodes[start].h = cost(start, goal);
+        insert(static_cast<int>(start));
+    } else {
+        for (int slot = 0; slot < kMarkerLinks; ++slot) {
+            const uint16_t n = m.GetLinkNeighbour(start, slot);
+            if (n == kNoMarker || !passes(start, slot) || nodes[n].open) continue;
+            nodes[n].g = cost(n, start), nodes[n].h = cost(n, goal), nodes[n].parent = -1;
+            insert(n);
+        }
+    }
+    int result = -1, best = -1;
+    while (!open.empty()) {
+        size_t chosen = 0;
+        for (size_t i = 1; i < open.size(); ++i)
+            if (nodes[open[i]].g + nodes[open[i]].h < nodes[open[chosen]].g + nodes[open[chosen]].h) chosen = i;
+        const int c = open[chosen];
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(chosen));
+        nodes[c].open = nodes[c].closed = false;
+        if (static_cast<uint32_t>(c) == goal) {
+            result = c;
+            break;
+        }
+        if (best < 0 || nodes[c].h < nodes[best].h) best = c;
+        for (int slot = 0; slot < kMarkerLinks; ++slot) {
+            const uint16_t n = m.GetLinkNeighbour(static_cast<uint32_t>(c), slot);
+            if (n == kNoMarker || !passes(static_cast<uint32_t>(c), slot)) continue;
+            const float g = nodes[c].g + cost(static_cast<uint32_t>(c), n);
+            if (nodes[c].parent == n || !(g < nodes[n].g)) continue;
+            const bool fresh = !nodes[n].touched, wasOpen = nodes[n].open;
+            nodes[n].g = g, nodes[n].parent = c;
+            if (fresh) nodes[n].h = cost(n, goal);
+            if (!wasOpen) insert(n);
+        }
+        nodes[c].closed = true;
+    }
+    out.status = result >= 0 ? ROUTE_FOUND : (best >= 0 ? ROUTE_PARTIAL : ROUTE_NONE);
+    if (result < 0) result = best;
+    for (int n = result; n >= 0; n = nodes[n].parent) out.path.insert(out.path.begin(), n);
+    return out;
+}
+
+// The straight-run pass of a raw chain (start to result), as the router makes it.
+std::vector<int> Straightened(const CMarkerManager& m, const std::vector<int>& chain) {
+    std::vector<int> kept;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        bool drop = false;
+        if (i > 0 && i + 1 < chain.size()) {
+            const FVEC3& a = m.GetMarkerPosition(static_cast<uint32_t>(chain[i + 1]));
+            const FVEC3& b = m.GetMarkerPosition(static_cast<uint32_t>(chain[i]));
+            const FVEC3& c = m.GetMarkerPosition(static_cast<uint32_t>(chain[i - 1]));
+            drop = (a.x == b.x && b.x == c.x) || (a.z == b.z && b.z == c.z);
+        }
+        if (!drop) kept.push_back(chain[i]);
+    }
+    return kept;
+}
+
+int32_t RefuseEveryThird(int32_t marker, int32_t slot) { return (marker * 5 + slot) % 3 == 0 ? 0 : 1; }
+
+// The heap keeps the list's order exactly: on grids full of equal sums, on scattered graphs with
+// one-way links, raised costs, refused links and unreachable goals, in both modes, every search
+// gives the list's status and path.
+TEST(Router, TheHeapTakesNodesInTheListsOrder) {
+    GameClockScope clock;
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (int graph = 0; graph < 24; ++graph) {
+        SCOPED_TRACE(graph);
+        const bool grid = graph % 2 == 0;
+        const uint32_t side = 6 + next(10);
+        const uint32_t count = grid ? side * side : 20 + next(200);
+        auto m = std::make_unique<CMarkerManager>(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const FVEC3 at = grid ? FVEC3{100.0f * static_cast<float>(i % side), 0, 100.0f * static_cast<float>(i / side)}
+                                  : FVEC3{50.0f * static_cast<float>(next(20)), 0, 50.0f * static_cast<float>(next(20))};
+            m->SetMarkerPosition(i, at);
+            if (next(4) == 0) m->GetMarker(i)->costFactor = 1.0f + static_cast<float>(next(3));
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (grid) {
+                if (i % side + 1 < side) m->AddLinkWithKind(static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1), -1);
+                if (i % side > 0) m->AddLinkWithKind(static_cast<uint16_t>(i), static_cast<uint16_t>(i - 1), -1);
+                if (i + side < count) m->AddLinkWithKind(static_cast<uint16_t>(i), static_cast<uint16_t>(i + side), -1);
+                if (i >= side) m->AddLinkWithKind(static_cast<uint16_t>(i), static_cast<uint16_t>(i - side), -1);
+            } else {
+                for (uint32_t k = next(6); k > 0; --k)
+                    m->AddLink(static_cast<uint16_t>(i), static_cast<uint16_t>(next(count)), 1.0f);
+            }
+        }
+        const RouteLinkFilter filter = graph % 3 == 2 ? &RefuseEveryThird : nullptr;
+        CRouter router(count);
+        router.SetLinkFilter(filter);
+        for (int search = 0; search < 40; ++search) {
+            const uint32_t start = next(count), goal = next(count);
+            const int32_t mode = static_cast<int32_t>(next(2));
+            clock.clock().AdvanceMs(1);
+            const ListRoute list = ListSearch(*m, start, goal, mode, filter);
+            ASSERT_EQ(router.Search(start, goal, mode, m.get()), list.status) << start << " to " << goal << " mode " << mode;
+            EXPECT_EQ(Path(router), Straightened(*m, list.path)) << start << " to " << goal << " mode " << mode;
+        }
+    }
+}
+
 // ---- Routing data at level start -----------------------------------------------------------
 
 class RoutingDataTest : public filetest::FileLayerTest {

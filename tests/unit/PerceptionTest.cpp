@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/MemBuffers.h"
 #include "Core/MemTrack.h"
@@ -17,6 +18,7 @@
 #include "ai/perception/PerceptionSupport.h"
 #include "ai/AIBrain.h"
 #include "objects/HLOGrunt.h"
+#include "objects/MovementStates.h"
 #include "objects/HLOVehicle.h"
 #include "objects/StatNames.h"
 #include "objects/PlayLevelSettings.h"
@@ -664,6 +666,16 @@ TEST_F(PerceptionTest, ASoldierShotDownFlinchesByTheWeaponsGroup)
             if (rule >= 7 && rule <= 22) flinches.push_back(rule);
         EXPECT_EQ(flinches, c.rule == -1 ? std::vector<int32_t>{} : std::vector<int32_t>{c.rule})
             << "all asked: " << ::testing::PrintToString(victim.rules);
+        // Shot down standing, he is thrown along the shot (yaw 180: toward -z), 10 to 30 degrees up.
+        if (c.rule != -1) {
+            ASSERT_EQ(MovementStateRow(victim.MovementState).Posture, POSTURE_UPRIGHT);
+            const FVEC3 v = victim.Probe.velocity;
+            EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 500.0f, 0.5f);
+            EXPECT_LT(v.z, 0.0f);
+            EXPECT_GE(v.y, 500.0f * std::sin(10.0f * kDegreesToRadians) - 0.5f);
+            EXPECT_LE(v.y, 500.0f * std::sin(30.0f * kDegreesToRadians) + 0.5f);
+            EXPECT_EQ(victim.ThrowTime, GameMilliseconds());
+        }
         manager_->PurgeHLOs();
     }
 }

@@ -16,6 +16,8 @@
 #include "DemoObjectsSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "ai/AIBrain.h"
+#include "ai/brain/AssaultBehaviour.h"
+#include "ai/brain/WatchBehaviours.h"
 #include "ai/brain/CheckIdBehaviours.h"
 #include "ai/brain/FollowBehaviours.h"
 #include "ai/brain/IdleBehaviours.h"
@@ -383,11 +385,36 @@ TEST_F(RouteBehaviourQueryRowsTest, BehavioursAreSteeredThroughTheBrain) {
         EXPECT_EQ(idle->GetPatrol(), 0);
     }
 
-    // Assault points 0 and 1 only; nothing happens for another index or a null point.
+    // Assault points 0 and 1 only; nothing happens for another index, a null point or a point
+    // that is no number. The game's own assault and investigate behaviours take the values.
+    SetBehaviourFactory(nullptr);
+    sentry->Brain->DelBehaviour(BEHAVIOUR_ASSAULT);
+    sentry->Brain->DelBehaviour(BEHAVIOUR_INVESTIGATE);
+    ASSERT_GE(sentry->Brain->AddBehaviour(BEHAVIOUR_ASSAULT, -1), 0);
+    ASSERT_GE(sentry->Brain->AddBehaviour(BEHAVIOUR_INVESTIGATE, -1), 0);
+    SetBehaviourFactory(BrainFactory());
+    auto* assault = dynamic_cast<CBehaviourAssault*>(sentry->Brain->GetBehaviour(BEHAVIOUR_ASSAULT));
+    ASSERT_NE(assault, nullptr);
     const float point[3] = {1.0f, 2.0f, 3.0f};
+    const float other[3] = {4.0f, 5.0f, 6.0f};
+    const float nan[3] = {std::nanf(""), 0.0f, 0.0f};
+    Game().UnitSetAssaultPoint(kSentry, 1, other);
     Game().UnitSetAssaultPoint(kSentry, 5, point);
     Game().UnitSetAssaultPoint(kSentry, 0, nullptr);
+    Game().UnitSetAssaultPoint(kSentry, 0, nan);
     Game().UnitSetAssaultPoint(kNobody, 0, point);
+    EXPECT_FALSE(assault->IsPointSet(0));
+    EXPECT_EQ(assault->PickPoint(), 1);
+    Game().UnitSetAssaultPoint(kSentry, 0, point);
+    EXPECT_EQ(assault->PickPoint(), 0) << "point 0 is pursued first";
+    EXPECT_EQ(assault->GetPoint(0).z, 3.0f);
+    EXPECT_EQ(assault->GetPoint(1).x, 4.0f);
+
+    // The investigation's end time, as the level's game time.
+    auto* investigate = dynamic_cast<CBehaviourInvestigate*>(sentry->Brain->GetBehaviour(BEHAVIOUR_INVESTIGATE));
+    ASSERT_NE(investigate, nullptr);
+    Game().UnitSetInvestigateValue(kSentry, 123456);
+    EXPECT_EQ(investigate->GetEndTime(), 123456u);
 }
 
 // The officer's check: the guarded regions with their lines, the item kinds that count as papers,

@@ -72,6 +72,8 @@ std::vector<uint8_t> HandWrittenSave(uint32_t stageHash) {
     Put(image, 172, 0, 4);          // outcome
     image[176] = 3;                 // saves made
     std::memcpy(&image[177], "Level02", 7);
+    // No level block and no objects: the monitor's block opens the chain, its vehicle cursor -1.
+    Put(image, 232 + 7 * 4, 0xFFFFFFFF, 4);
     return image;
 }
 
@@ -213,6 +215,7 @@ TEST_F(SaveFileTest, RefusedFilesChangeNothing) {
         {"version 26", [](std::vector<uint8_t>& f) { Put(f, 4, 26, 4); }},
         {"soldier count beyond the file", [](std::vector<uint8_t>& f) { Put(f, 8, 400, 2); }},
         {"breakable count beyond the file", [](std::vector<uint8_t>& f) { Put(f, 24, 60000, 2); }},
+        {"a building counted that has no record", [](std::vector<uint8_t>& f) { Put(f, 16, 1, 2); }},
         {"more timers than a save holds", [](std::vector<uint8_t>& f) { f[26] = 33; }},
         {"shorter file", [](std::vector<uint8_t>& f) { f.resize(264000); }},
         {"longer file", [](std::vector<uint8_t>& f) { f.push_back(0); }},

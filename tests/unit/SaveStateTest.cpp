@@ -218,7 +218,7 @@ TEST_F(SaveStateTest, MonitorRecordByFieldAndItsCursorChecks) {
     EXPECT_EQ(loaded.cursor[CDetectionMonitor::SOLDIERS], world_.GetHLO(22)) << "the first active soldier of side 2";
     EXPECT_EQ(loaded.cursor[CDetectionMonitor::BUILDINGS], world_.GetHLO(23));
     EXPECT_EQ(loaded.cursor[CDetectionMonitor::VEHICLES], nullptr) << "the vehicle cursor is never saved";
-    EXPECT_EQ(loaded.perFrame[CDetectionMonitor::DOGS], 3u);
+    EXPECT_EQ(loaded.perFrame[CDetectionMonitor::DOGS], 1u) << "no game writes 3 turns a frame";
     EXPECT_EQ(loaded.alarmOn, 1);
     EXPECT_EQ(loaded.alarmLevel, 2);
     EXPECT_EQ(loaded.timeTargeted, 1234u);

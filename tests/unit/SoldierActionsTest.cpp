@@ -96,6 +96,8 @@ TEST_F(SoldierActionsTest, TheHeadViewIsForbiddenOnlyStrictlyBeyondAFifthOfTheSt
         int32_t state;
         int leave;
     };
+    // The player's soldier on his own side (unit state 5 is another side's non-soldier).
+    soldier_->Player = g_localSide;
     for (const Case c : {Case{0.2f, 0.0f, 0.0f, 3, 0}, Case{-0.2f, 0.2f, 0.0f, 3, 0}, Case{0.21f, 0.0f, 0.0f, 3, 1},
                          Case{0.0f, -0.21f, 0.0f, 3, 1}, Case{0.0f, 0.0f, 10.0f, 3, 1}, Case{0.0f, 0.0f, 0.0f, 25, 1}}) {
         SCOPED_TRACE(testing::Message() << c.forward << " " << c.strafe << " " << c.speed << " " << c.state);
@@ -106,6 +108,13 @@ TEST_F(SoldierActionsTest, TheHeadViewIsForbiddenOnlyStrictlyBeyondAFifthOfTheSt
         soldier_->Probe.onGround = 1;
         EXPECT_EQ(soldier_->MustLeaveHeadView(), c.leave);
     }
+    // Unit state 5, whatever the stick and the speed: another side's unit that is no soldier.
+    g_localPlayers[0].forward = g_localPlayers[0].strafe = 0.0f;
+    soldier_->Speed = 0.0f;
+    soldier_->MovementState = 3;
+    soldier_->Player = static_cast<uint8_t>(g_localSide + 1);
+    ASSERT_EQ(soldier_->IsInState(5), 1);
+    EXPECT_EQ(soldier_->MustLeaveHeadView(), 1);
 }
 
 TEST_F(SoldierActionsTest, SpreadByStanceAndMoving)

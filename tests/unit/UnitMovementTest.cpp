@@ -4,6 +4,8 @@
 // following, stuck recovery, formation points, leaps, intercepts and clamping.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,6 +27,7 @@
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
+#include "shell/InterfaceMode.h"
 #include "tools/owenv/NavText.h"
 #include "world/RegionManager.h"
 #include "world/WaypointManager.h"
@@ -643,8 +646,14 @@ TEST_F(UnitMovementTest, TheStrafeStateFollowsThePlayersControlsAsOneTable) {
         {"no strafe animation", true, true, false, false, false, withoutStrafe, 2},
         {"peeking on the keyboard", true, true, false, true, false, withStrafe, 2},
         {"peek key on the pad", true, true, false, true, true, withStrafe, 0},
+        {"control suspended", true, true, false, false, false, withStrafe, 2},
+        {"not in play", true, true, false, false, false, withStrafe, 2},
     };
+    const int32_t mode = g_interfaceMode;
     for (const Case& c : cases) {
+        // The player cannot take his soldier's control while it is suspended or out of play.
+        g_interfaceMode = std::string(c.what) == "not in play" ? IM_FRONTEND : IM_PLAY;
+        g_localPlayers[0].controlSuspended = std::string(c.what) == "control suspended" ? 1 : 0;
         PlacedSoldier soldier(60);
         soldier.MovementState = c.state;
         CLocalPlayer& player = g_localPlayers[0];
@@ -658,6 +667,8 @@ TEST_F(UnitMovementTest, TheStrafeStateFollowsThePlayersControlsAsOneTable) {
         EXPECT_EQ(soldier.StrafeSide, c.expect) << c.what;
         player.controlledUnit = nullptr;
     }
+    g_localPlayers[0].controlSuspended = 0;
+    g_interfaceMode = IM_PLAY;
     // The fast strafe of a running soldier comes from its second strafing update on.
     PlacedSoldier runner(61);
     runner.MovementState = withStrafe;
@@ -677,6 +688,7 @@ TEST_F(UnitMovementTest, TheStrafeStateFollowsThePlayersControlsAsOneTable) {
     EXPECT_EQ(runner.GruntFlags2 & GRUNTF2_NOAIM, 0u) << "walking";
     player.controlledUnit = nullptr;
     player.controlState[9] = CONTROL_IDLE;
+    g_interfaceMode = mode;
 }
 
 TEST_F(UnitMovementTest, ASoldierThatDoesNotAcceptOrdersRefusesUnforcedOnes) {

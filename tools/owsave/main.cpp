@@ -3,10 +3,12 @@
 //
 // The chain's blocks of known size (object records by the header's counts, the detection
 // monitor, breakable instances, timers, the 640-byte emitter block, the seat table) are placed by
-// the header. The blocks whose size their owner chooses (level module, spawn system, trails,
-// particles, projectiles, props, cut-scenes, cameras) are taken as this build's owners write
-// them, or as given with --block NAME=SIZE. The players' chunk counts its own records and is
-// decoded: its tags, its count and each player's control-suspended, active and controller words.
+// the header. The level module's block and the spawn block end where the object records begin,
+// found as the game's load finds them; the cut-scene chunk is walked by its tags; the blocks whose
+// size their owner chooses (trails, particles, projectiles, props, cameras) are taken as this
+// build's owners write them. Any of these may be given with --block NAME=SIZE. The players' chunk
+// counts its own records and is decoded: its tags, its count and each player's control-suspended,
+// active and controller words.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +24,14 @@
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
 #include "shell/Game.h"
+#include "shell/SaveState.h"
 #include "shell/Mission.h"
 #include "shell/StageSequencer.h"
 #include "shell/TimerPool.h"
 #include "Core/TextScan.h"
 #include "dynamics/PropPool.h"
+#include "media/camera/CameraManager.h"
+#include "media/cutscene/EMovieManager.h"
 #include "objects/HLO.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
@@ -35,6 +40,7 @@
 #include "objects/HLOVehicleSave.h"
 #include "player/PlayerManager.h"
 #include "player/SpawnSystem.h"
+#include "player/script/LevelContract.h"
 #include "world/EmitterManager.h"
 #include "world/ParticleKind.h"
 #include "world/ParticleManager.h"
@@ -47,10 +53,12 @@ const char kUsage[] =
     "usage: owsave dump FILE [--block NAME=SIZE]... [--world] [--objects] [--ai] [--spawn]\n"
     "\n"
     "Prints the header and mission block of a \".sav\" file, whether the game accepts it, and the\n"
-    "offset and size of each block. Blocks whose size their owner chooses are taken as this\n"
-    "build writes them unless given: NAME is one of level, spawn, trails, particles, projectiles,\n"
-    "props, movies, cameras; a level block of 0 means the save was made without a level\n"
-    "module. --world also decodes the trail, particle, projectile and emitter records in use.\n"
+    "offset and size of each block. The level's and the spawn block end where the object records\n"
+    "begin, the cut-scene chunk is walked by its tags, and the other blocks whose size their owner\n"
+    "chooses are taken as this build writes them, unless given: NAME is one of level, spawn,\n"
+    "trails, particles, projectiles, props, movies, cameras; a level block of 0 means the save was\n"
+    "made without a level module. --world also decodes the trail, particle, projectile and\n"
+    "emitter records in use.\n"
     "--objects decodes the object block record by record: the common part and, for the kinds\n"
     "this build has, their sections field by field. --ai decodes the detection monitor's words by\n"
     "name, the seat table, each soldier's and dog's brain block record by record, and the units'\n"
@@ -480,13 +488,14 @@ int main(int argc, char** argv) {
         {"projectiles", true, CProjectileManager::kDefaultCapacity * CProjectileManager::kRecordSize},
         // The game's prop pool holds 15 pieces.
         {"timers", false, 0},       {"props", true, 15 * CPropPool::kSaveRecordSize},          {"emitters", false, kEmitterBlockSize},
-        {"players", false, 0},      {"movies", true, 0},         {"cameras", true, 0},
+        {"players", false, 0},      {"movies", true, 0},         {"cameras", true, CCameraManager::kSaveSize},
         {"seats", false, kSeatRecordSize}, {"orders", false, 0}, {"vehicle turrets", false, 0},
     };
     bool world = false;
     bool objects = false;
     bool ai = false;
     bool spawn = false;
+    bool levelGiven = false, spawnGiven = false, moviesGiven = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--world") == 0) {
             world = true;
@@ -515,6 +524,9 @@ int main(int argc, char** argv) {
                 if (!end || *end != 0 || size > kSaveFileSize) return Usage();
                 block.size = static_cast<size_t>(size);
                 known = true;
+                levelGiven = levelGiven || std::strcmp(block.name, "level") == 0;
+                spawnGiven = spawnGiven || std::strcmp(block.name, "spawn") == 0;
+                moviesGiven = moviesGiven || std::strcmp(block.name, "movies") == 0;
             }
         }
         if (!known) return Usage();
@@ -563,9 +575,22 @@ int main(int argc, char** argv) {
         std::printf("  (saved at mission completion: no level state follows)\n");
         return 0;
     }
+    // The level's block and the spawn block, when not given: they end where the object records
+    // the header counts begin (a save made without a level has neither).
+    Block& level = chain[0];
+    Block& spawnBlock = chain[1];
+    size_t records = 0;
+    if (!levelGiven && FindSavedObjectRecords(image.data(), image.size(), header.hloCounts, kSaveChainOffset,
+                                              kSaveChainOffset + kLevelSaveBlockSize + spawnBlock.size, &records)) {
+        const size_t before = records - kSaveChainOffset;
+        if (!spawnGiven) spawnBlock.size = before == 0 ? 0 : spawnBlock.size;
+        level.size = before >= spawnBlock.size ? before - spawnBlock.size : before;
+    }
     size_t offset = kSaveChainOffset;
     for (Block& block : chain) {
         if (std::strcmp(block.name, "players") == 0) block.size = PlayersChunk(image, offset, false);
+        if (std::strcmp(block.name, "movies") == 0 && !moviesGiven && offset <= image.size())
+            block.size = CEMovieManager::SavedChunkSize(image.data() + offset, image.size() - offset);
         if (std::strcmp(block.name, "orders") == 0) block.size = OrdersChunkSize(image, offset);
         if (std::strcmp(block.name, "vehicle turrets") == 0) block.size = VehicleTurretsChunkSize(image, offset);
         offset += block.size;
