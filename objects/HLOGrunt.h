@@ -534,9 +534,6 @@ public:
     uint32_t PlantStartTime = 0;
     // The aim point, the settling values, the burst pause and the last shot.
     FVEC3 AimPoint;
-    // 1 while the soldier is held in a local player's close action (a movie's start clears it);
-    // the script's engage word is the unit's EngagedWord.
-    int32_t Engaged = 0;
     float SteadinessTime = 0.0f;
     uint32_t BurstPauseUntil = 0;
     uint32_t LastShotTime = 0;

@@ -188,13 +188,15 @@ CColour CLights::Clamp(const CColour& colour) const
     return clamped;
 }
 
-void CLights::SendLight(int slot)
+int32_t CLights::SendLight(int slot)
 {
-    if (!Valid(slot)) return;
+    if (!Valid(slot)) return plat::GFXERR_INVALIDCALL;
     LightRecord& record = m_records[slot];
     record.light.ambient = ToDevice(record.deviceAmbient);
     record.light.diffuse = ToDevice(record.deviceDiffuse);
-    if (CRenderDevice* device = ReadyRenderDevice()) device->SetLight(static_cast<uint32_t>(slot + m_baseIndex), record.light);
+    CRenderDevice* device = ReadyRenderDevice();
+    return device != nullptr ? device->SetLight(static_cast<uint32_t>(slot + m_baseIndex), record.light)
+                             : plat::GFXERR_INVALIDCALL;
 }
 
 int CLights::AddLight(uint32_t type, const char* name, int slot)
@@ -790,13 +792,13 @@ void CLights::StopPulse(int slot)
     m_records[slot].flags &= ~LIGHT_PULSING;
 }
 
-void CLights::RestoreColours(int slot)
+int32_t CLights::RestoreColours(int slot)
 {
-    if (!Valid(slot)) return;
+    if (!Valid(slot)) return plat::GFXERR_INVALIDCALL;
     LightRecord& record = m_records[slot];
     record.deviceAmbient = record.currentAmbient;
     record.deviceDiffuse = record.currentDiffuse;
-    SendLight(slot);
+    return SendLight(slot);
 }
 
 void CLights::NightVisionColours()

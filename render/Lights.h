@@ -136,11 +136,12 @@ public:
     void StartPulse(int slot, float interval, float activeLength, float pauseLength, const CColour* first,
                     const CColour* second);
     void StopPulse(int slot);
-    void RestoreColours(int slot);
+    // The device's answer to the light handed to it again (GFXERR_INVALIDCALL without one).
+    int32_t RestoreColours(int slot);
     void NightVisionColours();
     void RestoreAllColours();
     void ResendAll();
-    void SendLight(int slot);
+    int32_t SendLight(int slot);
 
     LightRecord* GetLight(int slot);
     const LightRecord* GetLight(int slot) const;

@@ -208,7 +208,8 @@ public:
     int SetVisible(int visible, int recursive);
     int SetCollidable(int collidable, int recursive);
     void Disable();
-    void Enable();
+    // 1 when the instance was disabled and is enabled now, 0 when it already was.
+    int32_t Enable();
     void CopyStateFlags(const CEnvInstance& other);
     int IsObjectKind() const;
     int IsStaticRoot() const;

@@ -403,6 +403,19 @@ TEST(ScriptLevelRowsTest, MissionRowsAddNoteAndShowObjectives) {
     EXPECT_EQ(objective->notes[0], 0x101u);
     EXPECT_EQ(objective->notes[3], 0x104u);
     EXPECT_EQ(objective->flags & OBJ_SHOWN, 0) << "added hidden";
+    EXPECT_EQ(objective->mapOverlay, nullptr);
+    // The map overlay by its index in the mission's list; -1, bit 7 and an index past the end name none.
+    ASSERT_EQ(mission.AddMapOverlay("first", -1), 0);
+    ASSERT_EQ(mission.AddMapOverlay("second", -1), 1);
+    const struct { int32_t overlay; const char* name; } overlays[] = {{1, "second"}, {0, "first"}, {-1, nullptr},
+                                                                      {0x81, nullptr}, {2, nullptr}};
+    for (const auto& row : overlays) {
+        const MissionObjective* added = mission.FindObjective(rows->MissionAddObjective(0x3333u, -1, -1, row.overlay, 0, 0.0f));
+        ASSERT_NE(added, nullptr) << row.overlay;
+        if (row.name == nullptr) EXPECT_EQ(added->mapOverlay, nullptr) << row.overlay;
+        else ASSERT_NE(added->mapOverlay, nullptr) << row.overlay;
+        if (row.name != nullptr) EXPECT_STREQ(added->mapOverlay->name, row.name);
+    }
     rows->MissionShowObjective(second, 1);
     EXPECT_NE(objective->flags & OBJ_SHOWN, 0);
     EXPECT_EQ(mission.currentObjective, objective) << "the first shown objective not completed";

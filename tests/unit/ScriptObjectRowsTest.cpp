@@ -475,8 +475,8 @@ TEST_F(ScriptObjectRowsTest, ALevelHoldsALightAtItsOwnColoursAndGivesItBack) {
     EXPECT_EQ(lights_->GetLight(slot)->deviceDiffuse.blue, 0.3f);
     EXPECT_EQ(lights_->GetLight(slot)->deviceAmbient.red, 0.0f);
     EXPECT_EQ(lights_->GetLight(slot)->flags & LIGHT_GLOW, 0u);
-    // Given back: the colours it had, and flag 0x10 as it was.
-    EXPECT_EQ(game_->LightRestoreColours(slot), 1);
+    // Given back: the colours it had, and flag 0x10 as it was; the answer is the device's (0, accepted).
+    EXPECT_EQ(game_->LightRestoreColours(slot), plat::GFX_OK);
     EXPECT_EQ(game_->LightSwapSecondSwitch(slot, kept), 0);
     const LightRecord& after = *lights_->GetLight(slot);
     EXPECT_EQ(std::memcmp(&after.deviceDiffuse, &before.deviceDiffuse, sizeof(CColour)), 0);
@@ -675,6 +675,10 @@ TEST_F(ScriptObjectRowsTest, UnitsThrownShotsFiredAndModelsHandedOver) {
     guard->Instance->Disable();
     EXPECT_EQ(game_->HLOEnableModel(kGuard), 1);
     EXPECT_EQ(guard->Instance->flags & INSTF_DISABLED, 0u);
+    EXPECT_EQ(game_->HLOEnableModel(kGuard), 0) << "already enabled";
+    guard->Instance->Disable();
+    EXPECT_EQ(game_->EnvInstanceEnable(ToScript(guard->Instance)), 1);
+    EXPECT_EQ(game_->EnvInstanceEnable(ToScript(guard->Instance)), 0) << "already enabled";
     game_->HLODisableModel(kGuard);
     EXPECT_NE(guard->Instance->flags & INSTF_DISABLED, 0u);
     EXPECT_EQ(game_->HLOEnableModel(99), 0);
