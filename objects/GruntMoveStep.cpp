@@ -495,8 +495,10 @@ int CHLOGrunt::MountLadder(int32_t ladder, int32_t end)
     SetRotation(&rotation);
     StartMovementStateAnim(MovementState, 0);
     ItemBeforeLadder = CurrentItem;
+    // The player's camera takes a fresh anchor on the ladder; its constraint then looks along the
+    // ladder by the soldier's ladder offset for as long as the climb lasts.
     if (const int32_t player = LocalPlayerOf(this); player >= 0 && g_localPlayers[player].camera != nullptr)
-        ReportPendingOperation("CPlayerCamera ladder view", "player-camera");
+        g_localPlayers[player].camera->reAnchor = 1;
     return 1;
 }
 

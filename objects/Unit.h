@@ -531,6 +531,9 @@ public:
     int32_t IgnoreTargetsWord = 0;
     // 1 leaves the searchlights and vehicle lights out of the light the unit stands in.
     int32_t LightingWord = 0;
+    // A level's own values kept in the unit (rows 432 and 461); the game does not read them.
+    float ScriptTimedValue = 0.0f;
+    int32_t ScriptWords[2] = {};
     uint32_t EnemyPickIndex = 0;
     int32_t CycleDirection = 0;
     CHLOUnit* SpottedBy = nullptr;

@@ -11,7 +11,6 @@
 #include "media/sound/Sound.h"
 #include "objects/Feature.h"
 #include "objects/HLODoor.h"
-#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
@@ -22,6 +21,8 @@
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
+#include "player/script/LevelModule.h"
+#include "player/script/UnitRowHelpers.h"
 #include "shell/Mission.h"
 #include "shell/screens/GuiSetup.h"
 #include "world/EnvInstance.h"
@@ -43,6 +44,8 @@ constexpr int32_t kRulePocketEnd = 144;
 constexpr int32_t kStatePocketPicking = 154;
 constexpr int32_t kRuleWireCutEnd = 113;
 constexpr int32_t kRuleClimb = 123;
+constexpr int32_t kClimbSpeech = 3792;
+constexpr float kClimbSpeechRange = 800.0f;
 constexpr int32_t kRulePapers = 209;
 constexpr int32_t kStateClimbing = 135;
 constexpr int32_t kStatePressSwitch = 4;
@@ -237,7 +240,9 @@ void CLocalPlayer::StartClimb(CEnvInstance* box) {
     soldier->GruntFlags2 |= GRUNTF2_KEEPPOSITION;
     climbBox = box;
     soldier->RequestAction(playeractions::kRuleClimb);
-    ReportPendingOperation("UnitSay 3792", "speech");
+    const GameFuncs& rows = *GetGameFuncs();
+    rows.UnitSay(soldier->ID, playeractions::kClimbSpeech, rows.SoundGetInterfaceBank(), playeractions::kClimbSpeechRange,
+                 nullptr);
     soldier->GetPosition(&climbStart);
     climbStartTime = g_pGameClock != nullptr ? static_cast<float>(g_pGameClock->GetMilliseconds()) / 1000.0f : 0.0f;
     climbState = 1;
@@ -316,6 +321,8 @@ int32_t CLocalPlayer::ChooseContextAction() {
         return ACTION_NONE;
     }
     if (soldier->FindSwitchToUse() != nullptr) return ACTION_SWITCH;
+    int32_t ladderEnd = 0;
+    if (!strangling && unitrows::NearestLadderEnd(*soldier, &ladderEnd) >= 0) return ACTION_MOUNT_LADDER;
     if (!strangling && soldier->FindNearestPickup() != nullptr) return ACTION_PICK_UP;
     if (!strangling) {
         int32_t seat = 0;
@@ -557,11 +564,16 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
         return;
     }
     case ACTION_RELEASE_STRANGLE:
-        ReportPendingOperation("CHLOGrunt::ReleaseStrangleHold", "items-and-weapons");
+        soldier->ReleaseStrangleHold(soldier->StrangleVictim, 1);
+        EventLogLine("player", "strangle let go");
         return;
     case ACTION_LADDER:
+        // Off the ladder: the ladder action of the soldier's own row (the shout, the held item back).
+        if (GetGameFuncs()->UnitActionIfReady(soldier->ID) != 0) EventLogLine("player", "ladder off");
+        return;
     case ACTION_MOUNT_LADDER:
-        ReportPendingOperation("CHLOGrunt ladder action", "soldier-movement");
+        GetGameFuncs()->GruntMountNearestLadder(soldier->ID);
+        if (soldier->IsOnLadder()) EventLogLine("player", "ladder on");
         return;
     case ACTION_RELOAD:
         soldier->StartReload();

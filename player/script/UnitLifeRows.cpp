@@ -214,11 +214,10 @@ void script::VehicleDestroy(int32_t vehicle) {
     if (CHLOVehicle* found = unitrows::Vehicle(vehicle)) found->ApplyDamage(found->Life + 1.0f, nullptr, 1, 1.0f, 0);
 }
 
-// The soldier's script mode word is still to come with the soldier's script switches.
+// The soldier's route-following word: on (2) only for on exactly 1.
 OwHLO* script::UnitSetScriptMode(int32_t unit, int32_t on) {
-    (void)on;
     CHLOGrunt* soldier = unitrows::Grunt(unit);
-    if (soldier != nullptr) ReportPendingOperation("CHLOGrunt script mode word", "soldiers");
+    if (soldier != nullptr) soldier->SetRouteFollowing(on);
     return ToScript(soldier);
 }
 
