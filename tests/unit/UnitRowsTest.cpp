@@ -706,7 +706,9 @@ TEST_F(UnitRowsTest, TheScriptWordsOfAUnitAreKeptAndRead) {
     Game().UnitSetScriptValueA(kSentry, 1);
     EXPECT_EQ(spot->CanStart(), 0);
     CBehaviour* corpse = sentry->Brain->GetBehaviour(BEHAVIOUR_SPOT_CORPSE);
-    if (corpse != nullptr) EXPECT_EQ(corpse->CanStart(), 0);
+    if (corpse != nullptr) {
+        EXPECT_EQ(corpse->CanStart(), 0);
+    }
     Game().UnitSetScriptValueA(kSentry, 0);
 
     // Engaged: the word of the player's close action and of the engaging rows.
