@@ -102,7 +102,6 @@
 #include "world/WaypointManager.h"
 #include "world/SwarmManager.h"
 #include "world/Weather.h"
-#include "world/WorldStandIn.h"
 #include "world/LadderList.h"
 #include "world/NoiseEventManager.h"
 #include "world/RepellerManager.h"
@@ -535,7 +534,6 @@ void levelShutDown() {
     if (g_pTrailManager) g_pTrailManager->ClearAll();
     if (g_pBlastManager) g_pBlastManager->Clear();
     if (g_pTimerManager) g_pTimerManager->Clear();
-    ClearEffectPools();
     // The ground records of the level: repellers, noises and ladders.
     if (g_pRepellerManager) g_pRepellerManager->Clear();
     if (g_pNoiseEventManager) g_pNoiseEventManager->Clear();

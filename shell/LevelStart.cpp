@@ -73,7 +73,6 @@
 #include "world/ParticleManager.h"
 #include "world/RepellerManager.h"
 #include "world/Weather.h"
-#include "world/WorldStandIn.h"
 
 int32_t g_levelReady = 0;
 int32_t g_loadingStep = 0;

@@ -12,7 +12,7 @@
 #include "player/MovieScripts.h"
 #include "player/script/ScriptHandles.h"
 #include "shell/LevelStart.h"
-#include "shell/TextItemsStandIn.h"
+#include "shell/TextItems.h"
 #include "shell/TimerPool.h"
 
 void script::PlayerSideDamageOn() { g_playerSideVulnerable = 1; }

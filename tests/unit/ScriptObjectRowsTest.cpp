@@ -48,7 +48,8 @@
 #include "player/script/ScriptLevelState.h"
 #include "render/RenderDevice.h"
 #include "shell/FrameRender.h"
-#include "shell/TextItemsStandIn.h"
+#include "shell/ScreenText.h"
+#include "shell/TextItems.h"
 #include "shell/screens/LevelPromptScreen.h"
 #include "shell/screens/ScreenCtrls.h"
 #include "world/FogControllerStandIn.h"
@@ -858,8 +859,16 @@ TEST_F(ScriptObjectRowsTest, TextItemsFogLayersTheHudsBoxAndTheLevelsWords) {
     EXPECT_EQ(GetTextItem(7)->position.y, 0.5f);
     EXPECT_EQ(GetTextItem(7)->position.w, 1.0f);
     EXPECT_EQ(GetTextItem(3)->text[0], u'\0');
+    // Drawn through a screen-text list: the items with a text, at their places.
+    CScreenText list(20);
+    EXPECT_EQ(AddTextItemsTo(list), 2);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(std::u16string(list.Item(1).text), u"Hello");
+    EXPECT_EQ(list.Item(1).x, 0.25f);
+    EXPECT_EQ(list.Item(1).y, 0.5f);
     game_->MovieEnd(nullptr, nullptr);
     EXPECT_EQ(GetTextItem(7)->text[0], u'\0') << "a movie's end clears them";
+    EXPECT_EQ(AddTextItemsTo(list), 0);
 
     // Fog layers: only those the controller has.
     SetFogLayerCount(2);

@@ -721,6 +721,15 @@ TEST_F(UnitRowsTest, TheScriptWordsOfAUnitAreKeptAndRead) {
     EXPECT_EQ(Game().GruntIsEngaged(kDog), 0) << "soldiers only";
     EXPECT_EQ(Game().GruntIsEngaged(kNobody), 0);
 
+    // The sky's pass measures every frame the light the player's side stands in, drawn or not.
+    CHLOGrunt* player = Soldier(kPlayer);
+    ASSERT_NE(player->Instance, nullptr);
+    player->Instance->totalLight = -1.0f;
+    player->Instance->litBySun = 0;
+    Frames(1);
+    EXPECT_GT(player->Instance->totalLight, 0.0f);
+    EXPECT_EQ(player->Instance->litBySun, 1) << "the demo's yard lies in the sun";
+
     // The held item put away: the time last aimed stamped, the empty hand (the fist) held.
     ASSERT_NE(sentry->CurrentItem, nullptr);
     ASSERT_NE(CHLOInventory::WeaponClassOf(sentry->CurrentItem), WEAPON_FIST);
