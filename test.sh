@@ -49,6 +49,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTWICK_TESTS=ON >/dev
 phase "floor check"
 scripts/check-floors.sh
 
+# Every header compiles on its own (the compiler cache answers for the headers that did not change).
+phase "header check"
+scripts/check-headers.sh
+
 phase "release build"
 cmake --build build -j "$jobs"
 
@@ -66,5 +70,10 @@ phase "sanitizer tests"
 # The demo data the Release build made (files, the same for every build) serves the sanitizer
 # tree's tests that run on the demo level.
 rm -rf build-asan/bin/data && cp -r build/bin/data build-asan/bin/data
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+# What the sanitizers can find: the loaders, the saves, the core, the fuzz corpus and a few short
+# runs of the demo level (OSTWICK_SANITIZER_PASS: the demo-level fixture skips its long
+# scenarios). The campaign levels' play-throughs in their harness and owhlo's scenarios (a tool
+# the sanitizer tree does not build) run in the Release pass only.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 OSTWICK_SANITIZER_PASS=1 \
+   GTEST_FILTER='-Level?Test.*:Level??Test.*:Levels/*:OwhloTest.*' \
    ctest --output-on-failure -j "$jobs" -L unit --timeout 600)

@@ -16,6 +16,13 @@ endfunction()
 # anyway, and the compiler cache cannot store compilations that use one.
 function(ostwick_test_program target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
+  # A test batch is a large translation unit (macro-expanded test bodies and their templates):
+  # letting the compiler's collector grow to 512 MB before it first runs, instead of 128 MB, saves
+  # about a tenth of its time (measured: 19.4 s against 21.9 s a batch) for some 300 MB more
+  # memory a compilation.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE --param=ggc-min-expand=100 --param=ggc-min-heapsize=524288)
+  endif()
   # In a batch every test file is an included file, and GCC then warns about each test class
   # built on a fixture of the file's anonymous namespace, as it would for a header.
   if(OSTWICK_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -48,6 +48,8 @@ check Core "($above_core)/" "Core/ includes a higher floor"
 check render "($above_render)/" "render/ includes a higher floor" "$render_may_use"
 for folder in Core render shell media world dynamics objects ai player levels launcher; do
   check "$folder" "$system_headers" "only platform/ includes system and library headers"
+  # Test support (recording tables, test units) lives in tests/support, which the game never links.
+  check "$folder" "tests/" "the game includes test support"
 done
 
 if [ "$failures" -ne 0 ]; then

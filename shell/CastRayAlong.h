@@ -2,6 +2,8 @@
 // through the zones, with the hit's object-space points turned into world points.
 #pragma once
 
+#include <cstdint>
+
 #include "Core/Vector.h"
 
 class CEnvInstance;

@@ -5,6 +5,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/TraceMarks.h"
 #include "objects/Unit.h"
+#include "shell/LevelStart.h"
 #include "world/Environment.h"
 
 namespace scent {

@@ -2,6 +2,7 @@
 // `used` entries are applied, each the diffuse colour of one vertex.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

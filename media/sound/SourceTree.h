@@ -10,6 +10,7 @@
 // visit to every source the pass turned, so a cache's load links once at its end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -212,6 +212,7 @@ GfxResult GfxDeviceCommon::Present(const Rect* source, const Rect* destination, 
     if (source || destination || overrideWindow) return GFXERR_INVALIDCALL;
     const GfxResult level = DoCooperativeLevel();
     if (level != GFX_OK) return GFXERR_DEVICELOST;
+    if (!DrawsThisFrame()) return GFX_OK;
     WriteDueSnapshots(*this);
     return DoPresent();
 }
@@ -317,7 +318,7 @@ GfxResult GfxDeviceCommon::Clear(uint32_t count, const Rect* rects, uint32_t fla
     Trace("Clear %u flags %u colour %08X z %g stencil %u", count, flags, colour, static_cast<double>(z), stencil);
     if ((count > 0 && !rects) || count > 4096) return GFXERR_INVALIDCALL;
     if ((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) && !m_depthSurface) return GFXERR_INVALIDCALL;
-    if (!IsUsable()) return GFX_OK;
+    if (!IsUsable() || !DrawsThisFrame()) return GFX_OK;
     DoClear(count, rects, flags, colour, z, stencil);
     return GFX_OK;
 }
@@ -864,6 +865,7 @@ GfxResult GfxDeviceCommon::CheckedDraw(GfxDrawRequest& request) {
     }
     if (!IsUsable()) return GFX_OK;
     ++m_drawCount;
+    if (!DrawsThisFrame()) return GFX_OK;
     DoDraw(request);
     return GFX_OK;
 }

@@ -43,10 +43,47 @@ std::vector<Snapshot> ReadSnapshots() {
     return snapshots;
 }
 
+std::vector<Snapshot>& Snapshots() {
+    static std::vector<Snapshot> snapshots = ReadSnapshots();
+    return snapshots;
+}
+
+// The frames drawn before each picture; -1 when every frame is drawn.
+long SnapshotLead() {
+    static const long lead = [] {
+        const std::string text = EnvText("OSTWICK_SNAPSHOT_LEAD");
+        if (text.empty()) return -1L;
+        char* end = nullptr;
+        const long value = std::strtol(text.c_str(), &end, 10);
+        if (end == text.c_str() || *end != '\0' || value < 0) {
+            std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT_LEAD: \"%s\" is not a count of frames; every frame is drawn\n",
+                         text.c_str());
+            return -1L;
+        }
+        return value;
+    }();
+    return lead;
+}
+
+bool g_drawingSuspended = false;
+
 }  // namespace
 
+void SuspendDrawing(bool suspended) { g_drawingSuspended = suspended; }
+
+bool DrawsThisFrame() {
+    if (g_drawingSuspended) return false;
+    const long lead = SnapshotLead();
+    if (lead < 0 || Snapshots().empty()) return true;
+    const long frame = FramesRun();
+    for (const Snapshot& snapshot : Snapshots()) {
+        if (!snapshot.written && frame <= snapshot.frame && frame >= snapshot.frame - lead) return true;
+    }
+    return false;
+}
+
 void WriteDueSnapshots(GfxDevice& device) {
-    static std::vector<Snapshot> snapshots = ReadSnapshots();
+    std::vector<Snapshot>& snapshots = Snapshots();
     static bool noPixelsSaid = false;
     const long frame = FramesRun();
     for (Snapshot& snapshot : snapshots) {

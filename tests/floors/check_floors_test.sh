@@ -10,7 +10,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch"/{platform/os,Core/sub,render/sub,shell,world}
+mkdir -p "$scratch"/{platform/os,Core/sub,render/sub,shell,world,player}
 printf '#include <cstdio>\n#include "platform/os/Os.h"\n#include "../Core/Vector.h"\n' >"$scratch/Core/Fine.cpp"
 printf '#include "Core/Vector.h"\n#include "world/ParticleManager.h"\n#include "../world/RenderEffect.h"\n' \
   >"$scratch/render/Fine.cpp"
@@ -29,6 +29,7 @@ cases=(
   "render/sub/Deep.cpp|#include \"../../world/Environment.h\"\n|1"
   "Core/sub/Deep.h|#include \"../../shell/GameSystem.h\"\n|1"
   "platform/os/Relative.cpp|#include \"../../Core/Files.h\"\n|1"
+  "player/Planted.cpp|#include \"tests/support/TestUnit.h\"\n|1"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file text _ <<<"$entry"

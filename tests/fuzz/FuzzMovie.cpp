@@ -8,7 +8,7 @@
 #include "Core/TimeSource.h"
 #include "media/cutscene/EMovieManager.h"
 #include "media/cutscene/LevelMovies.h"
-#include "player/RecordingScriptOperations.h"
+#include "tests/support/RecordingScriptOperations.h"
 
 #include <string>
 #include <vector>

@@ -22,7 +22,7 @@
 
 #include "Core/Clock.h"
 #include "objects/HLOFactory.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "platform/os/Os.h"
 #include "tools/owhlo/HeadlessLevel.h"
 #include "Core/MemBuffers.h"

@@ -12,7 +12,7 @@
 #include "objects/Stats.h"
 #include "player/LevelTable.h"
 #include "player/script/LevelModule.h"
-#include "player/script/RecordingGameFuncs.h"
+#include "tests/support/RecordingGameFuncs.h"
 #include "player/script/RowValues.h"
 #include "shell/GameDataTables.h"
 

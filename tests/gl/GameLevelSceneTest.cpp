@@ -27,6 +27,7 @@
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
 #include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/Snapshot.h"
 #include "platform/os/Os.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
@@ -67,6 +68,13 @@ struct InertBrains {
 
 class GameLevelScene : public gamewindow::GameWindowTest {
 protected:
+    // Frames that run the game in full but are not drawn: the pictures come from the frames drawn
+    // after them (every frame clears and draws its whole picture again).
+    static void UndrawnFrames(int count, uint32_t stepMs) {
+        plat::SuspendDrawing(true);
+        demolevelfiles::RunSteppedFrames(count, stepMs);
+        plat::SuspendDrawing(false);
+    }
     // The demo level started through the game's frame, its intro cut-scene played out.
     bool StartDemoLevel() {
         StartGame();
@@ -78,7 +86,7 @@ protected:
         plat::Msg msg;
         plat::PeekMessage(msg, true, plat::WM_CLOSE, plat::WM_CLOSE);
         if (g_gameState != GS_INGAME) return false;
-        demolevelfiles::RunSteppedFrames(200, 50);
+        UndrawnFrames(200, 50);
         return g_pCameraManager != nullptr && g_pCameraManager->GetCameraCount() > 0;
     }
     // The level's script has sent the patrol guard round his patrol since its first frame: he is
@@ -177,7 +185,7 @@ TEST_F(GameLevelScene, ThePatrolGuardWalksInTheYardInItsWalkPose) {
     guard->GetPosition(&start);
     guard->SetWaypoint(1);
     guard->SetAction(0, FOLLOW_WAYPOINTS);
-    demolevelfiles::RunSteppedFrames(12, 40);
+    UndrawnFrames(12, 40);
     ASSERT_EQ(guard->MovementState, 9) << "walking";
     FVEC3 at;
     guard->GetPosition(&at);
@@ -314,12 +322,12 @@ TEST_F(GameLevelScene, TheTruckStandsOnTheApronAfterItsRun) {
     ASSERT_NE(g_pWaypointManager, nullptr);
     truck->Activate(1);
     ASSERT_TRUE(truck->SetPlacement(FVEC3{470.0f, 75.0f, 50.0f}, FVEC3{}, 0, 0));
-    demolevelfiles::RunSteppedFrames(10, 40);
+    UndrawnFrames(10, 40);
     truck->SetWaypoint(17);
     truck->StartMoveTo(g_pWaypointManager->GetPosition(17));
     truck->DestinationKind = 1;
     truck->VehicleAction = VA_FOLLOW_WAYPOINTS;
-    demolevelfiles::RunSteppedFrames(200, 20);
+    UndrawnFrames(200, 20);
     EXPECT_EQ(truck->VehicleAction, VA_HOLD_POSITION) << "the run ended";
     FVEC3 at;
     truck->GetPosition(&at);
@@ -359,10 +367,10 @@ TEST_F(GameLevelScene, TheTruckWithItsCrewAndItsGunAimed) {
     ASSERT_NE(guard, nullptr);
     truck->Activate(1);
     ASSERT_TRUE(truck->SetPlacement(FVEC3{470.0f, 75.0f, 300.0f}, FVEC3{}, 0, 0));
-    demolevelfiles::RunSteppedFrames(10, 40);
+    UndrawnFrames(10, 40);
     ASSERT_EQ(guard->EnterVehicle(3, truck, kCrewRolePassenger), 1);
     truck->SetWeaponAim(0, FVEC3{70.0f, 0.0f, 10.0f}, nullptr, 10000.0f);
-    demolevelfiles::RunSteppedFrames(100, 20);
+    UndrawnFrames(100, 20);
     EXPECT_NEAR(truck->TurretAngles[0].x, 70.0f, 0.5f) << "the gun swung round";
     FVEC3 at, rider;
     truck->GetPosition(&at);
@@ -423,7 +431,7 @@ TEST_F(GameLevelScene, TheYardsDogChickensAndFlockAreDrawn) {
     CBoidBox* flock = findBoidBox(1);
     ASSERT_NE(flock, nullptr);
     flock->State = 1;
-    demolevelfiles::RunSteppedFrames(20, 40);
+    UndrawnFrames(20, 40);
     Look(FVEC3{-50.0f, 260.0f, -450.0f}, FVEC3{}, "Yard");
     g_pCameraManager->SetTargetPosition(FVEC3{-560.0f, 10.0f, -80.0f}, 0);
     demolevelfiles::RunSteppedFrames(2, 40);

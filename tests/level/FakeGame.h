@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "player/script/GameFuncRows.h"
-#include "player/script/RecordingGameFuncs.h"
+#include "tests/support/RecordingGameFuncs.h"
 
 struct FakeObjective {
     uint32_t textId = 0;

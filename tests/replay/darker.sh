@@ -3,6 +3,7 @@
 # device (the stage its "# stage" line names, a 33 ms step) and takes the two frames its
 # "# darker BEFORE AFTER" line names: below the sky, the later picture must be at most half as
 # bright as the earlier one (a level that puts its lamps out shows it in the game's own frame).
+# Only the three frames before each picture are drawn (OSTWICK_SNAPSHOT_LEAD).
 # Exit 77 without xvfb-run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,7 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
 (cd "$data" && unset OSTWICK_HEADLESS && env OSTWICK_HOME="$work/home" OSTWICK_GFX=gl OSTWICK_SOUND=null \
-    OSTWICK_FIXED_STEP=33 OSTWICK_START_STAGE="${stage:-Demo.dll}" OSTWICK_SETUP=auto OSTWICK_INPUT="$input" \
+    OSTWICK_SNAPSHOT_LEAD=3 OSTWICK_FIXED_STEP=33 OSTWICK_START_STAGE="${stage:-Demo.dll}" OSTWICK_SETUP=auto OSTWICK_INPUT="$input" \
     OSTWICK_FRAMES=$((after + 5)) OSTWICK_SNAPSHOT="$before:$work/before.png,$after:$work/after.png" \
     timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" "$game" >"$work/out.txt" 2>&1) || {
   echo "darker.sh: the run failed:"; tail -20 "$work/out.txt"; exit 1; }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # picture.sh NAME OUT.png [GAME [DATA]]: replays tests/replay/NAME.input once under Xvfb on the
 # OpenGL device (the stage its "# stage" line names, a 33 ms step) and writes the frame its
-# "# picture FRAME" line names to OUT.png through OSTWICK_SNAPSHOT. Exit 77 without xvfb-run.
+# "# picture FRAME" line names to OUT.png through OSTWICK_SNAPSHOT. Only the three frames before the
+# picture are drawn (OSTWICK_SNAPSHOT_LEAD): the game runs every frame, and the picture is the same
+# to the pixel as with every frame drawn, in a tenth of the time. Exit 77 without xvfb-run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 name=${1:?usage: picture.sh NAME OUT.png [GAME [DATA]]}
@@ -18,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$(dirname "$out")" "$work/home"
 rm -f "$out"
 (cd "$data" && unset OSTWICK_HEADLESS && env OSTWICK_HOME="$work/home" OSTWICK_GFX=gl OSTWICK_SOUND=null \
-    OSTWICK_FIXED_STEP=33 OSTWICK_START_STAGE="${stage:-Demo.dll}" OSTWICK_SETUP=auto OSTWICK_INPUT="$input" \
+    OSTWICK_SNAPSHOT_LEAD=3 OSTWICK_FIXED_STEP=33 OSTWICK_START_STAGE="${stage:-Demo.dll}" OSTWICK_SETUP=auto OSTWICK_INPUT="$input" \
     OSTWICK_FRAMES=$((frame + 5)) OSTWICK_SNAPSHOT="$frame:$out" \
     timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" "$game" >"$work/out.txt" 2>&1) || {
   echo "picture.sh: the run failed:"; tail -20 "$work/out.txt"; exit 1; }

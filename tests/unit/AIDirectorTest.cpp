@@ -30,7 +30,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/PlayLevelSettings.h"
 #include "objects/StatNames.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"

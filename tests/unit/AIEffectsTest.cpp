@@ -18,7 +18,7 @@
 #include "SoundWriters.h"
 #include "ai/Giblets.h"
 #include "ai/ImpactEffects.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "shell/TimerPool.h"
 #include "media/sound/InformationBank.h"
 #include "media/sound/Sound.h"
@@ -43,6 +43,8 @@ protected:
         clock_->AdvanceMs(1000);
         savedClock_ = g_pGameClock;
         g_pGameClock = clock_.get();
+        // Saved before the first ring: a test that makes a second ring frees the first.
+        savedParticles_ = g_pParticleManager;
         MakeRing(64);
         heap_ = std::make_unique<CLinearBuffer>(64 * 1024, "AIEffectsTest");
         timers_ = std::make_unique<CTimerManager>(8);
@@ -67,7 +69,6 @@ protected:
         particles_ = std::make_unique<CParticleManager>(g_particleKinds, capacity * sizeof(CParticle), clock_.get());
         ringArena_ = std::make_unique<CLinearBuffer>(capacity * sizeof(CParticle) + 1024, "AIEffectsTest ring");
         ASSERT_TRUE(particles_->Allocate(ringArena_.get()));
-        if (savedParticles_ == nullptr) savedParticles_ = g_pParticleManager;
         g_pParticleManager = particles_.get();
     }
     uint32_t Live(uint32_t kind) const

@@ -34,7 +34,7 @@
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
 #include "SoldierKitSupport.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"

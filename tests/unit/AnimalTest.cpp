@@ -17,7 +17,7 @@
 #include "objects/HLOAnimal.h"
 #include "objects/HLOFactory.h"
 #include "objects/Stats.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LevelTable.h"
 #include "shell/SaveState.h"
 #include "world/WaypointManager.h"

@@ -30,7 +30,7 @@
 #include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
 #include "SoldierKitSupport.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"

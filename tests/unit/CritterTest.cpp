@@ -15,7 +15,7 @@
 #include "HLOTestSupport.h"
 #include "media/anim/RuleSet.h"
 #include "objects/HLOCritter.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "world/EnvInstance.h"
 #include "world/RegionManager.h"
 #include "world/WaypointManager.h"

@@ -39,7 +39,7 @@
 #include "media/cutscene/EMovieManager.h"
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
-#include "player/RecordingScriptOperations.h"
+#include "tests/support/RecordingScriptOperations.h"
 #include "player/ScriptOperations.h"
 #include "DemoLevelFiles.h"
 #include "DemoLevelWindowTest.h"
@@ -91,6 +91,8 @@ using demolevelfiles::LevelFolder;
 
 class DemoLevelStartTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
+    // One test counts the frame's drawing calls in the device's record.
+    bool ReadsGraphicsTrace() const override { return true; }
     static void RunFrames(int count) {
         testing::internal::CaptureStderr();
         for (int i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "DemoLevelFiles.h"
 #include "GameWindowTestSupport.h"
 #include "OsTestSupport.h"
+#include "platform/gfx/NullGfxDevice.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "shell/Shell.h"
@@ -32,6 +34,12 @@ protected:
         // The frames are stepped by hand: the platform's counter stays still between them, so a
         // slow frame (a loaded machine, the sanitizer build) adds nothing to the game's clocks.
         plat::SetFixedStepTime(true);
+        if (SkippedInTheSanitizerPass())
+            GTEST_SKIP() << "a scenario on the demo level: the sanitizer pass runs its short level runs only";
+        // The null graphics device formats a line for every call it records: on the demo level
+        // that was most of a frame's cost, and only a test that reads the record keeps one.
+        keptTrace_ = plat::NullTraceKeptInMemory();
+        plat::KeepNullTraceInMemory(ReadsGraphicsTrace());
         if (!CopyDemoLevelFiles(root_)) GTEST_SKIP() << "the demo level's data or module is not built";
         ResetStageFlow();
     }
@@ -40,6 +48,26 @@ protected:
         plat::SetFixedStepTime(false);
         GameWindowTest::TearDown();
         ResetStageFlow();
+        plat::KeepNullTraceInMemory(keptTrace_);
+    }
+    // A fixture whose tests read the null graphics device's record of calls says so.
+    virtual bool ReadsGraphicsTrace() const { return false; }
+    // The sanitizer pass (OSTWICK_SANITIZER_PASS, set by test.sh) checks the game's own code on the
+    // loaders, the saves, the core and the fuzz corpus, and on these short runs of the demo level: a
+    // whole level start, its intro played out, and soldiers saved and restored into a fresh start.
+    // The long scenarios on the level repeat that code and run in the Release pass.
+    static bool SkippedInTheSanitizerPass() {
+        const char* pass = std::getenv("OSTWICK_SANITIZER_PASS");
+        if (pass == nullptr || *pass == '\0') return false;
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        if (test == nullptr) return false;
+        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        for (const char* kept : {"DemoLevelStartTest.TheLevelStartLoadsTheWholeEnvironment",
+                                 "DemoLevelStartTest.TheLevelStartPlaysTheDemoIntro",
+                                 "DemoSoldiersTest.PatrollingSleepingAndDeadSoldiersRestoreAndSaveTheSameRecords"}) {
+            if (name == kept) return false;
+        }
+        return true;
     }
     // One game frame with a close pending, which ends a level start's wait for a key; gives what
     // the frame reported.
@@ -100,6 +128,7 @@ protected:
 
     std::string log_;
     std::unique_ptr<ostest::ScopedEnv> logged_, levels_;
+    bool keptTrace_ = true;
 };
 
 }  // namespace demolevelfiles

@@ -215,19 +215,26 @@ protected:
 // the route markers that are not saved, an angle read back from its matrix), none is lost.
 TEST_F(DemoMidPlaySaveTest, ASaveLoadedIntoAFreshStartSavesAgainAllItWasGiven)
 {
-    int reordered = 0;
+    // The saves of one run, then each loaded in turn.
+    StartDemoGame();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    std::vector<std::pair<int, std::vector<uint8_t>>> saves;
+    int ran = 0;
     for (const int frames : {150, 300, 540, 900, 1200}) {
+        RunFrames(frames - ran);
+        ran = frames;
+        saves.emplace_back(frames, Save());
+    }
+    int reordered = 0;
+    for (const auto& [frames, first] : saves) {
         SCOPED_TRACE(frames);
-        StartDemoGame();
-        ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
-        RunFrames(frames);
-        const std::vector<uint8_t> first = Save();
+        std::copy(first.begin(), first.end(), g_pGame->saveBuffer);
         ASSERT_TRUE(LoadIntoAFreshStart()) << GetLevelStartFailure();
         int unexplained = 0;
         const std::string differences = Differences(first, Save(), &unexplained, &reordered);
         EXPECT_EQ(unexplained, 0) << differences;
-        levelShutDown();
     }
+    levelShutDown();
     EXPECT_GT(reordered, 0) << "some unit was saved on its way";
 }
 

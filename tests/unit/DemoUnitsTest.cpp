@@ -21,7 +21,7 @@
 #include "ai/nav/RouteMarker.h"
 #include "DemoObjectsSupport.h"
 #include "objects/HLOFactory.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LocalPlayer.h"
 #include "shell/Game.h"
 #include "shell/LevelStart.h"

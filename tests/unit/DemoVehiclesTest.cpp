@@ -22,7 +22,7 @@
 #include "objects/HLOFactory.h"
 #include "objects/HLODef.h"
 #include "objects/HLOVehicle.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LocalPlayer.h"
 #include "platform/gfx/GfxDevice.h"
 #include "render/Lights.h"
@@ -46,6 +46,7 @@ protected:
     void SetUp() override {
         SetExtraHLOKinds(&CHLOTestUnit::RegisterAsSoldierKind);
         DemoObjectsTest::SetUp();
+        if (IsSkipped()) return;
         // The world's vehicles wait inactive until something wakes them.
         for (const char* name : kVehicles)
             if (CHLOVehicle* v = Vehicle(name)) v->Activate(1);

@@ -18,7 +18,7 @@
 #include "objects/DoorTables.h"
 #include "objects/HLOAnimal.h"
 #include "objects/HLODoor.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"

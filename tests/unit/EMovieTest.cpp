@@ -31,7 +31,7 @@
 #include "media/movie/OverlaySpriteList.h"
 #include "player/GameScriptOperations.h"
 #include "player/MovieScripts.h"
-#include "player/RecordingScriptOperations.h"
+#include "tests/support/RecordingScriptOperations.h"
 #include "player/script/LevelModule.h"
 #include "shell/TimerPool.h"
 #include "tools/moviewriter/MovieScriptWriter.h"

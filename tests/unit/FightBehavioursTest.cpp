@@ -40,7 +40,7 @@
 #include "objects/HLOWeapon.h"
 #include "objects/PlayLevelSettings.h"
 #include "objects/StatNames.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "objects/TraceMarks.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"

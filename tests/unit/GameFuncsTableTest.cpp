@@ -11,7 +11,7 @@
 
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
-#include "player/script/RecordingGameFuncs.h"
+#include "tests/support/RecordingGameFuncs.h"
 #include "player/script/StandInRows.h"
 
 namespace {

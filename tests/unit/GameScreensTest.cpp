@@ -92,6 +92,9 @@ protected:
         g_saveLoadPrompt.Reset();
         g_guiPauseLatch = 0;
         g_pMission = nullptr;
+        // A test that paused the game (the pause screen opened from the HUD) leaves it running
+        // again for the next; the real clock is a test's own and may be gone already.
+        setGamePaused(0, PAUSE_KEEP_REAL_CLOCK);
         g_pGameClock = nullptr;
         g_promptScreensTrace.clear();
         g_localPlayers[0] = CLocalPlayer{};

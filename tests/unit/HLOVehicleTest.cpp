@@ -32,7 +32,7 @@
 #include "objects/HLOWeapon.h"
 #include "world/EnvObject.h"
 #include "shell/LevelStart.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"

@@ -15,7 +15,7 @@
 #include "objects/HLOInventory.h"
 #include "objects/StatNames.h"
 #include "objects/Stats.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "shell/InterfaceMode.h"

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -510,29 +511,49 @@ TEST_F(OwhloTest, BirdsPrintTheFlocksCentreRestingFlyingAndStartled) {
     EXPECT_LT(startled.x, -800.0f);
 }
 
-// The behaviours' scenarios: a guard hears, investigates and is seen through; a save taken on the
-// investigation walk goes on after a load. Each run's log is the same byte for byte.
-TEST_F(OwhloTest, TheBehaviourScenariosRepeatByteForByte) {
+// Every scenario of the AI's folder meets its expected lines against the run's log; the
+// behaviours' scenarios (a guard hears, investigates and is seen through; a save taken on the
+// investigation walk goes on after a load; ...) run a second time and give the same log byte for
+// byte.
+TEST_F(OwhloTest, EveryAIScenarioMeetsItsExpectedLinesAndTheBehavioursRepeatByteForByte) {
+    const std::set<std::string> repeated = {
+        "patrol-hear-investigate-spot", "patrol-hear-investigate-save", "grenade-run", "truck-dodge",
+        "guard-alarm-attack-search", "save-load-alarm", "assault", "kill-zone", "ferret-hearing", "corpse-found",
+        "door-blocked-way-round", "under-the-hut", "gunfire-listeners", "dog", "dog-scent", "investigate",
+        "checkpoint", "suspicious-officer", "search-inventory", "arrest-three-guards", "suspicion", "biker",
+        "moveto-save-load"};
+    const std::filesystem::path folder = SourceDir() + "/data/ai/scenarios";
+    ASSERT_TRUE(std::filesystem::exists(folder));
     const std::string dir = testing::TempDir();
-    for (const char* name : {"patrol-hear-investigate-spot", "patrol-hear-investigate-save", "grenade-run", "truck-dodge",
-                             "guard-alarm-attack-search", "save-load-alarm", "assault", "kill-zone", "ferret-hearing", "corpse-found", "door-blocked-way-round",
-                             "under-the-hut", "gunfire-listeners", "dog", "dog-scent", "investigate", "checkpoint", "suspicious-officer", "search-inventory", "arrest-three-guards", "suspicion", "biker", "moveto-save-load"}) {
-        const std::string scenario = SourceDir() + "/data/ai/scenarios/" + name + ".scn";
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    int scenarios = 0;
+    std::set<std::string> seen;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".scn") continue;
+        ++scenarios;
+        const std::string name = entry.path().stem().string();
         const std::string a = dir + "/owhlo-" + name + "-a-" + std::to_string(getpid()) + ".log";
         const std::string b = dir + "/owhlo-" + name + "-b-" + std::to_string(getpid()) + ".log";
         int status = -1;
-        const std::string out = RunScenario(scenario, " --log " + a, status);
-        ASSERT_EQ(status, 0) << name << "\n" << out;
-        RunScenario(scenario, " --log " + b, status);
-        ASSERT_EQ(status, 0) << name;
-        std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
-        const std::string one((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
-        const std::string two((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>());
-        EXPECT_FALSE(one.empty()) << name;
-        EXPECT_EQ(one, two) << name;
+        const std::string out = RunScenario(entry.path().string(), " --log " + a, status);
+        EXPECT_EQ(status, 0) << name << "\n" << out;
+        EXPECT_NE(out.find("expectations met: "), std::string::npos) << name;
+        if (repeated.count(name) != 0) {
+            seen.insert(name);
+            RunScenario(entry.path().string(), " --log " + b, status);
+            EXPECT_EQ(status, 0) << name;
+            const std::string one = bytes(a);
+            EXPECT_FALSE(one.empty()) << name;
+            EXPECT_EQ(one, bytes(b)) << name;
+            std::filesystem::remove(b);
+        }
         std::filesystem::remove(a);
-        std::filesystem::remove(b);
     }
+    EXPECT_GT(scenarios, 0);
+    EXPECT_EQ(seen, repeated) << "a scenario to repeat is missing from the folder";
 }
 
 // Guards restored in an alarm still remember when they last saw their target: none of the three
@@ -554,22 +575,6 @@ TEST_F(OwhloTest, RestoredGuardsDoNotCallTheAlarmAgain) {
     }
     EXPECT_GE(calls, 2) << "the guards called out before the save";
     std::filesystem::remove(log);
-}
-
-// Every scenario of the AI's folder meets its expected lines against the run's log.
-TEST_F(OwhloTest, EveryAIScenarioMeetsItsExpectedLines) {
-    const std::filesystem::path folder = SourceDir() + "/data/ai/scenarios";
-    ASSERT_TRUE(std::filesystem::exists(folder));
-    int scenarios = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".scn") continue;
-        ++scenarios;
-        int status = -1;
-        const std::string out = RunScenario(entry.path().string(), "", status);
-        EXPECT_EQ(status, 0) << entry.path().filename() << "\n" << out;
-        EXPECT_NE(out.find("expectations met: "), std::string::npos) << entry.path().filename();
-    }
-    EXPECT_GT(scenarios, 0);
 }
 
 // The log: byte-identical for one seed; an expected line that never comes fails the run with its

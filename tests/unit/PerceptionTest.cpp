@@ -20,7 +20,7 @@
 #include "objects/HLOVehicle.h"
 #include "objects/StatNames.h"
 #include "objects/PlayLevelSettings.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"

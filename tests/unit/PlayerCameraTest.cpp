@@ -22,7 +22,7 @@
 #include "objects/HLODoor.h"
 #include "objects/HLOInventory.h"
 #include "objects/Stats.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "shell/InterfaceMode.h"

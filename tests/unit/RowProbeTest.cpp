@@ -24,7 +24,7 @@
 #include "player/LevelTable.h"
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
-#include "player/script/RecordingGameFuncs.h"
+#include "tests/support/RecordingGameFuncs.h"
 #include "player/script/StandInRows.h"
 #include "platform/os/Os.h"
 #include "shell/InGameFrame.h"

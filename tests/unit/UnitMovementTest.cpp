@@ -21,7 +21,7 @@
 #include "ai/nav/Router.h"
 #include "objects/HLOGrunt.h"
 #include "objects/MovementStates.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"

@@ -20,7 +20,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HUDUnitReads.h"
 #include "objects/ObjectsStandIn.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"

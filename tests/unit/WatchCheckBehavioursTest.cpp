@@ -38,7 +38,7 @@
 #include "objects/HLOWeapon.h"
 #include "objects/SoldierPapers.h"
 #include "objects/Stats.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"

@@ -22,7 +22,7 @@
 #include "ai/CollectiveManager.h"
 #include "Core/RandomTables.h"
 #include "objects/StatNames.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "tools/owimg/PngFile.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"

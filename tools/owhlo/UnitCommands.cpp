@@ -19,7 +19,7 @@
 #include "objects/HLOManager.h"
 #include "objects/StatNames.h"
 #include "objects/Stats.h"
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 #include "objects/Unit.h"
 #include "player/LocalPlayer.h"
 #include "shell/LevelStart.h"

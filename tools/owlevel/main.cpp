@@ -50,7 +50,7 @@
 #include "Core/PendingSites.h"
 #include "player/script/LevelModule.h"
 #include "player/script/LevelTables.h"
-#include "player/script/RecordingGameFuncs.h"
+#include "tests/support/RecordingGameFuncs.h"
 #include "player/script/RowCalls.h"
 #include "player/script/StandInRows.h"
 

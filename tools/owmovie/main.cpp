@@ -28,7 +28,7 @@
 #include "media/cutscene/LevelMovies.h"
 #include "media/cutscene/MovieEvents.h"
 #include "objects/HLOManager.h"
-#include "player/RecordingScriptOperations.h"
+#include "tests/support/RecordingScriptOperations.h"
 #include "tools/moviewriter/MovieScriptWriter.h"
 #include "tools/owenv/LevelWorld.h"
 #include "world/Environment.h"

@@ -1,4 +1,4 @@
-#include "player/RecordingScriptOperations.h"
+#include "tests/support/RecordingScriptOperations.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "objects/TestUnit.h"
+#include "tests/support/TestUnit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "player/script/RecordingGameFuncs.h"
+#include "tests/support/RecordingGameFuncs.h"
 
 #include <cstdarg>
 #include <cstdio>
