@@ -48,6 +48,8 @@
 #include "player/script/ScriptLevelState.h"
 #include "render/RenderDevice.h"
 #include "shell/FrameRender.h"
+#include "shell/LineRing.h"
+#include "shell/MessageRing.h"
 #include "shell/ScreenText.h"
 #include "shell/TextItems.h"
 #include "shell/screens/LevelPromptScreen.h"
@@ -866,7 +868,23 @@ TEST_F(ScriptObjectRowsTest, TextItemsFogLayersTheHudsBoxAndTheLevelsWords) {
     EXPECT_EQ(std::u16string(list.Item(1).text), u"Hello");
     EXPECT_EQ(list.Item(1).x, 0.25f);
     EXPECT_EQ(list.Item(1).y, 0.5f);
+    // A movie's end clears the typed line rings and the message ring with them.
+    CScreenText ringTarget(20);
+    CLineRing ring(&ringTarget, 0);
+    CMessageRing messages(40);
+    CLineRing* const savedRing = g_pLineRings[0];
+    CMessageRing* const savedMessages = g_pMessageRing;
+    g_pLineRings[0] = &ring;
+    g_pMessageRing = &messages;
+    ring.AddText(u"typed");
+    messages.AddMessage(u"said", 0xFFFFFFFFu);
+    ASSERT_EQ(messages.MessageCount(), 1);
     game_->MovieEnd(nullptr, nullptr);
+    g_pLineRings[0] = savedRing;
+    g_pMessageRing = savedMessages;
+    EXPECT_EQ(ring.Held(), 0);
+    EXPECT_EQ(ring.Visible(), 0);
+    EXPECT_EQ(messages.MessageCount(), 0);
     EXPECT_EQ(GetTextItem(7)->text[0], u'\0') << "a movie's end clears them";
     EXPECT_EQ(AddTextItemsTo(list), 0);
 
