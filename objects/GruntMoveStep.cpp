@@ -497,8 +497,10 @@ int CHLOGrunt::MountLadder(int32_t ladder, int32_t end)
     // Both hands on the rungs: the held item is remembered and the fist taken.
     ItemBeforeLadder = CurrentItem;
     SelectItem(nullptr, 0);
+    // The player's camera takes a fresh anchor on the ladder; its constraint then looks along the
+    // ladder by the soldier's ladder offset for as long as the climb lasts.
     if (const int32_t player = LocalPlayerOf(this); player >= 0 && g_localPlayers[player].camera != nullptr)
-        ReportPendingOperation("CPlayerCamera ladder view", "player-camera");
+        g_localPlayers[player].camera->reAnchor = 1;
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "Core/Clock.h"
 #include "Core/RandomTables.h"
 #include "Core/ServiceTrace.h"
+#include "ai/nav/MovementObserver.h"
 #include "dynamics/RagDollDynObject.h"
 #include "media/anim/AnimInstance.h"
 #include "objects/HLOAnimal.h"
@@ -21,6 +22,7 @@
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
+#include "world/WaypointManager.h"
 
 namespace gruntprocess {
 
@@ -177,6 +179,8 @@ void CHLOGrunt::Process()
     }
     // 18. The scripted speech lines.
     SpeechSchedule();
+    // 19. The patrol's waypoint look-ahead.
+    KeepWaypointQueue();
     // 20. The instance's matrix.
     if (Instance != nullptr) Instance->RebuildMatrix();
     // 21. A controlled soldier keeps his route position: a scan in progress runs in the unit's own
@@ -374,3 +378,28 @@ CHLO* CHLOGrunt::FindObjectAbove()
     return hit.instance != nullptr ? hit.instance->owner : nullptr;
 }
 int CHLOGrunt::RagDollFaceDown() { return HeldProp != nullptr && HeldProp->IsFaceDown() != 0 ? 1 : 0; }
+
+void CHLOGrunt::SetRouteFollowing(int32_t on)
+{
+    const int32_t word = on == 1 ? kRouteFollowingOn : 0;
+    if (word == RouteFollowingWord) return;
+    RouteFollowingWord = word;
+    MovementObserve(this, "route following", word != 0 ? "on" : "off");
+}
+
+void CHLOGrunt::FillWaypointQueue()
+{
+    if (g_pWaypointManager != nullptr) g_pWaypointManager->InitWaypointQueue(Waypoint, WaypointQueue);
+}
+
+// While the route-following word is on, the queue holds the patrol's next four waypoints: filled
+// once from the current waypoint, then moved on each time the soldier's waypoint reaches its second.
+void CHLOGrunt::KeepWaypointQueue()
+{
+    if (RouteFollowingWord != kRouteFollowingOn || g_pWaypointManager == nullptr || Waypoint < 0) return;
+    if (WaypointQueue.entries[0] == -1) {
+        FillWaypointQueue();
+    } else if (Waypoint == WaypointQueue.entries[1]) {
+        g_pWaypointManager->AdvanceWaypointQueue(WaypointQueue);
+    }
+}

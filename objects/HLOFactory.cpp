@@ -259,7 +259,8 @@ void ResetHLOFactoryReports()
     hlofactory::s_reportedPending.clear();
 }
 
-void ReportPendingOperation(const char* operation, const char* issue)
+// In parentheses: the name is the reporting macro's everywhere else.
+void(ReportPendingOperation)(const char* operation, const char* issue)
 {
     if (hlofactory::s_reportedPending.find(std::string_view(operation)) != hlofactory::s_reportedPending.end()) return;
     hlofactory::s_reportedPending.emplace(operation);

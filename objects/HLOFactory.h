@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "Core/PendingSites.h"
 #include "objects/HLOManager.h"
 
 class ByteReader;
@@ -62,6 +63,7 @@ void InstallHLOTypeCallbacks();
 void ResolveLevelStatModels();
 // Lets the once-per-load reports (plain objects, pending operations) be made again.
 void ResetHLOFactoryReports();
-// Reports once per load that an operation of a Part built by a later issue was asked for; the
-// stand-ins in use list it under that issue's name.
+// Reports once per load that an operation still to be built was asked for. Every call site is
+// also listed in the program (Core/PendingSites.h), reached or not.
 void ReportPendingOperation(const char* operation, const char* issue);
+#define ReportPendingOperation(operation, issue) (OW_PENDING_SITE(), ReportPendingOperation(operation, issue))

@@ -134,6 +134,8 @@ void CHLOGrunt::ConstructSoldier(const _HLODEF* def)
         }
         MinAlertness = minimum;
         if (Alertness < MinAlertness) SetAlertness(MinAlertness, 1);
+        // A patrol whose path kind is 3 keeps its waypoint look-ahead from the start.
+        if (def->KindParam(HLOKP_PATHKIND).i == 3) RouteFollowingWord = kRouteFollowingOn;
         const float range = def->KindParam(kConversationRangeWord).f;
         if (std::isfinite(range) && range >= 0.0f) {
             ConversationRange = range * kConversationRangeScale;

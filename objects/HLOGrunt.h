@@ -13,6 +13,7 @@
 
 #include "objects/MovementStates.h"
 #include "objects/Unit.h"
+#include "world/WaypointManager.h"
 
 class CAnim;
 class CEnvInstance;
@@ -39,6 +40,7 @@ struct _HLODEF;
 
 constexpr int32_t kGruntItemSlots = 25;
 constexpr int32_t kGruntJoints = 22;
+constexpr int32_t kRouteFollowingOn = 2;
 // Prints one line of the developer display at a screen position (the frame's in-game font).
 using DebugLinePrinter = void (*)(const char16_t* line, int32_t x, int32_t y);
 // Bytes of the soldier part of the save record.
@@ -411,6 +413,11 @@ public:
     int IsDoorBetween(CHLOUnit* unit);
     CHLOGrunt* FindNearestSoldierInView(float range);
     CHLOGrunt* FindNearestHostileBusy();
+    // The route-following word (row 680): 2 keeps the waypoint look-ahead queue, 0 leaves it.
+    void SetRouteFollowing(int32_t on);
+    // Fills the look-ahead queue from the current waypoint (row 490).
+    void FillWaypointQueue();
+    void KeepWaypointQueue();
     void UpdateLightVisibility();
 
     // ---- The developer display (GruntDebugText.cpp) ----
@@ -554,9 +561,6 @@ public:
     uint32_t PlantStartTime = 0;
     // The aim point, the settling values, the burst pause and the last shot.
     FVEC3 AimPoint;
-    // 1 while the soldier is held in a local player's close action (a movie's start clears it);
-    // the script's engage word is the unit's EngagedWord.
-    int32_t Engaged = 0;
     float SteadinessTime = 0.0f;
     uint32_t BurstPauseUntil = 0;
     uint32_t LastShotTime = 0;
@@ -729,6 +733,10 @@ public:
     int32_t WalkingAim = 0;
     // The soldier's own animation, assigned by a level script.
     CAnim* OwnAnimation = nullptr;
+    // The patrol's look-ahead: the next four waypoints, kept while the route-following word is
+    // kRouteFollowingOn (soldiers whose creation record's path kind is 3 start with it).
+    _WAYPOINTQUEUE WaypointQueue;
+    int32_t RouteFollowingWord = 0;
     // The held weapon's record: the items issue's SelectItem sets it (tests set it until then).
     const WeaponStat* HeldWeapon = nullptr;
     // The last body animation started: its source, index and animation, and how many were started.

@@ -353,10 +353,18 @@ const MovementStateInfo MovementStateTable[kMovementStateCount] = {
     {490, 1, 5, 0, 1, 0.0f, 0.0f, 0.0f, 3, 0.0f, {491, 491, 491, 491, 491, 491}, 2, 0},  // 344 GETINKUBELWAGEN
 };
 
+namespace movementstates {
+// The own-animation state's row: its play mode is the script's to set (loop or once).
+MovementStateInfo s_ownAnimationRow = MovementStateTable[kOwnAnimationState];
+}  // namespace movementstates
+
 const MovementStateInfo& MovementStateRow(int32_t state)
 {
+    if (state == kOwnAnimationState) return movementstates::s_ownAnimationRow;
     return MovementStateTable[state >= 0 && state < kMovementStateCount ? state : 2];
 }
+
+void SetOwnAnimationPlayMode(int32_t playMode) { movementstates::s_ownAnimationRow.PlayMode = playMode; }
 
 uint32_t MovementStateTableChecksum()
 {

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 constexpr int32_t kMovementStateCount = 345;
+// The state that plays the soldier's own animation (a script's), once or looped.
+constexpr int32_t kOwnAnimationState = 74;
 
 struct MovementStateInfo {
     int32_t AnimIndex;    // read through AnimSource; 491 none
@@ -29,5 +31,7 @@ extern const MovementStateInfo MovementStateTable[kMovementStateCount];
 
 // The row of a state; a number outside 0..344 reads row 2 (standing), as entering one does.
 const MovementStateInfo& MovementStateRow(int32_t state);
+// The own-animation state's play mode (4 loop, 5 once), shared by every soldier as the table is.
+void SetOwnAnimationPlayMode(int32_t playMode);
 // FNV-1a over every column of every row as little-endian 32-bit words (the transcription check).
 uint32_t MovementStateTableChecksum();

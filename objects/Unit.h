@@ -453,7 +453,8 @@ public:
     CHLOUnit* SeizedBy = nullptr;
     uint32_t AIPauseUntil = 0;
     float SpeedScale = 1.0f;
-    CHLOUnit* FollowTarget = nullptr;
+    // The object the unit follows or turns to face: any kind (a script may name a door or a prop).
+    CHLO* FollowTarget = nullptr;
     int32_t FollowValue = 0;
     FVEC3 BasePosition;
     FVEC3 BaseRotation;
@@ -529,6 +530,14 @@ public:
     CHLO* LastPrimaryTarget = nullptr;
     int32_t LockedOnTarget = 0;
     int32_t PerceptionOff = 0;
+    // 1 keeps the behaviours that react to a seen target or a corpse from starting (a script's
+    // switch, and the guards' last turn on the player at a mission's end).
+    int32_t IgnoreTargetsWord = 0;
+    // 1 leaves the searchlights and vehicle lights out of the light the unit stands in.
+    int32_t LightingWord = 0;
+    // A level's own values kept in the unit (rows 432 and 461); the game does not read them.
+    float ScriptTimedValue = 0.0f;
+    int32_t ScriptWords[2] = {};
     uint32_t EnemyPickIndex = 0;
     int32_t CycleDirection = 0;
     CHLOUnit* SpottedBy = nullptr;

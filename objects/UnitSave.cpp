@@ -148,7 +148,7 @@ void CHLOUnit::RestoreUnit(ByteReader& in)
     RememberedAttacker = unitsave::FindUnit(in.I32());
     RememberUntil = in.U32();
     RememberValue = in.I32();
-    FollowTarget = unitsave::FindUnit(in.I32());
+    FollowTarget = unitsave::FindObject(in.I32());
     PrimaryTarget = unitsave::FindObject(in.I32());
     for (SeenTarget& s : SeenTargets) s.target = unitsave::FindObject(in.I32());
     for (SeenTarget& s : SeenTargets) s.timeAdded = in.U32();

@@ -55,9 +55,9 @@ constexpr NamedCode kOtherKeyNames[17] = {
 };
 
 constexpr size_t kLineLength = 255;
+// Files of earlier builds kept a cleared slot as "NONE" and a key without a name as "KEY_#<code>";
+// both are still read, so that such a file keeps its player's choices until it is written again.
 constexpr const char* kNoneText = "NONE";
-// A key code without a name is written with its number after this prefix.
-constexpr const char* kKeyNumberPrefix = "KEY_#";
 
 constexpr uint32_t kUnboundText = 0x46400DEDu;
 constexpr uint32_t kAxisFormat = 0xD3AD8A9Bu;
@@ -235,9 +235,7 @@ bool bindingToText(char* buffer, size_t size, int32_t binding) {
     const size_t room = size - used;
     switch (BindingClassOf(binding)) {
     case BINDING_KEY: {
-        const char* name = keyNameFromCode(code);
-        if (std::strcmp(name, "UnknownKey") == 0) std::snprintf(out, room, "%s%d", key_file::kKeyNumberPrefix, code);
-        else std::snprintf(out, room, "KEY_%s", name);
+        std::snprintf(out, room, "KEY_%s", keyNameFromCode(code));
         return true;
     }
     case BINDING_JOY_AXIS: std::snprintf(out, room, "JOY_AXIS_%d", code); return true;
@@ -345,12 +343,12 @@ bool writeKeyFile(const char* fileName, const CControlMapper* mapper, uint32_t s
     for (int32_t control = 0; control < static_cast<int32_t>(kControlCount); ++control) {
         const char* name = controlNameFromId(control);
         for (uint32_t slot = 0; slot < kBindingsPerControl && name; ++slot) {
+            // An unbound slot is not written: the default file's binding for it comes back at the next start.
             const int32_t binding = mapper->GetBinding(set, slot, static_cast<uint32_t>(control));
+            if (binding == kBindingUnbound) continue;
             char line[128];
             std::snprintf(line, sizeof line, "%s,%u=", name, slot);
-            // A cleared slot is kept as cleared, so the default's binding does not come back.
-            if (binding == kBindingUnbound) std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "%s", key_file::kNoneText);
-            else if (!bindingToText(line, sizeof line, binding)) continue;
+            if (!bindingToText(line, sizeof line, binding)) continue;
             ok = ok && std::fprintf(file, "%s\r\n", line) > 0;
         }
     }

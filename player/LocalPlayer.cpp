@@ -160,6 +160,7 @@ void CLocalPlayer::Reset() {
     climbBoxInReach = nullptr;
     climbState = 0;
     climbBox = nullptr;
+    closeActionEngaged = 0;
     rumbleState = rumbleRunning = 0;
     rumbleFields[0] = rumbleFields[1] = 0;
     uint32_t flags = 0;

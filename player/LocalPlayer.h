@@ -12,6 +12,7 @@
 
 class CEnvInstance;
 class CHLO;
+class CHLOGrunt;
 class CHLOVehicle;
 class CPlayerCamera;
 class CSoundBank;
@@ -185,6 +186,7 @@ public:
     void UpdateSpeed();
     void UpdateTargeting();
     void UpdateFight();
+    void UpdateCloseActionEngaged(CHLOGrunt& soldier);
     void UpdateLookAt();
     void UpdateWarningBeep();
     void UpdatePeek();
@@ -274,6 +276,8 @@ public:
     int32_t hudMenu = 0;
     // Marks the player as otherwise engaged: the HUD's orders list then stays shut.
     int32_t engaged = 0;
+    // 1 while the player's own close action (a strangle hold) has its soldier's engaged word set.
+    int32_t closeActionEngaged = 0;
     // Moves on each time the held item changes; 1 matches what the HUD has seen at a stage start.
     int32_t itemChangeCount = 1;
     // The player's HUD is switched off (the keyhole overlay is then not drawn).

@@ -11,7 +11,6 @@
 #include "media/sound/Sound.h"
 #include "objects/Feature.h"
 #include "objects/HLODoor.h"
-#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
@@ -22,6 +21,8 @@
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
+#include "player/script/LevelModule.h"
+#include "player/script/UnitRowHelpers.h"
 #include "shell/Mission.h"
 #include "shell/screens/GuiSetup.h"
 #include "world/EnvInstance.h"
@@ -43,6 +44,8 @@ constexpr int32_t kRulePocketEnd = 144;
 constexpr int32_t kStatePocketPicking = 154;
 constexpr int32_t kRuleWireCutEnd = 113;
 constexpr int32_t kRuleClimb = 123;
+constexpr int32_t kClimbSpeech = 3792;
+constexpr float kClimbSpeechRange = 800.0f;
 constexpr int32_t kRulePapers = 209;
 constexpr int32_t kStateClimbing = 135;
 constexpr int32_t kStatePressSwitch = 4;
@@ -237,7 +240,9 @@ void CLocalPlayer::StartClimb(CEnvInstance* box) {
     soldier->GruntFlags2 |= GRUNTF2_KEEPPOSITION;
     climbBox = box;
     soldier->RequestAction(playeractions::kRuleClimb);
-    ReportPendingOperation("UnitSay 3792", "speech");
+    const GameFuncs& rows = *GetGameFuncs();
+    rows.UnitSay(soldier->ID, playeractions::kClimbSpeech, rows.SoundGetInterfaceBank(), playeractions::kClimbSpeechRange,
+                 nullptr);
     soldier->GetPosition(&climbStart);
     climbStartTime = g_pGameClock != nullptr ? static_cast<float>(g_pGameClock->GetMilliseconds()) / 1000.0f : 0.0f;
     climbState = 1;

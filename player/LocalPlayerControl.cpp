@@ -259,11 +259,23 @@ float DogFightBlow(float unarmedDamage, int32_t difficulty) {
     return unarmedDamage * 0.01f / k;
 }
 
+// The soldier's engaged word is 1 while it holds a guard in the player's close action: the level
+// asks it (row 411) and the companion who follows the soldier takes it over. Only the changes are
+// written, so that a word a script set stays while no hold begins or ends.
+void CLocalPlayer::UpdateCloseActionEngaged(CHLOGrunt& soldier) {
+    const int32_t holding = soldier.StrangleVictim != nullptr ? 1 : 0;
+    if (holding == closeActionEngaged) return;
+    closeActionEngaged = holding;
+    soldier.EngagedWord = holding;
+    EventLogLine("player", "engaged %d", static_cast<int>(holding));
+}
+
 void CLocalPlayer::UpdateFight() {
     CHLOGrunt* const soldier = AsGrunt(controlledUnit);
     if (soldier == nullptr) return;
     // The soldier's close contact is looked for every frame; FIRE behind an unaware guard strangles.
     soldier->UpdateCloseContact(nullptr);
+    UpdateCloseActionEngaged(*soldier);
     if (!Pressed(CONTROL_FIRE)) return;
     if (soldier->StrangleVictim != nullptr) {
         // FIRE on a held guard squeezes.

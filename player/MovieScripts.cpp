@@ -119,7 +119,7 @@ void MovieStartCallback(int32_t) {
     InitMonitorCursors();
     SetAllSuspended(1);
     if (soldier != nullptr) {
-        soldier->Engaged = 0;
+        soldier->EngagedWord = 0;
         SetDamageable(soldier, false);
     }
 }

@@ -178,13 +178,15 @@ CColour CLights::Clamp(const CColour& colour) const
     return clamped;
 }
 
-void CLights::SendLight(int slot)
+int32_t CLights::SendLight(int slot)
 {
-    if (!Valid(slot)) return;
+    if (!Valid(slot)) return plat::GFXERR_INVALIDCALL;
     LightRecord& record = m_records[slot];
     record.light.ambient = ToDevice(record.deviceAmbient);
     record.light.diffuse = ToDevice(record.deviceDiffuse);
-    if (CRenderDevice* device = ReadyRenderDevice()) device->SetLight(static_cast<uint32_t>(slot + m_baseIndex), record.light);
+    CRenderDevice* device = ReadyRenderDevice();
+    return device != nullptr ? device->SetLight(static_cast<uint32_t>(slot + m_baseIndex), record.light)
+                             : plat::GFXERR_INVALIDCALL;
 }
 
 int CLights::AddLight(uint32_t type, const char* name, int slot)
@@ -742,13 +744,13 @@ void CLights::StopPulse(int slot)
     m_records[slot].flags &= ~LIGHT_PULSING;
 }
 
-void CLights::RestoreColours(int slot)
+int32_t CLights::RestoreColours(int slot)
 {
-    if (!Valid(slot)) return;
+    if (!Valid(slot)) return plat::GFXERR_INVALIDCALL;
     LightRecord& record = m_records[slot];
     record.deviceAmbient = record.currentAmbient;
     record.deviceDiffuse = record.currentDiffuse;
-    SendLight(slot);
+    return SendLight(slot);
 }
 
 void CLights::NightVisionColours()
@@ -947,32 +949,36 @@ void CLights::SelectObjectLights(const BSPHERE& sphere)
     }
 }
 
-float CLights::RankObjectLights(const BSPHERE& sphere, uint8_t ids[kRankedLights], float intensities[kRankedLights],
-                                int* firstSlot)
+namespace lights {
+
+// Ranks the listed lights that pass the filter: the five strongest, weakest first, and the sum of
+// every counted light; with none listed, the scene's ambient light.
+template <typename Counts>
+float RankLights(const LightRecord* records, const uint8_t* list, int count, const CColour& sceneAmbient,
+                 int projectedAllowed, const BSPHERE& sphere, uint8_t ids[CLights::kRankedLights],
+                 float intensities[CLights::kRankedLights], int* firstSlot, Counts counts)
 {
-    for (int i = 0; i < kRankedLights; ++i) {
+    for (int i = 0; i < CLights::kRankedLights; ++i) {
         intensities[i] = 0.0f;
-        ids[i] = kNone;
+        ids[i] = CLights::kNone;
     }
     if (firstSlot) *firstSlot = 0;
-    if (m_objectCount == 0) {
-        return (m_sceneAmbient.red + m_sceneAmbient.green + m_sceneAmbient.blue) * (2.0f / 3.0f);
-    }
+    if (count == 0) return (sceneAmbient.red + sceneAmbient.green + sceneAmbient.blue) * (2.0f / 3.0f);
     float sum = 0.0f;
-    for (int i = 0; i < m_objectCount; ++i) {
-        const LightRecord& record = m_records[m_objectLights[i]];
+    for (int i = 0; i < count; ++i) {
+        const LightRecord& record = records[list[i]];
         if (record.slot == 0 && firstSlot) *firstSlot = 1;
-        if (!(record.flags & (LIGHT_ENABLED | LIGHT_AWAITS_RANGE_TEST)) || (record.flags & LIGHT_UNRANKED)) continue;
+        if (!counts(record) || (record.flags & LIGHT_UNRANKED)) continue;
         const CColour& d = record.deviceDiffuse;
         const CColour& a = record.deviceAmbient;
         const float c = LightIntensityAt(sphere, &record) *
                         (d.red + d.green + d.blue + a.red + a.green + a.blue) * (1.0f / 3.0f);
         sum += c;
-        if (m_projectedAllowed && (record.flags & LIGHT_PROJECTS)) continue;
+        if (projectedAllowed && (record.flags & LIGHT_PROJECTS)) continue;
         const float magnitude = std::fabs(c);
         if (magnitude <= intensities[0]) continue;
         int k = 0;
-        while (k + 1 < kRankedLights && intensities[k + 1] < magnitude) {
+        while (k + 1 < CLights::kRankedLights && intensities[k + 1] < magnitude) {
             intensities[k] = intensities[k + 1];
             ids[k] = ids[k + 1];
             ++k;
@@ -981,6 +987,42 @@ float CLights::RankObjectLights(const BSPHERE& sphere, uint8_t ids[kRankedLights
         ids[k] = record.slot;
     }
     return sum;
+}
+
+}  // namespace lights
+
+float CLights::RankObjectLights(const BSPHERE& sphere, uint8_t ids[kRankedLights], float intensities[kRankedLights],
+                                int* firstSlot)
+{
+    return lights::RankLights(m_records, m_objectLights, m_objectCount, m_sceneAmbient, m_projectedAllowed, sphere, ids,
+                              intensities, firstSlot, [](const LightRecord& record) {
+                                  return (record.flags & (LIGHT_ENABLED | LIGHT_AWAITS_RANGE_TEST)) != 0;
+                              });
+}
+
+float CLights::MeasureLightAt(const BSPHERE& sphere, const uint8_t* given, int givenCount, bool dynamics,
+                              uint8_t ids[kRankedLights], float intensities[kRankedLights], int* firstSlot) const
+{
+    uint8_t list[kObjectLights];
+    int count = 0;
+    auto add = [&](int slot) {
+        if (!Valid(slot) || count >= kObjectLights) return;
+        for (int i = 0; i < count; ++i)
+            if (list[i] == slot) return;
+        list[count++] = static_cast<uint8_t>(slot);
+    };
+    if (givenCount <= 0) add(m_sunSlot);
+    for (int i = 0; i < givenCount; ++i) add(given[i]);
+    for (int head = 0; dynamics && head < kDynamicLists; ++head) {
+        for (const LightRecord* light = m_dynamic[head]; light != nullptr; light = light->next)
+            if ((light->flags & LIGHT_ON) && Influences(light->slot, sphere)) add(light->slot);
+    }
+    return lights::RankLights(m_records, list, count, m_sceneAmbient, m_projectedAllowed, sphere, ids, intensities,
+                              firstSlot, [&](const LightRecord& record) {
+                                  return (record.flags & (LIGHT_IN_USE | LIGHT_ON)) == (LIGHT_IN_USE | LIGHT_ON) &&
+                                         ((record.light.type != plat::LIGHT_POINT && record.light.type != plat::LIGHT_SPOT) ||
+                                          Influences(record.slot, sphere));
+                              });
 }
 
 void CLights::ReenableObjectLights()

@@ -140,11 +140,12 @@ public:
     void StartPulse(int slot, float interval, float activeLength, float pauseLength, const CColour* first,
                     const CColour* second);
     void StopPulse(int slot);
-    void RestoreColours(int slot);
+    // The device's answer to the light handed to it again (GFXERR_INVALIDCALL without one).
+    int32_t RestoreColours(int slot);
     void NightVisionColours();
     void RestoreAllColours();
     void ResendAll();
-    void SendLight(int slot);
+    int32_t SendLight(int slot);
 
     LightRecord* GetLight(int slot);
     const LightRecord* GetLight(int slot) const;
@@ -161,6 +162,11 @@ public:
     void SelectObjectLights(const BSPHERE& sphere);
     float RankObjectLights(const BSPHERE& sphere, uint8_t ids[kRankedLights], float intensities[kRankedLights],
                            int* firstSlot);
+    // The light that reaches a sphere, ranked as an object's lights are, without touching the
+    // device or the object list: the given lights (the sun when none is given), each counted while
+    // switched on, and with dynamics the dynamic lights that reach the sphere.
+    float MeasureLightAt(const BSPHERE& sphere, const uint8_t* given, int givenCount, bool dynamics,
+                         uint8_t ids[kRankedLights], float intensities[kRankedLights], int* firstSlot) const;
     int Influences(int slot, const BSPHERE& sphere) const;
     void BeginProjectedPasses();
     int NextProjectedPass();

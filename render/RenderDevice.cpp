@@ -581,8 +581,8 @@ void CRenderDevice::SetMaterial(const plat::Material& material) {
     if (device) device->SetMaterial(material);
 }
 
-void CRenderDevice::SetLight(uint32_t index, const plat::Light& light) {
-    if (device) device->SetLight(index, light);
+plat::GfxResult CRenderDevice::SetLight(uint32_t index, const plat::Light& light) {
+    return device ? device->SetLight(index, light) : plat::GFXERR_INVALIDCALL;
 }
 
 void CRenderDevice::LightEnable(uint32_t index, int on) {

@@ -89,7 +89,8 @@ public:
 
     // ---- Pass-through ----
     void SetMaterial(const plat::Material& material);
-    void SetLight(uint32_t index, const plat::Light& light);
+    // The device's answer (GFX_OK, or GFXERR_INVALIDCALL without a device).
+    plat::GfxResult SetLight(uint32_t index, const plat::Light& light);
     void LightEnable(uint32_t index, int on);
     void SetRenderTargets();
     // The current object light selection read by the dot3 set-up (arrays of five).

@@ -30,6 +30,7 @@
 #include "shell/LineRing.h"
 #include "shell/MessageRing.h"
 #include "shell/ScreenText.h"
+#include "shell/TextItems.h"
 #include "shell/Shell.h"
 #include "shell/Terminal.h"
 #include "shell/WorldText.h"
@@ -37,7 +38,6 @@
 #include "world/AATracerManager.h"
 #include "world/EmitterManager.h"
 #include "world/ParticleManager.h"
-#include "world/WorldStandIn.h"
 #include "shell/gui/GUI.h"
 #include "shell/gui/GUIFont.h"
 #include "shell/gui/GUIFontManager.h"
@@ -199,7 +199,10 @@ void renderFrame(int32_t renderOn) {
         g_overlaySpriteList.Update(running ? g_pGameClock->GetFrameTime() : 0.0f);
         ServiceTrace("DrawTexts");
         if (g_pWorldText) g_pWorldText->Draw();
-        if (g_pScreenText) g_pScreenText->Draw();
+        if (g_pScreenText) {
+            if (g_gameState == GS_INGAME) AddTextItemsTo(*g_pScreenText);
+            g_pScreenText->Draw();
+        }
         if (g_gameState == GS_INGAME) RenderGUIFrame();
         // The developer display lies over the GUI, in its fonts' screen space; the GUI may leave
         // blending off, and the glyphs need it.

@@ -68,6 +68,7 @@
 #include "render/SurfaceManager.h"
 #include "render/SpriteRender.h"
 #include "render/TextDisplayDevice.h"
+#include "render/TextRender.h"
 #include "render/TextRenderFont.h"
 #include "render/TextureManager.h"
 #include "render/VertexShaderManager.h"
@@ -101,7 +102,6 @@
 #include "world/WaypointManager.h"
 #include "world/SwarmManager.h"
 #include "world/Weather.h"
-#include "world/WorldStandIn.h"
 #include "world/LadderList.h"
 #include "world/NoiseEventManager.h"
 #include "world/RepellerManager.h"
@@ -118,6 +118,8 @@
 CLocale* g_pLocale = nullptr;
 CSpriteRender* g_pEffectSprites = nullptr;
 CSpriteRender* g_pKeyHoleSprites = nullptr;
+CSpriteRender* g_pInGameFontSprites = nullptr;
+CTextRender* g_pInGameFont = nullptr;
 CTextDisplayDevice* g_pTextDisplayDevice = nullptr;
 CTextDisplayFont* g_pTextDisplayFont = nullptr;
 CSoundBank* g_pLevelMusicBank = nullptr;
@@ -140,6 +142,8 @@ constexpr float kFieldOfView = 60.0f;
 constexpr float kNearDistance = 8.0f;
 constexpr float kFarDistance = 6400.0f;
 constexpr uint32_t kSpriteSheetPageFlags = 2;
+constexpr const char* kInGameFontSheet = "DemoFont.img";
+constexpr const char* kInGameFontKerning = "DemoFont.krn";
 constexpr int32_t kSwitchStatsType = 19;
 
 template <typename T>
@@ -171,6 +175,18 @@ CSpriteRender* createSpriteSheet(const char* fileName) {
     // A missing or damaged sheet has been reported by Read; the game goes on with it empty.
     sheet->Read(fileName, kSpriteSheetPageFlags);
     return sheet;
+}
+
+// The in-game font of the game's own text displays (screen and world texts, the message ring, the
+// terminal, the route markers): the demo data's font sheet with the standard glyph table and its
+// kerning, as the GUI reads its fonts. A sheet that cannot be read leaves the font out (nothing of
+// those displays is drawn), reported by the read.
+void createInGameFont() {
+    g_pInGameFontSprites = createSpriteSheet(kInGameFontSheet);
+    MEM_OWNER("Vigil", "initGameSystem");
+    g_pInGameFont = new CTextRender(CTextRender::StandardGlyphTable(), 256, 256);
+    g_pInGameFont->SetUp(g_pInGameFontSprites, 0, 255, 8, 0);
+    if (FindFile(kInGameFontKerning, 0)) g_pInGameFont->LoadKerning(kInGameFontKerning);
 }
 
 void createTextDisplays() {
@@ -434,6 +450,7 @@ int initGameSystem() {
     if (startUpStepFails("sprite sheets")) return 0;
     g_pEffectSprites = createSpriteSheet("Effects.img");
     g_pKeyHoleSprites = createSpriteSheet("KeyHole.img");
+    createInGameFont();
     // The names come from the sheet, so the table is given once the sheet is read.
     buildEffectImageNames();
     giveEffectImageNames();
@@ -534,7 +551,6 @@ void levelShutDown() {
     if (g_pTrailManager) g_pTrailManager->ClearAll();
     if (g_pBlastManager) g_pBlastManager->Clear();
     if (g_pTimerManager) g_pTimerManager->Clear();
-    ClearEffectPools();
     // The ground records of the level: repellers, noises and ladders.
     if (g_pRepellerManager) g_pRepellerManager->Clear();
     if (g_pNoiseEventManager) g_pNoiseEventManager->Clear();
@@ -668,6 +684,8 @@ void gameShutDown() {
     DeleteCritterManager();
     deleteObject(g_pSeatTable, "gameShutDown");
     deleteObject(g_pTextDisplayFont, "gameShutDown");
+    deleteObject(g_pInGameFont, "gameShutDown");
+    deleteObject(g_pInGameFontSprites, "gameShutDown");
     deleteObject(g_pTextDisplayDevice, "gameShutDown");
     if (g_pRenderDevice) ShutDownGUI();
     KeyMapShutDown();

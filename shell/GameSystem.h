@@ -17,6 +17,10 @@ extern CSoundBank* g_pLevelMusicBank;
 // in the interface texture manager. A sheet whose file is missing stays empty.
 extern CSpriteRender* g_pEffectSprites;
 extern CSpriteRender* g_pKeyHoleSprites;
+// The in-game font (its sheet and the text renderer over it), read at start-up; the level start
+// gives it to the text displays.
+extern CSpriteRender* g_pInGameFontSprites;
+extern CTextRender* g_pInGameFont;
 // What the terminal, the world and screen texts and the message ring draw with: the render
 // device, and the in-game font once one is given (null before).
 extern CTextDisplayDevice* g_pTextDisplayDevice;

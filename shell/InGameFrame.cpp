@@ -67,13 +67,39 @@
 #include "world/SwarmManager.h"
 #include "world/SwitchManager.h"
 #include "world/Weather.h"
-#include "world/WorldStandIn.h"
 
 #include <algorithm>
 #include <cmath>
 
 ViewportLayout g_viewportLayout;
 CEnvInstance* g_pAmbientCursor = nullptr;
+
+namespace ingameframe {
+
+// An instance that takes no part in the pass (its light is what its draw measures).
+constexpr uint32_t kNoSkyVisibility = 0x20000;
+
+// The light a soldier of the player's side stands in, measured every frame whether or not it is
+// drawn: the guards' sight of him follows it (the soldier's visibility). A unit whose lighting
+// word is set leaves the searchlights and vehicle lights out.
+void MeasureLightOf(CHLO* object) {
+    if (object == nullptr || object->Instance == nullptr) return;
+    const CHLOUnit* unit = object->IsUnit() ? static_cast<const CHLOUnit*>(object) : nullptr;
+    object->Instance->MeasureLight(unit == nullptr || unit->LightingWord == 0);
+}
+
+}  // namespace ingameframe
+
+void updateSkyVisibility() {
+    using namespace ingameframe;
+    CHLO* player = g_localPlayers[0].controlledUnit;
+    MeasureLightOf(player);
+    if (g_pHLOManager == nullptr) return;
+    for (CHLO* soldier = g_pHLOManager->GetActiveList(0, HLOT_SOLDIER); soldier != nullptr; soldier = soldier->Next) {
+        if (soldier == player || soldier->Instance == nullptr || (soldier->Instance->flags & kNoSkyVisibility) != 0) continue;
+        MeasureLightOf(soldier);
+    }
+}
 
 namespace {
 
@@ -135,7 +161,6 @@ void stepWorld() {
     if (g_pProjectileManager) g_pProjectileManager->CallUpdateHooks();
     ExpireTraceMarks(g_pTraceMarks, g_pGameClock->GetMilliseconds());
     if (g_pNoiseEventManager) g_pNoiseEventManager->Update();
-    UpdateEffectPools();
     UpdateCollectives();
     SpawnSystemUpdate(g_pSpawnTable);
     UpdateSwarms();
@@ -258,7 +283,7 @@ void inGameFrame() {
         keyProcessMappings(0);
     }
     if (g_pTimerManager) g_pTimerManager->Update();
-    UpdateSkyVisibility();
+    updateSkyVisibility();
     // The movies' trigger context (the player's objects do not exist yet: none), then the movies.
     EMovieSetCurrentPlayerHlo(nullptr);
     EMovieClearPlayerHlos();

@@ -39,3 +39,6 @@ struct FVEC3;
 const FVEC3* playNearMissSound();
 
 void inGameFrame();
+// The sky's visibility pass: the light on the player's object and on every active soldier of the
+// player's side, measured each frame.
+void updateSkyVisibility();

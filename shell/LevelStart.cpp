@@ -72,7 +72,6 @@
 #include "world/ParticleManager.h"
 #include "world/RepellerManager.h"
 #include "world/Weather.h"
-#include "world/WorldStandIn.h"
 
 int32_t g_levelReady = 0;
 int32_t g_loadingStep = 0;
@@ -281,7 +280,13 @@ int levelInitialise(const char* moduleName) {
         g_pEnvironment->SetKeepProgress(1);
         g_pEnvironment->SetParticleManager(g_pParticleManager);
     }
-    if (g_pTerminal) g_pTerminal->Reset();
+    // The in-game font to the text displays, the terminal its context (and emptied).
+    setTextDisplayFont(g_pInGameFont);
+    if (g_pScreenEffects) g_pScreenEffects->SetFont(g_pInGameFont);
+    if (g_pTerminal) {
+        g_pTerminal->SetContext(g_pTextDisplayDevice, g_pGameClock, g_pRealClock, g_pTextDisplayFont);
+        g_pTerminal->Reset();
+    }
     InstallHLOTypeCallbacks();
     ResetCollectiveManager();
     ResetEffectTable(g_pEffectTable);

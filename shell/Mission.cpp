@@ -119,7 +119,7 @@ void ConvergeOnPlayer(CHLO* player) {
             }
             unit->AddSeenTarget(player, 1);
             unit->SetPrimaryTarget(player);
-            ReportPendingOperation("CHLOUnit ignore-targets word", "perception");
+            unit->IgnoreTargetsWord = 1;
             unit->EnterAIState(TURN_ON_SPOT_TO_FACE_TARGET);
         }
     }
@@ -156,7 +156,7 @@ void CMission::SetOutcome(int32_t newOutcome, int32_t delayed) {
 // ---- Objectives ------------------------------------------------------------------------------
 
 uint8_t CMission::AddObjective(uint32_t textId, CRegion* firstRegion, CRegion* targetRegion,
-                               MissionObjective* parent, int32_t valueA, float valueB) {
+                               MapOverlay* mapOverlay, int32_t valueA, float valueB) {
     // The count is the next key; 0xFF is the failure answer and so never a key.
     if (objectiveCount == kNoKey) {
         DebugMessage("Add Mission Objective:Too many objectives");
@@ -173,7 +173,7 @@ uint8_t CMission::AddObjective(uint32_t textId, CRegion* firstRegion, CRegion* t
     objective->valueA = valueA;
     objective->targetRegion = targetRegion;
     objective->valueB = valueB;
-    objective->parent = parent;
+    objective->mapOverlay = mapOverlay;
     objective->key = objectiveCount;
     objective->textId = textId;
     objective->flags = OBJ_EXISTS;
@@ -275,6 +275,13 @@ int32_t CMission::AddMapOverlay(const char* overlayName, int32_t waypointKey) {
     while (*tail) tail = &(*tail)->next;
     *tail = overlay;
     return overlayCount++;
+}
+
+MapOverlay* CMission::MapOverlayAt(int32_t index) const {
+    if (index < 0 || (index & 0x80) != 0) return nullptr;
+    MapOverlay* overlay = overlays;
+    for (int32_t i = 0; overlay != nullptr && i < index; ++i) overlay = overlay->next;
+    return overlay;
 }
 
 void CMission::ClearOutMapOverlays() {

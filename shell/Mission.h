@@ -26,22 +26,6 @@ enum ObjectiveFlags : uint8_t {
     OBJ_COMPLETED = 0x04,
 };
 
-struct MissionObjective {
-    CSpriteRender* mapImage = nullptr;   // the map image current when it was added
-    CRegion* firstRegion = nullptr;
-    int32_t valueA = 0;
-    CRegion* targetRegion = nullptr;
-    float valueB = 0.0f;
-    MissionObjective* parent = nullptr;
-    CHLO* targetUnit = nullptr;
-    int32_t targetWaypoint = -1;
-    uint8_t key = 0;
-    uint32_t textId = 0;
-    uint32_t notes[4] = {};              // note text ids, 0 = empty slot
-    uint8_t flags = OBJ_EXISTS;
-    MissionObjective* next = nullptr;
-};
-
 struct MapOverlay {
     static constexpr int kNameSize = 12;  // 11 characters and the terminator
     char name[kNameSize] = {};
@@ -49,6 +33,22 @@ struct MapOverlay {
     FVEC3 position;
     uint8_t shown = 1;
     MapOverlay* next = nullptr;
+};
+
+struct MissionObjective {
+    CSpriteRender* mapImage = nullptr;   // the map image current when it was added
+    CRegion* firstRegion = nullptr;
+    int32_t valueA = 0;
+    CRegion* targetRegion = nullptr;
+    float valueB = 0.0f;
+    MapOverlay* mapOverlay = nullptr;    // the overlay the map shows with it, none allowed
+    CHLO* targetUnit = nullptr;
+    int32_t targetWaypoint = -1;
+    uint8_t key = 0;
+    uint32_t textId = 0;
+    uint32_t notes[4] = {};              // note text ids, 0 = empty slot
+    uint8_t flags = OBJ_EXISTS;
+    MissionObjective* next = nullptr;
 };
 
 // A map as the map control shows it: the image set, the world region the whole image shows, the
@@ -125,7 +125,7 @@ public:
 
     // ---- Objectives ----
     // The new objective's key, or 0xFF when it cannot be made.
-    uint8_t AddObjective(uint32_t textId, CRegion* firstRegion, CRegion* targetRegion, MissionObjective* parent,
+    uint8_t AddObjective(uint32_t textId, CRegion* firstRegion, CRegion* targetRegion, MapOverlay* mapOverlay,
                          int32_t valueA, float valueB);
     void ClearOutObjectives();
     // Null for a key with its top bit set and for a key that no objective has.
@@ -141,6 +141,8 @@ public:
     void LoadMapImages(const char* fileName);
     // The overlay's index, or 0xFF when the list is full.
     int32_t AddMapOverlay(const char* name, int32_t waypointKey);
+    // The overlay at that index of the list; null for a negative index, one with bit 7 set or one past the end.
+    MapOverlay* MapOverlayAt(int32_t index) const;
     void ClearOutMapOverlays();
     // The marker's index, or -1 when the table is full.
     int32_t AddMapMarker(int32_t waypointKey, int32_t value);

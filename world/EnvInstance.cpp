@@ -602,11 +602,13 @@ void CEnvInstance::Disable() {
     envinstance::ForDescendants(this, [](CEnvInstance* i) { i->flags |= INSTF_DISABLED; });
 }
 
-void CEnvInstance::Enable() {
+int32_t CEnvInstance::Enable() {
+    const int32_t wasDisabled = (flags & INSTF_DISABLED) != 0 ? 1 : 0;
     flags &= ~INSTF_DISABLED;
     for (CEnvInstance* child = firstChild; child != nullptr; child = child->nextSibling) {
         if (child->owner == nullptr || (WorldLinks().GetOwnerFlags(child->owner) & OWNER_ENABLED) != 0) child->Enable();
     }
+    return wasDisabled;
 }
 
 void CEnvInstance::CopyStateFlags(const CEnvInstance& other) {

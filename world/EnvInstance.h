@@ -208,7 +208,8 @@ public:
     int SetVisible(int visible, int recursive);
     int SetCollidable(int collidable, int recursive);
     void Disable();
-    void Enable();
+    // 1 when the instance was disabled and is enabled now, 0 when it already was.
+    int32_t Enable();
     void CopyStateFlags(const CEnvInstance& other);
     int IsObjectKind() const;
     int IsStaticRoot() const;
@@ -294,6 +295,10 @@ public:
     void Render(const ZoneFrustumSpheres& frustum, int mode);
     // Switches on the lights that shine on the instance for its draw; the lit-by-the-sun answer.
     int SetupLights();
+    // Ranks the lights that reach the instance into its strongest lights, their strengths, its
+    // total light and its lit-by-the-sun word, as its first draw of a frame does, without drawing:
+    // its own light list (the sun when it has none) and, with dynamics, the dynamic lights.
+    void MeasureLight(bool dynamics);
     // Draws the zone this instance is the root of: its octree's visible instances, then its movers.
     void RenderZone(const ZoneFrustum& frustum);
     // RenderZone in solid or wireframe fill as the environment's render flags ask.

@@ -245,6 +245,19 @@ int CEnvInstance::SetupLights() {
     return litBySun;
 }
 
+void CEnvInstance::MeasureLight(bool dynamics) {
+    const CLights* lights = envinstancerender::LightsOf(*this);
+    if (lights == nullptr) return;
+    const FVEC4& sphere4 = GetWorldSphere();
+    BSPHERE sphere;
+    sphere.centre = FVEC3{sphere4.x, sphere4.y, sphere4.z};
+    sphere.radius = sphere4.w;
+    int firstSlot = 0;
+    totalLight = lights->MeasureLightAt(sphere, activeLights, activeLightCount < kMaxActiveLights ? activeLightCount : kMaxActiveLights,
+                                        dynamics, strongestLights, lightStrengths, &firstSlot);
+    litBySun = firstSlot;
+}
+
 void CEnvInstance::RenderZone(const ZoneFrustum& frustum) {
     if (zone == nullptr) return;
     ++g_WorldRenderStats.zonesDrawn;

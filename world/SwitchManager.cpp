@@ -37,18 +37,16 @@ CEnvObject* FindOrLoadModel(const char* name)
 
 // ---- One switch ----
 
-void _SWITCH::SetState(int on)
+int32_t _SWITCH::SetState(int on)
 {
-    if (on) {
-        flags &= ~(SWITCHF_MOVING | SWITCHF_OFF);
-        if (onInstance != nullptr) onInstance->Enable();
-        if (offInstance != nullptr) offInstance->Disable();
-    } else {
-        flags &= ~SWITCHF_MOVING;
-        flags |= SWITCHF_OFF;
-        if (onInstance != nullptr) onInstance->Disable();
-        if (offInstance != nullptr) offInstance->Enable();
-    }
+    CEnvInstance* shown = on ? onInstance : offInstance;
+    CEnvInstance* hidden = on ? offInstance : onInstance;
+    flags &= ~SWITCHF_MOVING;
+    if (on) flags &= ~SWITCHF_OFF;
+    else flags |= SWITCHF_OFF;
+    const int32_t answer = shown != nullptr ? shown->Enable() : 0;
+    if (hidden != nullptr) hidden->Disable();
+    return answer;
 }
 
 void _SWITCH::GetCurrentPosition(FVEC3& out) const { out = (flags & SWITCHF_OFF) != 0 ? position : movedPosition; }

@@ -39,7 +39,8 @@ struct _SWITCH {
 
     // The yaw a unit faces to operate the switch: its rest yaw.
     float GetUseDirection() const { return rotation.y; }
-    void SetState(int on);
+    // The answer of enabling the state's instance (1 when it was disabled), 0 without one.
+    int32_t SetState(int on);
     void GetCurrentPosition(FVEC3& out) const;
     void GetCurrentRotation(FVEC3& out) const;
 };

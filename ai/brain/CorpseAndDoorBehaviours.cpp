@@ -61,7 +61,7 @@ int CBehaviourSpotCorpse::CanStart()
 {
     const CHLOUnit& unit = *GetOwner();
     const CHLO* corpse = unit.PrimaryTarget;
-    if (corpse == nullptr || !corpse->IsUnit()) return 0;
+    if (corpse == nullptr || !corpse->IsUnit() || unit.IgnoreTargetsWord == 1) return 0;
     if (static_cast<const CHLOUnit*>(corpse)->Life > 0.0f || unit.BusyWord == 1) return 0;
     if (brain::SideRelation(&unit, corpse) != 0) return 0;
     return g_pDetectionMonitor != nullptr && g_pDetectionMonitor->alarmOn != 0 ? 0 : 1;

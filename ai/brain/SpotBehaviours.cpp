@@ -17,7 +17,7 @@ int CBehaviourSpotTarget::CanStart()
 {
     CHLOUnit& unit = *GetOwner();
     CHLO* target = unit.PrimaryTarget;
-    if (target == nullptr || unit.BusyWord == 1) return 0;
+    if (target == nullptr || unit.BusyWord == 1 || unit.IgnoreTargetsWord == 1) return 0;
     if (brain::LevelActive()) {
         if (AskLevelSighting(target->ID, unit.ID, brain::DisguiseFlag(target), true) == 0) return 0;
     } else if (brain::IsFriendly(target, unit)) {

@@ -29,7 +29,7 @@
 #include "shell/GameSystem.h"
 #include "shell/Kelm.h"
 #include "shell/Mission.h"
-#include "shell/TextItemsStandIn.h"
+#include "shell/TextItems.h"
 #include "shell/gui/GUI.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/HUDScreen.h"

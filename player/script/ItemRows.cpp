@@ -215,7 +215,9 @@ void GruntPutAwayItem(int32_t unit) {
     CHLOGrunt* soldier = Grunt(unit);
     if (soldier == nullptr || soldier->CurrentItem == nullptr) return;
     soldier->AimTime = GameMilliseconds();
-    ReportPendingOperation("the upper-body state of the stance and the item's put-away", "soldiers");
+    // The item goes back (the hand is empty, the fist held): the selection starts the stance's
+    // upper-body state unless the movement state is a whole-body one.
+    soldier->SelectItem(nullptr, 0);
 }
 
 void GruntResetItemState(int32_t unit) {

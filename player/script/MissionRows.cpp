@@ -118,11 +118,11 @@ int32_t MissionAddMapOverlay(const char* overlay) {
     return g_pMission->AddMapOverlay(overlay, -1);
 }
 
-int32_t MissionAddObjective(uint32_t textId, int32_t region, int32_t secondRegion, int32_t /*overlay*/, int32_t value,
+int32_t MissionAddObjective(uint32_t textId, int32_t region, int32_t secondRegion, int32_t overlay, int32_t value,
                             float secondValue) {
     if (g_pMission == nullptr) return CMission::kNoKey;
     return g_pMission->AddObjective(textId, mission_rows::RegionAt(region), mission_rows::RegionAt(secondRegion),
-                                    nullptr, value, secondValue);
+                                    g_pMission->MapOverlayAt(overlay), value, secondValue);
 }
 
 void MissionAddObjectiveNote(int32_t key, uint32_t textId) {

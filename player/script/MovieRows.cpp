@@ -12,7 +12,9 @@
 #include "player/MovieScripts.h"
 #include "player/script/ScriptHandles.h"
 #include "shell/LevelStart.h"
-#include "shell/TextItemsStandIn.h"
+#include "shell/LineRing.h"
+#include "shell/MessageRing.h"
+#include "shell/TextItems.h"
 #include "shell/TimerPool.h"
 
 void script::PlayerSideDamageOn() { g_playerSideVulnerable = 1; }
@@ -23,11 +25,16 @@ int32_t script::MovieRemoveTimer(OwMovie* movie) {
     return 1;
 }
 
-// The end of a movie: the overlays, the on-screen texts and the cameras go back to play, then the
-// game leaves movie mode and the level is told (event 20).
+// The end of a movie: the overlays, the on-screen texts (the text items, both typed line rings and
+// the message ring) and the cameras go back to play, then the game leaves movie mode and the level
+// is told (event 20).
 int32_t script::MovieEnd(OwMovie* movie, OwMovieScene* scene) {
     g_overlaySpriteList.Clear();
     ClearTextItems();
+    for (CLineRing* ring : g_pLineRings) {
+        if (ring != nullptr) ring->Clear();
+    }
+    if (g_pMessageRing != nullptr) g_pMessageRing->ClearMessages();
     if (g_pCameraManager) g_pCameraManager->ResetAll();
     return MovieEndSteps(ToGame(movie), ToGame(scene));
 }

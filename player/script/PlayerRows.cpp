@@ -1,19 +1,18 @@
-// Screen-effect rows of the local player's family: the noise switch (still bound to the letterbox,
-// which the movies' letterbox events call it for: the demo's AI scenarios are kept on the letterbox
-// view), flashes and fades.
+// Screen-effect rows of the local player's family: the screen-noise overlay (also what a movie's
+// letterbox events switch), flashes and fades.
 #include "player/script/ScriptRows.h"
 
 #include "render/ScreenEffects.h"
 
 int32_t script::ScreenNoiseOn() {
     if (!g_pScreenEffects) return 0;
-    g_pScreenEffects->SetLetterbox(1);
+    g_pScreenEffects->SetNoise(1);
     return 1;
 }
 
 int32_t script::ScreenNoiseOff() {
     if (!g_pScreenEffects) return 0;
-    g_pScreenEffects->SetLetterbox(0);
+    g_pScreenEffects->SetNoise(0);
     return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
 #include "player/LocalPlayer.h"
+#include "player/camera/KeyMap.h"
 #include "player/script/UnitRowHelpers.h"
 #include "shell/Terminal.h"
 #include "world/EnvInstance.h"
@@ -194,8 +195,9 @@ int32_t ScriptIsKeyReleased(int32_t key) { return InputIsKeyReleased(key) != 0 ?
 int32_t InputIsControlPressed(int32_t control) { return g_localPlayers[0].Pressed(control) ? 1 : 0; }
 int32_t InputIsControlHeld(int32_t control) { return g_localPlayers[0].Held(control) ? 1 : 0; }
 
-// The key map's debug switch is never switched on, so the levels' debug output stays off.
-int32_t IsDebugOutputOn() { return 0; }
+// The key map's debug switch: off unless a developer key map was loaded, so the levels' debug
+// output stays off in a player's game.
+int32_t IsDebugOutputOn() { return KeyMapDebugOn(); }
 
 // 1 while the game clock stands still: the levels run their frame-time animations only while this
 // answers 0 (as it does without a game clock).

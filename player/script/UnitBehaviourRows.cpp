@@ -316,16 +316,16 @@ OwHLO* HLOSetFlag20(int32_t id) { return SetUnitFlag(id, kUnitFlagRouteFollower,
 OwHLO* UnitSetFlagD(int32_t id, int32_t on) { return SetUnitFlag(id, kUnitFlagD, on != 0); }
 OwHLO* UnitSetFlagH(int32_t id, int32_t on) { return SetUnitFlag(id, kUnitFlagH, on != 0); }
 
-// The timed value and the further script word have no reader in the unit code yet.
-OwHLO* UnitSetWordB(int32_t id, float /*value*/) {
+// The level's own values in the unit: kept for the level, read by nothing in the game.
+OwHLO* UnitSetWordB(int32_t id, float value) {
     CHLOUnit* unit = unitrows::Unit(id);
-    if (unit != nullptr) ReportPendingOperation("CHLOUnit timed value", "units");
+    if (unit != nullptr) unit->ScriptTimedValue = value;
     return ToScript(unit);
 }
 
-OwHLO* UnitSetWordC(int32_t id, int32_t /*value*/) {
+OwHLO* UnitSetWordC(int32_t id, int32_t value) {
     CHLOUnit* unit = unitrows::Unit(id);
-    if (unit != nullptr) ReportPendingOperation("CHLOUnit further script word", "units");
+    if (unit != nullptr) unit->ScriptWords[0] = value;
     return ToScript(unit);
 }
 

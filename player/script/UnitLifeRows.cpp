@@ -158,10 +158,11 @@ void script::BuildingDestroy(int32_t hlo) {
         building->ApplyDamage(nullptr, building->Life + 1.0f, 0);
 }
 
-// The engaged word of a local player's close action is still to come with the player's actions.
+// The soldier's engaged word: set while it holds a guard in a local player's close action, and by
+// the rows that engage a unit.
 int32_t script::GruntIsEngaged(int32_t unit) {
-    if (unitrows::Grunt(unit) != nullptr) ReportPendingOperation("CHLOGrunt engaged word", "player-actions");
-    return 0;
+    const CHLOGrunt* soldier = unitrows::Grunt(unit);
+    return soldier != nullptr && soldier->EngagedWord == 1 ? 1 : 0;
 }
 
 OwHLO* script::UnitAddExperience(int32_t unit, int32_t points) {
@@ -213,11 +214,10 @@ void script::VehicleDestroy(int32_t vehicle) {
     if (CHLOVehicle* found = unitrows::Vehicle(vehicle)) found->ApplyDamage(found->Life + 1.0f, nullptr, 1, 1.0f, 0);
 }
 
-// The soldier's script mode word is still to come with the soldier's script switches.
+// The soldier's route-following word: on (2) only for on exactly 1.
 OwHLO* script::UnitSetScriptMode(int32_t unit, int32_t on) {
-    (void)on;
     CHLOGrunt* soldier = unitrows::Grunt(unit);
-    if (soldier != nullptr) ReportPendingOperation("CHLOGrunt script mode word", "soldiers");
+    if (soldier != nullptr) soldier->SetRouteFollowing(on);
     return ToScript(soldier);
 }
 

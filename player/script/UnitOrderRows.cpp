@@ -10,13 +10,13 @@
 #include "Core/DebugMessage.h"
 #include "dynamics/RagDollDynObject.h"
 #include "media/anim/RuleSet.h"
-#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "objects/MovementStates.h"
 #include "objects/Unit.h"
 #include "objects/ViewTests.h"
 #include "player/LocalPlayer.h"
+#include "player/SpawnZones.h"
 #include "player/script/ScriptRows.h"
 #include "player/script/UnitRowHelpers.h"
 #include "world/EnvInstance.h"
@@ -48,7 +48,9 @@ constexpr float kShoutRange = 800.0f;
 constexpr uint32_t kTalkPause = 15000;
 constexpr uint32_t kTalkEndedFlag = 0x400;
 constexpr int32_t kMostCandidates = 10;
-constexpr int32_t kCustomAnimState = 74;
+constexpr int32_t kPlayLooped = 4;
+constexpr int32_t kPlayOnce = 5;
+constexpr int32_t kStandState = 3;
 
 // The extra steps of setting an action directly.
 void SetAIStateSteps(CHLOUnit& unit, int32_t action) {
@@ -105,8 +107,8 @@ void StepGrunt(CHLOGrunt& soldier, const FVEC3& at, float yaw, float distance) {
 
 using namespace unitorderrows;
 
-// A revived unit stands at its start; a zone puts it at the spawn zone's record. The spawn zones
-// come with the spawn system: until then no zone number names one.
+// A revived unit stands at its start; a zone puts it at the spawn zone's place. A zone number past
+// the spawn system's zones leaves the unit revived at its start and not marked active.
 void script::UnitRespawn(int32_t unit, int32_t zone) {
     CHLOUnit* found = unitrows::Unit(unit);
     if (found == nullptr) return;
@@ -119,7 +121,11 @@ void script::UnitRespawn(int32_t unit, int32_t zone) {
         MarkSpawnUnitActive(unit, 1);
         return;
     }
-    ReportPendingOperation("spawn zone records", "spawn-system");
+    const SpawnZone* place = zone < g_spawnZones.zoneCount && g_spawnZones.zones != nullptr ? &g_spawnZones.zones[zone] : nullptr;
+    if (place == nullptr) return;
+    const FVEC3 at{place->x, place->y, place->z};
+    found->SetPosition(&at, 1);
+    MarkSpawnUnitActive(unit, 1);
 }
 
 int32_t script::UnitHasNoWaypoint(int32_t unit) {
@@ -437,9 +443,7 @@ void script::UnitLeapWithShout(int32_t unit, float speed) {
 }
 
 void script::UnitStoreWaypointData(int32_t unit) {
-    CHLOGrunt* soldier = unitrows::Grunt(unit);
-    if (soldier == nullptr || g_pWaypointManager == nullptr) return;
-    ReportPendingOperation("CHLOGrunt waypoint queue", "soldiers");
+    if (CHLOGrunt* soldier = unitrows::Grunt(unit)) soldier->FillWaypointQueue();
 }
 
 void script::GruntStepToWaypoint(int32_t unit, int32_t waypoint) {
@@ -467,18 +471,23 @@ int32_t script::GruntRagDollPush(int32_t unit) {
     return 1;
 }
 
-// The custom animation of movement state 74 comes with the soldier's animation table.
+// The soldier's own animation in movement state 74: looped (579) or played once (593); row 579
+// with no animation takes it away and stands the soldier up.
 int32_t script::UnitPlayCustomAnim(int32_t unit, OwAnim* anim) {
     CHLOGrunt* soldier = unitrows::Grunt(unit);
     if (soldier == nullptr) return 0;
-    ReportPendingOperation("CHLOGrunt custom animation", "soldiers");
-    if (anim == nullptr) soldier->SetMovementState(3);
+    soldier->OwnAnimation = ToGame(anim);
+    SetOwnAnimationPlayMode(kPlayLooped);
+    soldier->SetMovementState(anim != nullptr ? kOwnAnimationState : kStandState);
     return 1;
 }
 
 void script::UnitPlayCustomAnimOnce(int32_t unit, OwAnim* anim) {
-    if (unitrows::Grunt(unit) != nullptr && anim != nullptr)
-        ReportPendingOperation("CHLOGrunt custom animation", "soldiers");
+    CHLOGrunt* soldier = unitrows::Grunt(unit);
+    if (soldier == nullptr || anim == nullptr) return;
+    soldier->OwnAnimation = ToGame(anim);
+    SetOwnAnimationPlayMode(kPlayOnce);
+    soldier->SetMovementState(kOwnAnimationState);
 }
 
 // A waypoint within the radius that leads on somewhere, drawn at random among the first ten found.

@@ -26,6 +26,10 @@ CHLOUnit* AsUnit(CHLO* object);
 CHLOVehicle* AsVehicle(CHLO* object);
 // Out cold: stunned (a soldier also while groaning or getting up) or knocked down into a rag doll.
 bool IsUnconscious(const CHLOUnit& unit);
+// The nearest end of an enabled ladder the soldier may mount (the foot within 100 and faced within
+// 45 degrees, or the raised head within 150): the ladder's index and its end (0 foot, 1 head); -1
+// when none.
+int32_t NearestLadderEnd(const CHLOGrunt& soldier, int32_t* end);
 
 // A waypoint's position and direction (as rotation angles); null for an index that names none.
 const FVEC3* WaypointPosition(int32_t waypoint);

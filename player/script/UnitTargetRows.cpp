@@ -9,7 +9,6 @@
 #include "ai/DetectionMonitor.h"
 #include "media/sound/Sound.h"
 #include "objects/HLOAnimal.h"
-#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
@@ -49,6 +48,7 @@ void TakeTarget(CHLOUnit& unit, CHLO* target, int32_t word) {
 
 constexpr int32_t kFireDelayLeast = 500;
 constexpr int32_t kFireDelayMost = 2000;
+constexpr int32_t kCallOffSignal = 188;
 
 // The engage word: a soldier's aiming reads it (he aims at his primary target with the alarm
 // off), and so do the comrades who hear him fire and the companion who follows him.
@@ -59,12 +59,7 @@ void SetFaceTarget(int32_t id, int32_t targetId) {
     CHLOUnit* unit = unitrows::Unit(id);
     CHLO* target = unitrows::Object(targetId);
     if (unit == nullptr || target == nullptr) return;
-    CHLOUnit* targetUnit = unitrows::AsUnit(target);
-    if (targetUnit == nullptr) {
-        ReportPendingOperation("CHLOUnit face target of a non-unit", "units");
-        return;
-    }
-    unit->FollowTarget = targetUnit;
+    unit->FollowTarget = target;
     ChangeAction(*unit, TURN_ON_SPOT_TO_FACE_TARGET, TURN_ON_SPOT_TO_FACE_TARGET, &unitrows::MovementRequests);
 }
 
@@ -235,10 +230,8 @@ void script::UnitClearThreats(int32_t unit) {
     if (CHLOUnit* found = unitrows::Unit(unit)) found->ClearThreats();
 }
 
-// The ignore-targets and lighting words come with the perception step; the perception-off word
-// is the unit's own.
-void script::UnitSetScriptValueA(int32_t unit, int32_t /*value*/) {
-    if (unitrows::Unit(unit) != nullptr) ReportPendingOperation("CHLOUnit ignore-targets word", "perception");
+void script::UnitSetScriptValueA(int32_t unit, int32_t value) {
+    if (CHLOUnit* found = unitrows::Unit(unit)) found->IgnoreTargetsWord = value;
 }
 void script::UnitSetScriptValueB(int32_t unit, int32_t value) {
     if (CHLOUnit* found = unitrows::Unit(unit)) found->PerceptionOff = value;
@@ -247,8 +240,8 @@ int32_t script::UnitGetScriptValueB(int32_t unit) {
     const CHLOUnit* found = unitrows::Unit(unit);
     return found != nullptr ? found->PerceptionOff : 0;
 }
-void script::UnitSetWordIfUnit(int32_t unit, int32_t /*value*/) {
-    if (unitrows::Unit(unit) != nullptr) ReportPendingOperation("CHLOUnit lighting word", "perception");
+void script::UnitSetWordIfUnit(int32_t unit, int32_t value) {
+    if (CHLOUnit* found = unitrows::Unit(unit)) found->LightingWord = value;
 }
 
 int32_t script::UnitHasSeenTarget(int32_t unit, int32_t other) {
@@ -359,7 +352,18 @@ void script::UnitDisengage(int32_t unit) {
     if (CHLOUnit* found = unitrows::Unit(unit)) SetEngaged(*found, 0);
 }
 
-// A handler's guard dog is called off; the link between handler and dog is still to come.
+// A handler's guard dog is the dog that follows him (row 154 gives a dog the object it follows):
+// the handler signals (action 188) and the dog stops its attack and lets its victim go.
 void script::DogCallOff(int32_t handler) {
-    if (unitrows::Unit(handler) != nullptr) ReportPendingOperation("handler's guard dog link", "guard-dogs");
+    CHLOUnit* found = unitrows::Unit(handler);
+    if (found == nullptr || g_pHLOManager == nullptr) return;
+    for (int32_t player = 0; player < kHLOPlayers; ++player) {
+        for (CHLO* object = g_pHLOManager->GetActiveList(player, HLOT_ANIMAL); object != nullptr; object = object->Next) {
+            CHLOAnimal* dog = CHLOAnimal::AsAnimal(object);
+            if (dog == nullptr || dog->FollowTarget != found) continue;
+            found->RequestAction(kCallOffSignal);
+            dog->CallOff(0);
+            return;
+        }
+    }
 }

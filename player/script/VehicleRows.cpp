@@ -72,8 +72,10 @@ float AngleBetween(float a, float b) {
     return d > 180.0f ? 360.0f - d : d;
 }
 
-// The nearest end of an enabled ladder the soldier may mount: -1 when none.
-int32_t NearestLadderEnd(const CHLOGrunt& soldier, int32_t* end) {
+}  // namespace vehiclerows
+
+int32_t unitrows::NearestLadderEnd(const CHLOGrunt& soldier, int32_t* end) {
+    using namespace vehiclerows;
     if (g_pLadderList == nullptr) return -1;
     FVEC3 here;
     FVEC3 rotation;
@@ -102,8 +104,6 @@ int32_t NearestLadderEnd(const CHLOGrunt& soldier, int32_t* end) {
     return best;
 }
 
-}  // namespace vehiclerows
-
 namespace {
 
 using namespace vehiclerows;
@@ -128,7 +128,7 @@ void GruntMountNearestLadder(int32_t unit) {
     CHLOGrunt* soldier = Grunt(unit);
     if (soldier == nullptr) return;
     int32_t end = 0;
-    const int32_t ladder = NearestLadderEnd(*soldier, &end);
+    const int32_t ladder = unitrows::NearestLadderEnd(*soldier, &end);
     if (ladder >= 0) soldier->MountLadder(ladder, end);
 }
 

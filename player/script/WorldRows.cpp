@@ -56,8 +56,7 @@ void script::SetEffectParams(float red, float green, float blue, float alpha) {
 
 int32_t script::EnvInstanceEnable(OwEnvInstance* instance) {
     if (!instance) return 0;
-    ToGame(instance)->Enable();
-    return 1;
+    return ToGame(instance)->Enable();
 }
 
 // The name lives in one buffer that every call shares, valid until the next call.
@@ -126,8 +125,7 @@ int32_t AddBlast(const FVEC3& at, CEnvInstance* source, float radius, float stre
 int32_t script::SwitchSetState(int32_t switchIndex, int32_t on) {
     _SWITCH* record = g_pSwitchManager != nullptr ? g_pSwitchManager->GetSwitch(switchIndex) : nullptr;
     if (record == nullptr) return 0;
-    record->SetState(on);
-    return 1;
+    return record->SetState(on);
 }
 
 // A count below 1 would divide the lifetime by zero; the particles' region effect refuses a
@@ -141,8 +139,7 @@ void script::RegionAddEffect(int32_t region, uint32_t lifetime, int32_t count, i
 int32_t script::HLOEnableModel(int32_t hlo) {
     CHLO* object = worldrows::ObjectById(hlo);
     if (object == nullptr || object->Instance == nullptr) return 0;
-    object->Instance->Enable();
-    return 1;
+    return object->Instance->Enable();
 }
 
 void script::HLODisableModel(int32_t hlo) {
@@ -277,8 +274,7 @@ void script::LightStopEffect(int32_t light) {
 int32_t script::LightRestoreColours(int32_t light) {
     const int slot = worldrows::LightSlot(light);
     if (slot < 0) return 0;
-    worldrows::Lights()->RestoreColours(slot);
-    return 1;
+    return worldrows::Lights()->RestoreColours(slot);
 }
 
 // The second switch is the light's glow: its flag, its size and its four levels.

@@ -42,6 +42,8 @@
 #include "shell/LevelStart.h"
 #include "shell/Shell.h"
 #include "shell/StageSequencer.h"
+#include "shell/TextItems.h"
+#include "player/script/LevelModule.h"
 #include "world/Environment.h"
 #include "world/WaypointManager.h"
 
@@ -50,6 +52,9 @@
 #include <vector>
 
 namespace gamelevelscene {
+
+// The demo level's first objective text (a string of its locale file).
+constexpr uint32_t kDemoObjectiveText = 0x0DE70001u;
 
 int Red(uint32_t c) { return static_cast<int>(c >> 16 & 0xFF); }
 int Blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
@@ -259,6 +264,49 @@ TEST_F(GameLevelScene, TheDeveloperKeyPrintsTheGuardsDebugTextOverHim) {
     EXPECT_GT(differ, 500) << "the lines are printed";
     EXPECT_LT(differ, static_cast<int>(shown.size() / 2)) << "the view itself is unchanged";
     g_soldierDebugText = SoldierDebugText{};
+}
+
+// A level's text item, given its text and place through the game's rows, is drawn in the game's
+// frame in the in-game font the level start gives the text displays: the same view without it
+// differs where it stands. The picture is kept.
+TEST_F(GameLevelScene, ATextItemALevelSetsIsDrawnInTheInGameFont) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    InertBrains inert;
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    ASSERT_NE(g_pInGameFont, nullptr);
+    // The copied level folder holds no font sheet: the in-game font is given the demo font's, made
+    // from the checkout's sources as the data build makes it.
+    ASSERT_NE(g_pInGameFontSprites, nullptr);
+    ASSERT_TRUE(glfont::LoadDemoFont(*g_pInGameFontSprites, *g_pInGameFont));
+    g_pInterfaceTextureManager->LoadTextures(nullptr);
+    ASSERT_NE(g_pInGameFontSprites->GetPage(0), nullptr);
+    Look(FVEC3{0.0f, 150.0f, -2500.0f}, FVEC3{}, "RoomA");
+    demolevelfiles::RunSteppedFrames(3, 40);
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> plain = Picture(nullptr, width, height);
+    ASSERT_FALSE(plain.empty());
+
+    const GameFuncs& rows = *GetGameFuncs();
+    ASSERT_EQ(rows.TextSetLocalised(kDemoObjectiveText, 3), 1);
+    ASSERT_EQ(rows.TextSetPosition(3, 0.3f, 0.4f, 0.0f), 1);
+    ASSERT_NE(GetTextItem(3)->text[0], u'\0') << "the level's locale holds the text";
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> shown = Picture("GameTextItem.png", w, h);
+    ASSERT_EQ(shown.size(), plain.size());
+    int differ = 0;
+    int outside = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == plain[i]) continue;
+        ++differ;
+        const size_t y = i / width;
+        if (y < static_cast<size_t>(height * 0.3f) || y > static_cast<size_t>(height * 0.6f)) ++outside;
+    }
+    EXPECT_GT(differ, 200) << "the text is printed";
+    EXPECT_LT(outside, differ / 10) << "where the item stands";
+    ClearTextItems();
 }
 
 // The world's truck, put on the vehicle apron's lane, drives its waypoint run A0..A2 north along

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""brightness.py FILE.png: prints the mean brightness (0..255) of the picture's lower two thirds
-(the ground and the people on it, below the sky), read with the standard library alone: 8-bit
-RGB or RGBA, not interlaced, as the game's snapshots are written."""
+"""brightness.py FILE.png [PART]: prints the mean brightness (0..255) of a part of the picture: by
+default its lower two thirds (the ground and the people on it, below the sky); "top" and
+"bottom" its first and last twelfth of rows (where letterbox bars lie), "all" the whole picture.
+Read with the standard library alone: 8-bit RGB or RGBA, not interlaced, as the game's snapshots
+are written."""
 import struct
 import sys
 import zlib
@@ -57,12 +59,18 @@ def read_png(path):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print("usage: brightness.py FILE.png", file=sys.stderr)
+    if len(sys.argv) not in (2, 3):
+        print("usage: brightness.py FILE.png [lower|top|bottom|all]", file=sys.stderr)
         return 2
     width, height, channels, rows = read_png(sys.argv[1])
+    part = sys.argv[2] if len(sys.argv) == 3 else "lower"
+    band = max(1, height // 12)
+    chosen = {"lower": rows[height // 3:], "top": rows[:band], "bottom": rows[height - band:], "all": rows}.get(part)
+    if chosen is None:
+        print(f"brightness.py: no part {part}", file=sys.stderr)
+        return 2
     total, count = 0, 0
-    for line in rows[height // 3:]:
+    for line in chosen:
         for x in range(0, width * channels, channels):
             total += line[x] + line[x + 1] + line[x + 2]
             count += 3

@@ -135,6 +135,15 @@ TEST_F(FollowRowsTest, AGuardDogIsReadyOnlyAliveAwakeAndWithSomeoneToFollow) {
     Game().UnitFollowHLO(kSentry, kPlayer, 0);
     EXPECT_EQ(Game().DogIsReady(kSentry), 0) << "a soldier is no dog";
     EXPECT_EQ(Game().DogIsReady(kNobody), 0);
+
+    // Called off by its handler (the one it follows): it lets go, its life given back; a soldier
+    // whom no dog follows calls off nothing.
+    dog->Life = dog->MaxLife * 0.5f;
+    Game().DogCallOff(kSentry);
+    EXPECT_EQ(dog->Life, dog->MaxLife * 0.5f);
+    Game().DogCallOff(kNobody);
+    Game().DogCallOff(kPlayer);
+    EXPECT_EQ(dog->Life, dog->MaxLife);
 }
 
 // The companion (the unit whose brain has the companion's row) forgets whom it follows and stops,

@@ -167,7 +167,7 @@ TEST_F(KeyFileTest, CodesOutsideTheInputRangesAreKeptButShowAsUnbound) {
     EXPECT_STREQ(text, "JOY_AXIS_4464");
 }
 
-TEST_F(KeyFileTest, OurWriterKeepsEveryBindingClearedSlotsAndNamelessKeys) {
+TEST_F(KeyFileTest, TheWriterLeavesUnboundSlotsOutAndNamesUnknownKeysUnknownKey) {
     mapper.SetBinding(0, 0, 0, MakeBinding(BINDING_MOUSE_BUTTON, 0));
     mapper.SetBinding(0, 2, 0, Key(600));
     mapper.SetBinding(0, 1, 31, Key(57));
@@ -175,11 +175,13 @@ TEST_F(KeyFileTest, OurWriterKeepsEveryBindingClearedSlotsAndNamelessKeys) {
     mapper.SetBinding(0, 0, 41, MakeBinding(BINDING_JOY_BUTTON, 0));
     ASSERT_TRUE(writeKeyFile("out.key", &mapper, 0));
     const std::string text = ReadText(root_ + "/out.key");
-    EXPECT_EQ(text.rfind("FIRE,0=MOUSE_BUTTON_0\r\nFIRE,1=NONE\r\nFIRE,2=KEY_#600\r\n", 0), 0u) << text.substr(0, 80);
-    EXPECT_NE(text.find("PEEK_LEFT,1=KEY_SPACE\r\n"), std::string::npos);
+    EXPECT_EQ(text,
+              "FIRE,0=MOUSE_BUTTON_0\r\nFIRE,2=KEY_UnknownKey\r\nWALK,0=JOY_AXIS_4464\r\n"
+              "PEEK_LEFT,1=KEY_SPACE\r\nMENU_FORWARD,0=JOY_BUTTON_0\r\n");
     EXPECT_FALSE(std::filesystem::exists(root_ + "/out.key.tmp"));
 
-    // Read over a table where every slot is bound, the file gives back exactly the written table.
+    // Read back over a table where every slot is bound: the written bindings come back, the unknown
+    // key's line is ignored and the slots that were unbound keep what they had.
     CControlMapper other;
     ASSERT_TRUE(other.Create(1, kBindingsPerControl, kControlCount));
     for (uint32_t slot = 0; slot < 3; ++slot) {
@@ -188,7 +190,9 @@ TEST_F(KeyFileTest, OurWriterKeepsEveryBindingClearedSlotsAndNamelessKeys) {
     ASSERT_TRUE(readKeyFile("out.key", &other, 0));
     for (uint32_t slot = 0; slot < 3; ++slot) {
         for (uint32_t control = 0; control < kControlCount; ++control) {
-            EXPECT_EQ(other.GetBinding(0, slot, control), mapper.GetBinding(0, slot, control)) << slot << " " << control;
+            const int32_t written = mapper.GetBinding(0, slot, control);
+            const bool kept = written == kNone || (slot == 2 && control == 0);
+            EXPECT_EQ(other.GetBinding(0, slot, control), kept ? Key(2) : written) << slot << " " << control;
         }
     }
 }
@@ -220,8 +224,8 @@ TEST_F(KeyFileTest, TheUserFileIsReadOverTheDefaultAndWrittenBack) {
     DestroyControlMapper();
     EXPECT_EQ(g_pControlMapper, nullptr);
     const std::string user = ReadText(std::string(getSaveFolder()) + "/current.key");
-    EXPECT_NE(user.find("STANCE,2=KEY_Q\r\n"), std::string::npos);
-    EXPECT_NE(user.find("FIRE,1=NONE\r\n"), std::string::npos);
+    // A slot the player's file cleared is not written back: the default's binding returns next time.
+    EXPECT_EQ(user, "FIRE,0=MOUSE_BUTTON_0\r\nACTION,0=KEY_SPACE\r\nSTANCE,2=KEY_Q\r\n");
 }
 
 TEST_F(KeyFileTest, ThePadsChooseTheirFilePairs) {

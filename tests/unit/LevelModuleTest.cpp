@@ -18,6 +18,7 @@
 #include <xmmintrin.h>
 
 #include "OsTestSupport.h"
+#include "StatsTestSupport.h"
 #include "player/LevelTable.h"
 #include "player/script/LevelModule.h"
 #include "shell/screens/HUDMessages.h"
@@ -330,7 +331,14 @@ TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
     std::set<int32_t> listed;
     std::istringstream lines(standIns);
     std::string line;
+    std::set<std::string> pendingListed;
     while (std::getline(lines, line)) {
+        // A row (or a helper of the rows) that reports a pending operation, by its place in the source.
+        const size_t pending = line.find(": reports a pending operation (");
+        if (pending != std::string::npos) {
+            pendingListed.insert(line.substr(pending + 31, line.size() - pending - 32));
+            continue;
+        }
         if (line.empty() || line[0] == ' ' || line.find(" rows") != std::string::npos) continue;
         EXPECT_NE(line.find("; stand-in"), std::string::npos) << line;
         listed.insert(std::stoi(line));
@@ -340,6 +348,20 @@ TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
         if (IsStandInRow(*GetGameFuncs(), row)) expected.insert(row);
     }
     EXPECT_EQ(listed, expected);
+    // Every report of a pending operation in the rows' sources is listed, and nothing else.
+    std::set<std::string> pendingInSource;
+    const std::string rowSources = statstest::SourceDir() + "/player/script";
+    for (const auto& entry : std::filesystem::directory_iterator(rowSources)) {
+        std::ifstream file(entry.path());
+        int number = 0;
+        for (std::string text; std::getline(file, text);) {
+            ++number;
+            const size_t call = text.find("ReportPendingOperation(");
+            if (call != std::string::npos && text.find("//") > call)
+                pendingInSource.insert("player/script/" + entry.path().filename().string() + ":" + std::to_string(number));
+        }
+    }
+    EXPECT_EQ(pendingListed, pendingInSource);
 
     const std::string family = RunOwlevel("rows --owner anim", &status);
     EXPECT_NE(family.find("\n30 rows\n"), std::string::npos) << family;
@@ -403,6 +425,22 @@ TEST(ScriptLevelRowsTest, MissionRowsAddNoteAndShowObjectives) {
     EXPECT_EQ(objective->notes[0], 0x101u);
     EXPECT_EQ(objective->notes[3], 0x104u);
     EXPECT_EQ(objective->flags & OBJ_SHOWN, 0) << "added hidden";
+    EXPECT_EQ(objective->mapOverlay, nullptr);
+    // The map overlay by its index in the mission's list; -1, bit 7 and an index past the end name none.
+    ASSERT_EQ(mission.AddMapOverlay("first", -1), 0);
+    ASSERT_EQ(mission.AddMapOverlay("second", -1), 1);
+    const struct { int32_t overlay; const char* name; } overlays[] = {{1, "second"}, {0, "first"}, {-1, nullptr},
+                                                                      {0x81, nullptr}, {2, nullptr}};
+    for (const auto& row : overlays) {
+        const MissionObjective* added = mission.FindObjective(rows->MissionAddObjective(0x3333u, -1, -1, row.overlay, 0, 0.0f));
+        ASSERT_NE(added, nullptr) << row.overlay;
+        if (row.name == nullptr) {
+            EXPECT_EQ(added->mapOverlay, nullptr) << row.overlay;
+        } else {
+            ASSERT_NE(added->mapOverlay, nullptr) << row.overlay;
+            EXPECT_STREQ(added->mapOverlay->name, row.name);
+        }
+    }
     rows->MissionShowObjective(second, 1);
     EXPECT_NE(objective->flags & OBJ_SHOWN, 0);
     EXPECT_EQ(mission.currentObjective, objective) << "the first shown objective not completed";

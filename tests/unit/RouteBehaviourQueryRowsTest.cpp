@@ -27,6 +27,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOWeapon.h"
 #include "player/LocalPlayer.h"
+#include "player/camera/KeyMap.h"
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
 #include "player/script/StandInRows.h"
@@ -309,6 +310,13 @@ TEST_F(RouteBehaviourQueryRowsTest, KeysControlsAndTheClock) {
     EXPECT_EQ(Game().InputIsControlPressed(58), 0);
     EXPECT_EQ(Game().InputIsControlHeld(-1), 0);
 
+    // The levels' debug output follows the key map's debug switch: a developer key map turns it on.
+    KeyMapStartUp();
+    EXPECT_EQ(Game().IsDebugOutputOn(), 0);
+    ASSERT_EQ(KeyMapLoadText("speedup 0 none 59 1 faster\n", "test"), 1);
+    EXPECT_EQ(Game().IsDebugOutputOn(), 1);
+    KeyMapShutDown();
+    KeyMapStartUp();
     EXPECT_EQ(Game().IsDebugOutputOn(), 0);
     Game().ScriptDebugPrint("nothing is printed");
     const int32_t spare = Game().TerminalSwapValue(5);

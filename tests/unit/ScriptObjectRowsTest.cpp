@@ -48,7 +48,10 @@
 #include "player/script/ScriptLevelState.h"
 #include "render/RenderDevice.h"
 #include "shell/FrameRender.h"
-#include "shell/TextItemsStandIn.h"
+#include "shell/LineRing.h"
+#include "shell/MessageRing.h"
+#include "shell/ScreenText.h"
+#include "shell/TextItems.h"
 #include "shell/screens/LevelPromptScreen.h"
 #include "shell/screens/ScreenCtrls.h"
 #include "world/FogControllerStandIn.h"
@@ -475,8 +478,8 @@ TEST_F(ScriptObjectRowsTest, ALevelHoldsALightAtItsOwnColoursAndGivesItBack) {
     EXPECT_EQ(lights_->GetLight(slot)->deviceDiffuse.blue, 0.3f);
     EXPECT_EQ(lights_->GetLight(slot)->deviceAmbient.red, 0.0f);
     EXPECT_EQ(lights_->GetLight(slot)->flags & LIGHT_GLOW, 0u);
-    // Given back: the colours it had, and flag 0x10 as it was.
-    EXPECT_EQ(game_->LightRestoreColours(slot), 1);
+    // Given back: the colours it had, and flag 0x10 as it was; the answer is the device's (0, accepted).
+    EXPECT_EQ(game_->LightRestoreColours(slot), plat::GFX_OK);
     EXPECT_EQ(game_->LightSwapSecondSwitch(slot, kept), 0);
     const LightRecord& after = *lights_->GetLight(slot);
     EXPECT_EQ(std::memcmp(&after.deviceDiffuse, &before.deviceDiffuse, sizeof(CColour)), 0);
@@ -675,6 +678,10 @@ TEST_F(ScriptObjectRowsTest, UnitsThrownShotsFiredAndModelsHandedOver) {
     guard->Instance->Disable();
     EXPECT_EQ(game_->HLOEnableModel(kGuard), 1);
     EXPECT_EQ(guard->Instance->flags & INSTF_DISABLED, 0u);
+    EXPECT_EQ(game_->HLOEnableModel(kGuard), 0) << "already enabled";
+    guard->Instance->Disable();
+    EXPECT_EQ(game_->EnvInstanceEnable(ToScript(guard->Instance)), 1);
+    EXPECT_EQ(game_->EnvInstanceEnable(ToScript(guard->Instance)), 0) << "already enabled";
     game_->HLODisableModel(kGuard);
     EXPECT_NE(guard->Instance->flags & INSTF_DISABLED, 0u);
     EXPECT_EQ(game_->HLOEnableModel(99), 0);
@@ -854,8 +861,32 @@ TEST_F(ScriptObjectRowsTest, TextItemsFogLayersTheHudsBoxAndTheLevelsWords) {
     EXPECT_EQ(GetTextItem(7)->position.y, 0.5f);
     EXPECT_EQ(GetTextItem(7)->position.w, 1.0f);
     EXPECT_EQ(GetTextItem(3)->text[0], u'\0');
+    // Drawn through a screen-text list: the items with a text, at their places.
+    CScreenText list(20);
+    EXPECT_EQ(AddTextItemsTo(list), 2);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(std::u16string(list.Item(1).text), u"Hello");
+    EXPECT_EQ(list.Item(1).x, 0.25f);
+    EXPECT_EQ(list.Item(1).y, 0.5f);
+    // A movie's end clears the typed line rings and the message ring with them.
+    CScreenText ringTarget(20);
+    CLineRing ring(&ringTarget, 0);
+    CMessageRing messages(40);
+    CLineRing* const savedRing = g_pLineRings[0];
+    CMessageRing* const savedMessages = g_pMessageRing;
+    g_pLineRings[0] = &ring;
+    g_pMessageRing = &messages;
+    ring.AddText(u"typed");
+    messages.AddMessage(u"said", 0xFFFFFFFFu);
+    ASSERT_EQ(messages.MessageCount(), 1);
     game_->MovieEnd(nullptr, nullptr);
+    g_pLineRings[0] = savedRing;
+    g_pMessageRing = savedMessages;
+    EXPECT_EQ(ring.Held(), 0);
+    EXPECT_EQ(ring.Visible(), 0);
+    EXPECT_EQ(messages.MessageCount(), 0);
     EXPECT_EQ(GetTextItem(7)->text[0], u'\0') << "a movie's end clears them";
+    EXPECT_EQ(AddTextItemsTo(list), 0);
 
     // Fog layers: only those the controller has.
     SetFogLayerCount(2);

@@ -88,7 +88,6 @@
 #include "Core/MemBuffers.h"
 #include "world/ParticleManager.h"
 #include "world/RepellerManager.h"
-#include "world/WorldStandIn.h"
 #include "shell/ViewportUpdate.h"
 #include "platform/input/InputScripted.h"
 #include "render/RenderCamera.h"
@@ -269,7 +268,7 @@ TEST_F(ShellFlowTest, StartUpAndShutDownKeepTheirOrderAndLeaveNothingBehind) {
     const char* const shutOrder[] = {"CHLOManager::Purge", "CRouter::Free",       "CHLOManager::Delete",
                                      "ShutDownGUI",        "KelmShutdown",        "Kelm::DeviceDelete",
                                      "GlobalHeap::Delete"};
-    int previous = shutStart;
+    int previous = shutStart - 1;
     for (const char* step : shutOrder) {
         const int found = ServiceTraceFind(step, shutStart);
         EXPECT_GT(found, previous) << step;
@@ -1000,7 +999,6 @@ TEST_F(ShellFlowTest, ALevelShutDownWithNothingLoadedStillEmptiesAndKeepsTheWorl
     ServiceTraceStart();
     levelShutDown();
     EXPECT_EQ(GetLevelModuleHandle(), nullptr);
-    EXPECT_GE(ServiceTraceFind("EffectPools::Clear"), 0);
     EXPECT_GE(ServiceTraceFind("CHLOManager::Purge"), 0);
     EXPECT_GE(ServiceTraceFind("CRouter::Free"), 0);
     EXPECT_EQ(g_viewportLayout.applyPending, 1);

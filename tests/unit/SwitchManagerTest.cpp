@@ -202,6 +202,14 @@ TEST_F(SwitchManagerTest, LinkedSwitchesFollowEachOtherAndZeroDurationEndsAtOnce
     FVEC3 at;
     a->onInstance->GetPosition(at);
     EXPECT_FLOAT_EQ(at.z, 5.0f);
+
+    // Set by state: the answer is the enabling of the state's instance (1 when it was disabled), 0
+    // for a state without a model or an instance already enabled.
+    const struct { int on; int32_t answer; } states[] = {{0, 0}, {1, 1}, {1, 0}, {0, 0}, {1, 1}};
+    for (const auto& state : states) {
+        EXPECT_EQ(a->SetState(state.on), state.answer) << state.on;
+        EXPECT_EQ((a->onInstance->flags & INSTF_DISABLED) != 0, state.on == 0) << state.on;
+    }
 }
 
 TEST_F(SwitchManagerTest, UnknownKindsMissingRegionsAndBadIndicesStayHarmless) {

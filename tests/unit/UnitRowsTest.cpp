@@ -16,7 +16,12 @@
 #include "ai/DetectionMonitor.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
+#include "objects/MovementStates.h"
+#include "ai/AIBrain.h"
+#include "media/anim/AnimInstance.h"
+#include "player/script/ScriptHandles.h"
 #include "objects/Stats.h"
 #include "player/LocalPlayer.h"
 #include "player/script/GameFuncRows.h"
@@ -486,6 +491,17 @@ TEST_F(UnitRowsTest, RespawnPicksAndPlacement) {
     EXPECT_EQ(sentry->Life, 0.0f);
     Game().UnitRespawn(kSentry, 10000);  // beyond the zones: revived where it started
     EXPECT_GT(sentry->Life, 0.0f);
+    // A spawn zone of the level's: revived there.
+    ASSERT_EQ(Game().InitSpawnSystem(2, 0), 1);
+    Game().SpawnSetZone(1, -250.0f, 4.0f, -350.0f, 0, 0, 1);
+    sentry->Life = 0.0f;
+    Game().UnitRespawn(kSentry, 1);
+    FVEC3 revived;
+    sentry->GetPosition(&revived);
+    EXPECT_GT(sentry->Life, 0.0f);
+    EXPECT_NEAR(revived.x, -250.0f, 0.01f);
+    EXPECT_NEAR(revived.z, -350.0f, 0.01f);
+    Game().InitSpawnSystem(0, 0);
 
     // Y8 (index 8) has no next waypoint and is never picked; a list is read for ten candidates at most.
     const int32_t onlyEnd[] = {8, -1};
@@ -623,6 +639,13 @@ TEST_F(UnitRowsTest, FacingTargetsAndLeaders) {
     Game().UnitSetEscortTarget(kSentry, kPlayer);
     EXPECT_EQ(sentry->Action, TURN_ON_SPOT_TO_FACE_TARGET);
     EXPECT_EQ(sentry->FollowTarget, Unit(kPlayer));
+    // Any object can be faced: the crate as well as a unit.
+    sentry->Action = HOLD_POSITION;
+    Game().UnitSetTarget(kSentry, kCrate);
+    EXPECT_EQ(sentry->Action, TURN_ON_SPOT_TO_FACE_TARGET);
+    EXPECT_EQ(sentry->FollowTarget, g_pHLOManager->GetHLO(kCrate));
+    Frames(3);
+    EXPECT_EQ(sentry->FollowTarget, g_pHLOManager->GetHLO(kCrate)) << "kept while it turns";
 
     // A leader with three followers keeps a fourth in no place.
     CHLOGrunt* leader = Soldier(kSleeper);
@@ -646,6 +669,123 @@ TEST_F(UnitRowsTest, FacingTargetsAndLeaders) {
     EXPECT_EQ(Game().UnitHasSeenTarget(kSentry, kPlayer), 0);
     sentry->SeenTargets[1].recognition = 1.0f;
     EXPECT_EQ(Game().UnitHasSeenTarget(kSentry, kPlayer), 1);
+}
+
+// The words a level keeps in a unit, each set through its row and read where the game reads it:
+// the ignore-targets word holds off the spot behaviours, the engaged word answers row 411.
+TEST_F(UnitRowsTest, TheScriptWordsOfAUnitAreKeptAndRead) {
+    CHLOGrunt* sentry = Soldier(kSentry);
+    struct Case {
+        const char* row;
+        std::function<void(int32_t)> set;
+        std::function<float()> read;
+    };
+    const Case cases[] = {
+        {"UnitSetScriptValueA", [](int32_t v) { Game().UnitSetScriptValueA(kSentry, v); },
+         [&] { return static_cast<float>(sentry->IgnoreTargetsWord); }},
+        {"UnitSetWordIfUnit", [](int32_t v) { Game().UnitSetWordIfUnit(kSentry, v); },
+         [&] { return static_cast<float>(sentry->LightingWord); }},
+        {"UnitSetWordB", [](int32_t v) { EXPECT_NE(Game().UnitSetWordB(kSentry, static_cast<float>(v) + 0.5f), nullptr); },
+         [&] { return sentry->ScriptTimedValue - 0.5f; }},
+        {"UnitSetWordC", [](int32_t v) { EXPECT_NE(Game().UnitSetWordC(kSentry, v), nullptr); },
+         [&] { return static_cast<float>(sentry->ScriptWords[0]); }},
+    };
+    for (const Case& c : cases) {
+        for (int32_t value : {1, 0, 7}) {
+            c.set(value);
+            EXPECT_EQ(c.read(), static_cast<float>(value)) << c.row << " " << value;
+        }
+    }
+    EXPECT_EQ(Game().UnitSetWordB(kNobody, 1.0f), nullptr);
+    EXPECT_EQ(Game().UnitSetWordC(kNobody, 1), nullptr);
+
+    // Ignoring targets, the sentry takes no notice of the player it has as primary target.
+    sentry->SetPrimaryTarget(g_pHLOManager->GetHLO(kPlayer));
+    CBehaviour* spot = sentry->Brain != nullptr ? sentry->Brain->GetBehaviour(BEHAVIOUR_SPOT_TARGET) : nullptr;
+    ASSERT_NE(spot, nullptr);
+    Game().UnitSetScriptValueA(kSentry, 1);
+    EXPECT_EQ(spot->CanStart(), 0);
+    CBehaviour* corpse = sentry->Brain->GetBehaviour(BEHAVIOUR_SPOT_CORPSE);
+    if (corpse != nullptr) {
+        EXPECT_EQ(corpse->CanStart(), 0);
+    }
+    Game().UnitSetScriptValueA(kSentry, 0);
+
+    // Engaged: the word of the player's close action and of the engaging rows.
+    EXPECT_EQ(Game().GruntIsEngaged(kSentry), 0);
+    Game().UnitEngage(kSentry, kPlayer);
+    EXPECT_EQ(Game().GruntIsEngaged(kSentry), 1);
+    Game().UnitDisengage(kSentry);
+    EXPECT_EQ(Game().GruntIsEngaged(kSentry), 0);
+    Unit(kDog)->EngagedWord = 1;
+    EXPECT_EQ(Game().GruntIsEngaged(kDog), 0) << "soldiers only";
+    EXPECT_EQ(Game().GruntIsEngaged(kNobody), 0);
+
+    // The sky's pass measures every frame the light the player's side stands in, drawn or not.
+    CHLOGrunt* player = Soldier(kPlayer);
+    ASSERT_NE(player->Instance, nullptr);
+    player->Instance->totalLight = -1.0f;
+    player->Instance->litBySun = 0;
+    Frames(1);
+    EXPECT_GT(player->Instance->totalLight, 0.0f);
+    EXPECT_EQ(player->Instance->litBySun, 1) << "the demo's yard lies in the sun";
+
+    // The held item put away: the time last aimed stamped, the empty hand (the fist) held.
+    ASSERT_NE(sentry->CurrentItem, nullptr);
+    ASSERT_NE(CHLOInventory::WeaponClassOf(sentry->CurrentItem), WEAPON_FIST);
+    Frames(1);
+    Game().GruntPutAwayItem(kSentry);
+    EXPECT_EQ(sentry->AimTime, GameMilliseconds());
+    EXPECT_EQ(CHLOInventory::WeaponClassOf(sentry->CurrentItem), WEAPON_FIST);
+}
+
+// Row 680 switches the patrol's look-ahead; while it is on the queue follows the soldier's
+// waypoints, filled once and moved on as the soldier reaches the next one. Row 490 fills it.
+TEST_F(UnitRowsTest, TheRouteFollowingWordKeepsTheWaypointQueue) {
+    CHLOGrunt* sentry = Soldier(kSentry);
+    Game().UnitSetScriptMode(kSentry, 2);
+    EXPECT_EQ(sentry->RouteFollowingWord, 0) << "only 1 switches it on";
+    sentry->Waypoint = 0;
+    Game().UnitStoreWaypointData(kSentry);
+    EXPECT_EQ(sentry->WaypointQueue.entries[0], 0);
+    const int32_t second = sentry->WaypointQueue.entries[1];
+    ASSERT_GE(second, 0);
+    sentry->WaypointQueue = _WAYPOINTQUEUE{};
+    Frames(2);
+    EXPECT_EQ(sentry->WaypointQueue.entries[0], -1) << "off: nothing kept";
+    EXPECT_EQ(Game().UnitSetScriptMode(kSentry, 1), ToScript(static_cast<CHLO*>(sentry)));
+    EXPECT_EQ(sentry->RouteFollowingWord, kRouteFollowingOn);
+    sentry->Waypoint = 0;
+    Frames(1);
+    EXPECT_EQ(sentry->WaypointQueue.entries[0], 0);
+    sentry->Waypoint = second;
+    Frames(1);
+    EXPECT_EQ(sentry->WaypointQueue.entries[0], second) << "moved on with the patrol";
+    Game().UnitSetScriptMode(kSentry, 0);
+    EXPECT_EQ(sentry->RouteFollowingWord, 0);
+    EXPECT_EQ(Game().UnitSetScriptMode(kNobody, 1), nullptr);
+}
+
+// The soldier's own animation: looped, once, and taken away again.
+TEST_F(UnitRowsTest, TheOwnAnimationPlaysInItsStateLoopedOrOnce) {
+    CHLOGrunt* sentry = Soldier(kSentry);
+    CAnim* anim = sentry->GetAnimInstance() != nullptr ? sentry->GetAnimInstance()->GetLayerAnim(0) : nullptr;
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(Game().UnitPlayCustomAnim(kSentry, ToScript(anim)), 1);
+    EXPECT_EQ(sentry->MovementState, kOwnAnimationState);
+    EXPECT_EQ(sentry->OwnAnimation, anim);
+    EXPECT_EQ(MovementStateRow(kOwnAnimationState).PlayMode, 4);
+    Game().UnitPlayCustomAnimOnce(kSentry, nullptr);
+    EXPECT_EQ(MovementStateRow(kOwnAnimationState).PlayMode, 4) << "no animation: nothing";
+    Game().UnitPlayCustomAnimOnce(kSentry, ToScript(anim));
+    EXPECT_EQ(MovementStateRow(kOwnAnimationState).PlayMode, 5);
+    Frames(2);
+    EXPECT_EQ(sentry->GetAnimInstance()->GetLayerAnim(0), anim);
+    EXPECT_EQ(Game().UnitPlayCustomAnim(kSentry, nullptr), 1);
+    EXPECT_EQ(sentry->OwnAnimation, nullptr);
+    EXPECT_EQ(sentry->MovementState, 3);
+    EXPECT_EQ(MovementStateRow(kOwnAnimationState).PlayMode, 4);
+    EXPECT_EQ(Game().UnitPlayCustomAnim(kNobody, ToScript(anim)), 0);
 }
 
 // ---- The demo level's script ----
