@@ -16,6 +16,7 @@
 #include "OsTestSupport.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/SeatTable.h"
+#include "objects/HLO.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "shell/Game.h"
@@ -28,7 +29,10 @@
 
 namespace savetest {
 
-struct FakeHLO {
+// A real object underneath, of no kind the game knows (type 0), so that the level-state restore
+// can hand it to the player: only the fake's own fields carry the test's state.
+struct FakeHLO : CHLO {
+    FakeHLO() : CHLO(0, 0, 0) {}
     int32_t id = 0;
     int32_t type = 0;
     bool active = true;
@@ -49,8 +53,8 @@ struct FakeInstance {
     bool broken = false;
 };
 
-inline CHLO* AsHLO(FakeHLO* fake) { return reinterpret_cast<CHLO*>(fake); }
-inline FakeHLO* AsFake(const CHLO* hlo) { return reinterpret_cast<FakeHLO*>(const_cast<CHLO*>(hlo)); }
+inline CHLO* AsHLO(FakeHLO* fake) { return fake; }
+inline FakeHLO* AsFake(const CHLO* hlo) { return static_cast<FakeHLO*>(const_cast<CHLO*>(hlo)); }
 inline CEnvInstance* AsInstance(FakeInstance* fake) { return reinterpret_cast<CEnvInstance*>(fake); }
 inline FakeInstance* AsFake(const CEnvInstance* instance) {
     return reinterpret_cast<FakeInstance*>(const_cast<CEnvInstance*>(instance));

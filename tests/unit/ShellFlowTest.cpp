@@ -871,12 +871,17 @@ TEST_F(ShellFlowTest, APlayerOutOfPlayShowsTheMissionStateOnce) {
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     soldierkit::SoldierKit kit;
     g_localPlayers[0].controlledUnit = kit.Soldier(0, 0.0f);
+    RunFrames(1);
+    EXPECT_EQ(g_pMission->state, 0) << "the death wait has not run out: another soldier may take over";
+    // The wait ran out with nobody to take over: he is out of play.
+    g_localPlayers[0].deathTimer = 1;
     ServiceTraceStart();
     RunFrames(3);
     EXPECT_EQ(g_pMission->state, 1);
     int shown = 0;
     for (const std::string& line : ServiceTraceLines()) shown += line == "ShowMissionStateScreen";
     EXPECT_EQ(shown, 1);
+    g_localPlayers[0].deathTimer = 0;
     g_localPlayers[0].controlledUnit = nullptr;
 }
 
