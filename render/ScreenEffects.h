@@ -51,6 +51,9 @@ public:
     // The overlay's strength now, 0 (none) to 1 (full).
     float GetNoiseLevel() const;
     int IsNoiseOn() const { return m_noiseOn; }
+    // The overlay off at once, no ramp: the level's view it lay over is gone (a result screen, the
+    // level's end), and it must not stay over the screens that follow.
+    void ClearNoise() { m_noiseOn = m_noiseRamping = 0; }
     void Update();
 
     void NightVisionOn();
