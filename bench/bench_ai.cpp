@@ -20,13 +20,12 @@
 // his life is topped up between frames so that the fight lasts the whole run.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench/ThreadSeconds.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
@@ -308,13 +307,6 @@ void BM_WorldAndRouteQueriesAlone(benchmark::State& state) {
 }
 // One pass over the recorded frames: the replay's per-frame time covers the same frames.
 BENCHMARK(BM_WorldAndRouteQueriesAlone)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
-
-// The thread's processor time, which other processes on a busy machine do not lengthen.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 void NoLanding(void*, float) {}
 

@@ -10,12 +10,11 @@
 // topped up) so that no guard of the level shoots him dead and ends the run.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "bench/ThreadSeconds.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "objects/HLODef.h"
@@ -32,12 +31,6 @@ namespace {
 void QuietReports(const char*, void*) {}
 
 constexpr int kSoldiers = 40;
-
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 struct SoldierScene {
     owhlo::CHeadlessLevel level;
