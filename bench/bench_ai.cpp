@@ -313,8 +313,7 @@ void NoLanding(void*, float) {}
 // The units' own world queries of a frame, asked again alone right after it: each soldier's
 // movement sweep on a copy of his probe (as the frame left it: facing, speed, steering) and each
 // animal's three ground rays with its own probe's sweep, the animal's pitch and probe put back.
-// How many probes moved.
-// One unit's queries; true when its probe moved.
+// True when the unit's probe moved.
 bool AskAgainAlone(CHLO* hlo) {
     if (CHLOGrunt* s = AsGrunt(hlo); s != nullptr) {
         if (s->Instance == nullptr || s->Probe.zone == nullptr) return false;
@@ -337,12 +336,11 @@ bool AskAgainAlone(CHLO* hlo) {
     return probe.position.x != a->Probe.position.x || probe.position.z != a->Probe.position.z;
 }
 
-int UnitWorldQueries() {
+// The queries of every active unit of one type, on every side.
+int UnitWorldQueries(int type) {
     int moved = 0;
     for (int side = 0; side < g_pHLOManager->GetPlayerCount(); ++side) {
-        for (int type : {HLOT_SOLDIER, HLOT_ANIMAL}) {
-            for (CHLO* hlo = g_pHLOManager->GetActiveList(side, type); hlo != nullptr; hlo = hlo->Next) moved += AskAgainAlone(hlo) ? 1 : 0;
-        }
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(side, type); hlo != nullptr; hlo = hlo->Next) moved += AskAgainAlone(hlo) ? 1 : 0;
     }
     return moved;
 }
@@ -352,23 +350,28 @@ int UnitWorldQueries() {
 void BM_UnitWorldQueriesShareOfTheFrame(benchmark::State& state) {
     AIScene* scene = ReadyScene(state);
     if (scene == nullptr) return;
-    double frameSeconds = 0.0, querySeconds = 0.0;
+    double frameSeconds = 0.0, sweepSeconds = 0.0, animalSeconds = 0.0;
     int64_t moved = 0;
     for (auto _ : state) {
         double t = ThreadSeconds();
         scene->level.Frame();
         frameSeconds += ThreadSeconds() - t;
         t = ThreadSeconds();
-        moved += UnitWorldQueries();
-        querySeconds += ThreadSeconds() - t;
+        moved += UnitWorldQueries(HLOT_SOLDIER);
+        sweepSeconds += ThreadSeconds() - t;
+        t = ThreadSeconds();
+        moved += UnitWorldQueries(HLOT_ANIMAL);
+        animalSeconds += ThreadSeconds() - t;
     }
+    const double querySeconds = sweepSeconds + animalSeconds;
     if (moved == 0 || frameSeconds <= 0.0) {
         state.SkipWithError("no unit moved: the frames timed standing units");
         return;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["frame_ms"] = frameSeconds * 1e3 / n;
-    state.counters["queries_ms"] = querySeconds * 1e3 / n;
+    state.counters["soldiers_ms"] = sweepSeconds * 1e3 / n;
+    state.counters["animals_ms"] = animalSeconds * 1e3 / n;
     state.counters["moved/frame"] = static_cast<double>(moved) / n;
     state.counters["share"] = querySeconds / frameSeconds;
 }
