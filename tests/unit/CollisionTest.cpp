@@ -442,7 +442,9 @@ TEST_F(CollisionTest, SegmentsOnABigTerrainHitTheFirstTileAlongThem)
         }
         const FBSPPolygon hit = FBSPSegmentQuery(tree, start, end, 0);
         EXPECT_EQ(hit, expected) << "from " << start.x << " " << start.z << " to " << end.x << " " << end.z;
-        if (hit && hit == expected) EXPECT_NEAR(FBSPLastSegmentHit().point.y, expectedPoint.y, 1e-2f);
+        if (hit && hit == expected) {
+            EXPECT_NEAR(FBSPLastSegmentHit().point.y, expectedPoint.y, 1e-2f);
+        }
     }
 }
 
