@@ -245,6 +245,11 @@ public:
     // The AI soldier's aim solution of its slice (AttackStyle).
     void UpdateAimSolution();
     void FinishLadderBottom();
+    // A closed door the last sweep ran into or on the route ahead, and what a computer's soldier
+    // does about it.
+    CHLODoor* DoorInTheWay() const;
+    CHLODoor* ClosedDoorOnRoute(const FVEC3& position, float yaw, float reach) const;
+    void MeetClosedDoor(CHLODoor* door);
     // The probe's spheres by side, posture and carrying.
     void UpdateProbeShape();
     void UpdateSpeedCap();
