@@ -201,6 +201,11 @@ void CHLOGrunt::MoveStep()
     if (ai && Action == FOLLOW_ROUTE && MoveInfo.GetStatus() == MOVE_HAS_ROUTE && IsAISuspended() == 0) {
         MeetClosedDoor(ClosedDoorOnRoute(position, rotation.y, s == 9 ? kDoorLookAheadWalking : kDoorLookAhead));
     }
+    // Ladders on the route.
+    if (ai && Action == FOLLOW_ROUTE && !IsOnLadder() && TakeRouteLadder()) {
+        GetPosition(&position);
+        GetRotation(&rotation);
+    }
 
     // 9. The probe's inputs.
     if (StateRow().Posture == POSTURE_PRONE || (Life <= 0.0f && (GruntFlags & GRUNTF_DRAGGING) == 0)) {
@@ -256,6 +261,8 @@ void CHLOGrunt::MoveStep()
     g_soldierDistances[group] += moved * 0.01f;
     if (local) StaminaDrain = moved;
 
+    // A route's climb is over once the soldier is off its ladder (and not waiting for it).
+    if (LadderIndex < 0 && (GruntFlags & GRUNTF_LADDERWAIT) == 0) RouteClimbDirection = 0;
     // 13. Ladders: leave when switched off, else keep between the ends.
     if (IsOnLadder() && LadderIndex >= 0 && g_pLadderList != nullptr && LadderIndex < g_pLadderList->GetCount()) {
         if ((g_pLadderList->Get(LadderIndex).flags & LADDER_OFF) != 0) {
@@ -821,6 +828,30 @@ CHLODoor* CHLOGrunt::ClosedDoorOnRoute(const FVEC3& position, float yaw, float r
             return door;
     }
     return nullptr;
+}
+
+// A route that goes on from one end of a ladder to the other climbs it: 1 when the soldier got on.
+// An occupied ladder keeps him queuing for it (RetryLadderMount tries again).
+int CHLOGrunt::TakeRouteLadder()
+{
+    if (g_pMarkerManager == nullptr) return 0;
+    const CRouteMarker* here = g_pMarkerManager->GetMarker(MoveInfo.GetCurrentMarker());
+    const int32_t nextMarker = MoveInfo.GetNextMarker();
+    const CRouteMarker* next = nextMarker >= 0 ? g_pMarkerManager->GetMarker(static_cast<uint32_t>(nextMarker)) : nullptr;
+    if (here == nullptr || next == nullptr) return 0;
+    const bool up = (here->flags & RMF_LADDERBOTTOM) != 0 && (next->flags & RMF_LADDERTOP) != 0;
+    const bool down = (here->flags & RMF_LADDERTOP) != 0 && (next->flags & RMF_LADDERBOTTOM) != 0;
+    if (!up && !down) return 0;
+    if (FindLadderAction(0) == 0 || FoundLadder < 0) return 0;
+    RouteClimbDirection = up ? gruntmovestep::kRuleClimbUp : gruntmovestep::kRuleClimbDown;
+    const int32_t end = up ? 0 : 1;
+    if (MountLadder(FoundLadder, end) != 0) return 1;
+    PendingLadder = FoundLadder;
+    PendingLadderEnd = end;
+    GruntFlags |= GRUNTF_LADDERWAIT;
+    RequestAction(gruntmovestep::kRuleStopTurning);
+    SetAction(0, QUEUING);
+    return 0;
 }
 
 // A closed door in a computer's soldier's way is asked to open. A locked one is not: it stays

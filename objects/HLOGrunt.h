@@ -249,6 +249,7 @@ public:
     // does about it.
     CHLODoor* DoorInTheWay() const;
     CHLODoor* ClosedDoorOnRoute(const FVEC3& position, float yaw, float reach) const;
+    int TakeRouteLadder();
     void MeetClosedDoor(CHLODoor* door);
     // The probe's spheres by side, posture and carrying.
     void UpdateProbeShape();
