@@ -5,7 +5,6 @@
 #include "Core/DebugMessage.h"
 #include "ai/nav/RouteMarker.h"
 #include "objects/HLODoor.h"
-#include "objects/HLOManager.h"
 #include "objects/Unit.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
@@ -35,30 +34,6 @@ bool Add(int32_t marker, int32_t link, CHLODoor* door)
     if (g_doorLinks.count >= kDoorLinkCount) return false;
     g_doorLinks.entries[g_doorLinks.count++] = DoorLinkEntry{marker, link, door};
     return true;
-}
-
-// Which side of the line through p and q the point r lies on, heights dropped.
-float SideOf(const FVEC3& p, const FVEC3& q, const FVEC3& r) { return (q.x - p.x) * (r.z - p.z) - (q.z - p.z) * (r.x - p.x); }
-
-// The door whose shut leaf (from its hinge across its doorway) the link from a to b crosses,
-// heights dropped. A door that stands open at the level start is out of the ray's way, but the
-// link still passes through its doorway.
-CHLODoor* DoorAcross(const FVEC3& a, const FVEC3& b)
-{
-    if (g_pHLOManager == nullptr) return nullptr;
-    for (int player = 0; player < kHLOPlayers; ++player) {
-        for (CHLO* hlo = g_pHLOManager->GetActiveList(player, HLOT_DOOR); hlo != nullptr; hlo = hlo->Next) {
-            CHLODoor* door = CHLODoor::AsDoor(hlo);
-            if (door == nullptr) continue;
-            FVEC3 middle;
-            door->GetApproachPoint(&middle, 1, 1);
-            const FVEC3& hinge = door->Position;
-            const FVEC3 end = Vec3Sub(Vec3Scale(middle, 2.0f), hinge);
-            if (SideOf(a, b, hinge) * SideOf(a, b, end) < 0.0f && SideOf(hinge, end, a) * SideOf(hinge, end, b) < 0.0f)
-                return door;
-        }
-    }
-    return nullptr;
 }
 
 // The slot of the neighbour's link back to the marker, -1 when it has none.
@@ -101,11 +76,8 @@ void BuildDoorLinks()
             const FVEC3 from = Vec3Add(marker->position, FVEC3{0, kRayLift, 0});
             const FVEC3 to = Vec3Add(neighbour->position, FVEC3{0, kRayLift, 0});
             _HITINFO* hit = nullptr;
-            CHLODoor* door = nullptr;
-            if (g_pEnvironment->CastRay(nullptr, from, to, kDoorRayMask, nullptr, &hit, nullptr) == 0 && hit != nullptr &&
-                hit->instance != nullptr)
-                door = CHLODoor::AsDoor(hit->instance->owner);
-            if (door == nullptr) door = DoorAcross(marker->position, neighbour->position);
+            if (g_pEnvironment->CastRay(nullptr, from, to, kDoorRayMask, nullptr, &hit, nullptr) != 0) continue;
+            CHLODoor* door = hit != nullptr && hit->instance != nullptr ? CHLODoor::AsDoor(hit->instance->owner) : nullptr;
             if (door == nullptr) continue;
             const int32_t back = LinkBack(link.neighbour, m);
             if (g_doorLinks.count + (back >= 0 ? 2 : 1) > kDoorLinkCount) {

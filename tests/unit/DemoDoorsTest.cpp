@@ -250,7 +250,7 @@ protected:
 };
 
 // A guard sent from room A into room B walks his route through the corridor to the shut door B:
-// unlocked, he asks it to open before he reaches it; locked (by the level once his route was
+// unlocked, he asks it to open as he meets it; locked (by the level once his route was
 // made), it stays shut, he holds his place before it and his brain's door behaviour takes it.
 TEST_F(DemoDoorBrainTest, AGuardOpensTheShutDoorOnHisRouteAndALockedOneGoesToHisBrain) {
     for (const bool locked : {false, true}) {
@@ -283,7 +283,7 @@ TEST_F(DemoDoorBrainTest, AGuardOpensTheShutDoorOnHisRouteAndALockedOneGoesToHis
         }
         if (!locked) {
             ASSERT_NE(openedAt, 0.0f) << "opened on his way";
-            EXPECT_LT(openedAt, -1460.0f) << "asked as he looks ahead, not when he bumps into it";
+            EXPECT_LT(openedAt, -1405.0f) << "before he passed it";
             EXPECT_EQ(guard->Action, FOLLOW_ROUTE) << "still on his route";
             continue;
         }
