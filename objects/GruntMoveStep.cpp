@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "ai/AIPartScope.h"
+#include "ai/brain/CorpseAndDoorBehaviours.h"
+#include "ai/nav/RouteMarker.h"
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
@@ -15,8 +17,10 @@
 #include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
 #include "objects/GruntMoveStep.h"
+#include "objects/DoorTables.h"
 #include "objects/Feature.h"
 #include "dynamics/RagDollDynObject.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOManager.h"
@@ -24,6 +28,7 @@
 #include "render/SurfaceProp.h"
 #include "dynamics/RagDollDynObject.h"
 #include "objects/StanceAnims.h"
+#include "objects/ViewTests.h"
 #include "objects/Stats.h"
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
@@ -59,6 +64,9 @@ constexpr float kRagDollFall = 500.0f;
 constexpr float kRagDollPush = 675.0f;
 constexpr int32_t kRuleSettle = 269;
 constexpr int32_t kRuleStopTurning = 27;
+// How far along its route a soldier looks for a closed door (less at a walk, state 9).
+constexpr float kDoorLookAhead = 200.0f;
+constexpr float kDoorLookAheadWalking = 100.0f;
 constexpr int32_t kRuleWalkMode = 50;
 constexpr int32_t kRuleClimbUp = 56;
 constexpr int32_t kRuleClimbDown = 57;
@@ -188,6 +196,16 @@ void CHLOGrunt::MoveStep()
         g_playerMoved = 1;
         g_playerMoveStart = start;
     }
+    // Doors on the route: the first closed one just ahead is opened before the soldier walks
+    // into it.
+    if (ai && Action == FOLLOW_ROUTE && MoveInfo.GetStatus() == MOVE_HAS_ROUTE && IsAISuspended() == 0) {
+        MeetClosedDoor(ClosedDoorOnRoute(position, rotation.y, s == 9 ? kDoorLookAheadWalking : kDoorLookAhead));
+    }
+    // Ladders on the route.
+    if (ai && Action == FOLLOW_ROUTE && !IsOnLadder() && TakeRouteLadder()) {
+        GetPosition(&position);
+        GetRotation(&rotation);
+    }
 
     // 9. The probe's inputs.
     if (StateRow().Posture == POSTURE_PRONE || (Life <= 0.0f && (GruntFlags & GRUNTF_DRAGGING) == 0)) {
@@ -232,6 +250,9 @@ void CHLOGrunt::MoveStep()
         GetPosition(&Probe.position);
     }
     if (pushed != nullptr && pushed->Instance != nullptr) pushed->Instance->SetCollidable(pushedCollidable, 1);
+    // Stopped by an object: a closed door in the way of a computer's soldier is dealt with as one
+    // on its route.
+    if (moveResult == 2 && ai) MeetClosedDoor(DoorInTheWay());
 
     // 11. The distance walked, by group.
     FVEC3 after = Probe.position;
@@ -240,6 +261,8 @@ void CHLOGrunt::MoveStep()
     g_soldierDistances[group] += moved * 0.01f;
     if (local) StaminaDrain = moved;
 
+    // A route's climb is over once the soldier is off its ladder (and not waiting for it).
+    if (LadderIndex < 0 && (GruntFlags & GRUNTF_LADDERWAIT) == 0) RouteClimbDirection = 0;
     // 13. Ladders: leave when switched off, else keep between the ends.
     if (IsOnLadder() && LadderIndex >= 0 && g_pLadderList != nullptr && LadderIndex < g_pLadderList->GetCount()) {
         if ((g_pLadderList->Get(LadderIndex).flags & LADDER_OFF) != 0) {
@@ -758,6 +781,91 @@ void CHLOGrunt::LeapAlongFacing(float horizontal, float vertical, float yaw)
     Probe.SetVelocity(FVEC3{f.x * horizontal, vertical, f.z * horizontal});
     LastLeap[0] = horizontal;
     LastLeap[1] = vertical;
+}
+
+// The closed door among the objects the last sweep ran into (null: none).
+CHLODoor* CHLOGrunt::DoorInTheWay() const
+{
+    const int count = Probe.contacts.count < CMovementProbe::kMaxContacts ? Probe.contacts.count : CMovementProbe::kMaxContacts;
+    for (int i = 0; i < count; ++i) {
+        const CEnvInstance* instance = Probe.contacts.instances[i];
+        CHLODoor* door = instance != nullptr ? CHLODoor::AsDoor(instance->owner) : nullptr;
+        if (door != nullptr && door->IsClosed() != 0) return door;
+    }
+    return nullptr;
+}
+
+// The first shut (or closing) door on a link of the route within `reach` of the soldier and in
+// its view doubled, the route's markers walked up to `reach` ahead; null when there is none.
+CHLODoor* CHLOGrunt::ClosedDoorOnRoute(const FVEC3& position, float yaw, float reach) const
+{
+    if (g_pMarkerManager == nullptr || g_doorLinks.count == 0) return nullptr;
+    const uint32_t length = MoveInfo.GetLength();
+    const uint32_t current = MoveInfo.GetPosition();
+    // The soldier steers past the markers it sees beyond, so the links before the current marker
+    // may still lie ahead of it: their doors count by their own distance.
+    float walked = 0.0f;
+    FVEC3 from = position;
+    for (uint32_t i = 0; i + 1 < length; ++i) {
+        const uint16_t a = MoveInfo.GetEntry(i);
+        const uint16_t b = MoveInfo.GetEntry(i + 1);
+        const CRouteMarker* marker = g_pMarkerManager->GetMarker(a);
+        if (marker == nullptr) return nullptr;
+        // Measured on the ground plane: a marker's height is its leaf's, not the soldier's.
+        if (i >= current) {
+            walked += std::hypot(marker->position.x - from.x, marker->position.z - from.z);
+            from = marker->position;
+        }
+        if (walked > reach) return nullptr;
+        const uint16_t slot = marker->GetLinkIndex(b);
+        if (slot == kNoMarker || (marker->links[slot].kind & kMarkerLinkThroughDoor) == 0) continue;
+        CHLODoor* door = FindDoorOnLink(a, slot);
+        if (door == nullptr || door->IsClosed() == 0) continue;
+        FVEC3 middle;
+        door->GetApproachPoint(&middle, 1, 1);
+        if (std::hypot(middle.x - position.x, middle.z - position.z) <= reach &&
+            isInFieldOfView(&position, yaw, &middle, 2.0f * GetFieldOfView()) != 0)
+            return door;
+    }
+    return nullptr;
+}
+
+// A route that goes on from one end of a ladder to the other climbs it: 1 when the soldier got on.
+// An occupied ladder keeps him queuing for it (RetryLadderMount tries again).
+int CHLOGrunt::TakeRouteLadder()
+{
+    if (g_pMarkerManager == nullptr) return 0;
+    const CRouteMarker* here = g_pMarkerManager->GetMarker(MoveInfo.GetCurrentMarker());
+    const int32_t nextMarker = MoveInfo.GetNextMarker();
+    const CRouteMarker* next = nextMarker >= 0 ? g_pMarkerManager->GetMarker(static_cast<uint32_t>(nextMarker)) : nullptr;
+    if (here == nullptr || next == nullptr) return 0;
+    const bool up = (here->flags & RMF_LADDERBOTTOM) != 0 && (next->flags & RMF_LADDERTOP) != 0;
+    const bool down = (here->flags & RMF_LADDERTOP) != 0 && (next->flags & RMF_LADDERBOTTOM) != 0;
+    if (!up && !down) return 0;
+    if (FindLadderAction(0) == 0 || FoundLadder < 0) return 0;
+    RouteClimbDirection = up ? gruntmovestep::kRuleClimbUp : gruntmovestep::kRuleClimbDown;
+    const int32_t end = up ? 0 : 1;
+    if (MountLadder(FoundLadder, end) != 0) return 1;
+    PendingLadder = FoundLadder;
+    PendingLadderEnd = end;
+    GruntFlags |= GRUNTF_LADDERWAIT;
+    RequestAction(gruntmovestep::kRuleStopTurning);
+    SetAction(0, QUEUING);
+    return 0;
+}
+
+// A closed door in a computer's soldier's way is asked to open. A locked one is not: it stays
+// shut for a soldier who walks up to it. One that stays shut, locked or held by something in its
+// swing, goes to the soldier's brain, and the soldier holds his place.
+void CHLOGrunt::MeetClosedDoor(CHLODoor* door)
+{
+    if (door == nullptr || door->IsClosed() == 0) return;
+    const bool locked = (door->DoorFlags & CHLODoor::kLocked) != 0;
+    if (!locked && door->Operate(0, this, 1, CHLODoor::kDefaultSound, 0) != 0) return;
+    if (!locked && door->Blocked == 0) return;
+    if (Action == HOLD_POSITION) return;
+    brain::HandDoorToBrain(*this, door);
+    SetAction(1, HOLD_POSITION);
 }
 
 void CHLOGrunt::UpdateCrewStep()

@@ -245,6 +245,12 @@ public:
     // The AI soldier's aim solution of its slice (AttackStyle).
     void UpdateAimSolution();
     void FinishLadderBottom();
+    // A closed door the last sweep ran into or on the route ahead, and what a computer's soldier
+    // does about it.
+    CHLODoor* DoorInTheWay() const;
+    CHLODoor* ClosedDoorOnRoute(const FVEC3& position, float yaw, float reach) const;
+    int TakeRouteLadder();
+    void MeetClosedDoor(CHLODoor* door);
     // The probe's spheres by side, posture and carrying.
     void UpdateProbeShape();
     void UpdateSpeedCap();
@@ -561,7 +567,6 @@ public:
     uint32_t PlantStartTime = 0;
     // The aim point, the settling values, the burst pause and the last shot.
     FVEC3 AimPoint;
-    float SteadinessTime = 0.0f;
     uint32_t BurstPauseUntil = 0;
     uint32_t LastShotTime = 0;
     uint32_t NextAimJointTime = 0;

@@ -404,14 +404,16 @@ void CLocalPlayer::UpdateView() {
     CHLOGrunt* const soldier = AsGrunt(unit);
     // The head toggle, then what forces the request off.
     if (active && (GetControlState(kControlHeadToggle) & CONTROL_PRESSED) != 0) headViewRequest = headViewRequest ? 0 : 1;
-    if (HeadViewForcedOff()) headViewRequest = 0;
+    // The soldier's own test comes first: moving, falling or busy, he may not look through his eyes.
+    const bool soldierRefuses = soldier != nullptr && soldier->MustLeaveHeadView() != 0;
+    if (soldierRefuses || HeadViewForcedOff()) headViewRequest = 0;
     const int wheel = g_Input.rawMouse.z;
     UpdateZoom((GetControlState(kControlZoomNext) & CONTROL_PRESSED) != 0,
                (GetControlState(kControlZoomIn) & CONTROL_PRESSED) != 0 || wheel > 0,
                (GetControlState(kControlZoomOut) & CONTROL_PRESSED) != 0 || wheel < 0);
     const int32_t item = soldier != nullptr ? soldier->GetCurrentItemType() : -1;
     const bool lookingItem = (item == kItemBinoculars || item == kItemNightVision) && soldier->IsCurrentItemInUse();
-    const bool wanted = (headViewRequest == 1 || lookingItem) && !HeadViewForcedOff();
+    const bool wanted = (headViewRequest == 1 || lookingItem) && !soldierRefuses && !HeadViewForcedOff();
     const int32_t mode = camera != nullptr ? camera->mode : 0;
     if (mode == PLAYER_CAMERA_FOLLOW && wanted) {
         EnterHeadView();

@@ -201,12 +201,13 @@ int CBehaviourBlockedByDoor::Update()
     if (now < m_lastBackOffTime + kBackOffGapMs) return 1;
     CHLOUnit* player = LocalPlayerUnit();
     const bool playerBlocks = player != nullptr && IsBlockedAt(player, m_door) != 0;
+    const bool locked = (m_door->DoorFlags & CHLODoor::kLocked) != 0;
     if (playerBlocks) {
         if (g_pDetectionMonitor != nullptr) {
             g_pDetectionMonitor->lastHostileSightingTime = now;
             g_pDetectionMonitor->sightingWord = 1;
         }
-    } else if (m_door->Blocked == 0) {
+    } else if (m_door->Blocked == 0 && !locked) {
         m_door->Operate(0, &unit, 1, CHLODoor::kDefaultSound, 0);
         unit.MoveTo(&m_savedDestination, 0xFFFF, 0);
         m_done = 1;
@@ -218,6 +219,8 @@ int CBehaviourBlockedByDoor::Update()
         m_done = 1;
         return 1;
     }
+    // A locked door is not the soldier's to open or to clear: with no way round he gives up.
+    if (locked && !playerBlocks) return 0;
     if (m_giveUpTime == 0) m_giveUpTime = now + kGiveUpMs;
     if (playerBlocks) return ForceOpenForThePlayer(player);
     return MakeRoom();
@@ -255,7 +258,7 @@ namespace brain {
 
 void HandDoorToBrain(CHLOUnit& soldier, CHLODoor* door)
 {
-    if (door == nullptr || door->Blocked == 0) return;
+    if (door == nullptr || (door->Blocked == 0 && (door->DoorFlags & CHLODoor::kLocked) == 0)) return;
     soldier.RequestAction(corpseanddoor::kStopTurningRule);
     auto* behaviour = soldier.Brain != nullptr
                           ? dynamic_cast<CBehaviourBlockedByDoor*>(soldier.Brain->GetBehaviour(BEHAVIOUR_BLOCKED_BY_DOOR))

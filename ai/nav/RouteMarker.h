@@ -19,6 +19,9 @@ constexpr uint32_t kMaxMarkers = 65535;
 
 // Marker flags.
 constexpr uint16_t RMF_QUADTREE = 0x0001;
+// The two ends of a ladder the routes climb.
+constexpr uint16_t RMF_LADDERBOTTOM = 0x0004;
+constexpr uint16_t RMF_LADDERTOP = 0x0008;
 constexpr uint16_t RMF_ISOLATED = 0x0020;
 constexpr uint16_t RMF_KNEEL = 0x0080;
 constexpr uint16_t RMF_CRAWL = 0x0100;

@@ -104,11 +104,12 @@ int CHLOGrunt::GetWeaponRange(float* range) const
     return 1;
 }
 
+// The steadiness a held throw builds up is the strength it leaves with (GrenadeThrowVelocity).
 void CHLOGrunt::UpdateSteadiness()
 {
     const float most = ApplyExperienceModifier(12, soldieraiming::kSteadinessMost);
-    SteadinessTime += GameFrameTime() * 1000.0f;
-    if (SteadinessTime > most) SteadinessTime = most;
+    GrenadeThrowVelocity += GameFrameTime() * 1000.0f;
+    if (GrenadeThrowVelocity > most) GrenadeThrowVelocity = most;
 }
 
 void CHLOGrunt::ResetAimPosture()

@@ -8,6 +8,9 @@
 
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
+#include "ai/AIBrain.h"
+#include "ai/Behaviour.h"
+#include "ai/brain/CorpseAndDoorBehaviours.h"
 #include "DemoObjectsSupport.h"
 #include "SoundTestSupport.h"
 #include "SoundWriters.h"
@@ -233,6 +236,65 @@ TEST_F(DemoDoorsTest, ADestroyedDoorOpensItsDoorwayAndBreaksIntoEightPieces) {
     EXPECT_EQ(door->Portals[1]->closed, 0);
     EXPECT_EQ(door->Flags & HLOF_ACTIVE, 0u);
     EXPECT_EQ(RayIntoRoomB(), nullptr) << "nothing stops a ray through the doorway";
+}
+
+// The demo's brains with only their door behaviour built: a guard stopped at a door thinks of
+// nothing else.
+class DemoDoorBrainTest : public DemoDoorsTest {
+protected:
+    BehaviourFactory BrainFactory() const override {
+        return [](int32_t type, CHLOUnit* owner) {
+            return type == BEHAVIOUR_BLOCKED_BY_DOOR ? CreateGameBehaviour(type, owner) : CreateInertBehaviour(type, owner);
+        };
+    }
+};
+
+// A guard sent from room A into room B walks his route through the corridor to the shut door B:
+// unlocked, he asks it to open as he meets it; locked (by the level once his route was
+// made), it stays shut, he holds his place before it and his brain's door behaviour takes it.
+TEST_F(DemoDoorBrainTest, AGuardOpensTheShutDoorOnHisRouteAndALockedOneGoesToHisBrain) {
+    for (const bool locked : {false, true}) {
+        const char* what = locked ? "locked" : "unlocked";
+        levelShutDown();
+        ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+        CHLODoor* door = DoorB();
+        auto* guard = AsGrunt(Find("PatrolGuard"));
+        ASSERT_NE(door, nullptr);
+        ASSERT_NE(guard, nullptr);
+        RunTheLevelsFirstFrame();
+        doorscript::DoorMove(door->ID, 0.0f);
+        Frames(100);
+        ASSERT_NE(door->IsClosed(), 0) << what;
+        door->Unlock();
+        const FVEC3 roomA{0.0f, 0.0f, -2600.0f};
+        const FVEC3 towardRoomB{0.0f, 0.0f, 0.0f};
+        guard->PlaceAt(&roomA, &towardRoomB);
+        const FVEC3 roomB{0.0f, 0.0f, -1150.0f};
+        guard->MoveTo(&roomB, 0xFFFF, 0);
+        for (int i = 0; i < 100 && guard->Action != FOLLOW_ROUTE; ++i) Frames(1);
+        ASSERT_EQ(guard->Action, FOLLOW_ROUTE) << what;
+        if (locked) door->Lock();
+        FVEC3 at{};
+        float openedAt = 0.0f;
+        for (int i = 0; i < 600 && openedAt == 0.0f; ++i) {
+            Frames(1);
+            guard->GetPosition(&at);
+            if (door->IsClosed() == 0) openedAt = at.z;
+        }
+        if (!locked) {
+            ASSERT_NE(openedAt, 0.0f) << "opened on his way";
+            EXPECT_LT(openedAt, -1405.0f) << "before he passed it";
+            EXPECT_EQ(guard->Action, FOLLOW_ROUTE) << "still on his route";
+            continue;
+        }
+        EXPECT_EQ(openedAt, 0.0f) << "a locked door stays shut";
+        EXPECT_LT(at.z, -1405.0f) << "he stopped before it";
+        EXPECT_NE(guard->Action, FOLLOW_ROUTE) << "he gave up his route";
+        auto* behaviour = dynamic_cast<CBehaviourBlockedByDoor*>(guard->Brain->GetBehaviour(BEHAVIOUR_BLOCKED_BY_DOOR));
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_EQ(behaviour->GetDoor(), door) << "handed to his brain";
+        EXPECT_EQ(guard->Brain->GetCurrentBehaviourType(), BEHAVIOUR_BLOCKED_BY_DOOR);
+    }
 }
 
 }  // namespace demodoorstest

@@ -18,6 +18,7 @@
 #include "objects/HLOGrunt.h"
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
+#include "player/script/ScriptRows.h"
 #include "shell/InterfaceMode.h"
 #include "world/EnvInstance.h"
 #include "world/LadderList.h"
@@ -331,6 +332,25 @@ TEST_F(DemoSoldierMovesTest, LeadersKeepThreeFollowersAndSetLeaderRelinksFollowe
     CHLOGrunt::SetLeaderLink(third, nullptr);
     CHLOGrunt::SetLeaderLink(follower, nullptr);
     for (const CHLOGrunt* f : leader->Followers) EXPECT_EQ(f, nullptr);
+}
+
+// A leader the level kills lets his followers go: the level's own rows make the group and kill
+// him, and through the frames his places empty and they follow nobody.
+TEST_F(DemoSoldierMovesTest, AKilledLeaderReleasesHisFollowers) {
+    CHLOGrunt* leader = Soldier("PatrolGuard");
+    CHLOGrunt* const followers[] = {Soldier("SleepingGuard"), Soldier("YardGuard")};
+    ASSERT_NE(leader, nullptr);
+    for (CHLOGrunt* f : followers) {
+        ASSERT_NE(f, nullptr);
+        script::UnitSetFollowLeader(f->ID, leader->ID);
+    }
+    Frames(5);
+    for (const CHLOGrunt* f : followers) ASSERT_EQ(f->Leader, leader);
+    EXPECT_EQ(script::UnitKill(leader->ID), 1);
+    Frames(5);
+    EXPECT_LE(leader->Life, 0.0f);
+    for (const CHLOGrunt* f : leader->Followers) EXPECT_EQ(f, nullptr);
+    for (const CHLOGrunt* f : followers) EXPECT_EQ(f->Leader, nullptr);
 }
 
 // A strangled victim breaking away (145) or let go (167) is placed 70 in front of where its

@@ -882,13 +882,23 @@ TEST_F(PlayerCameraTest, TheViewDispatcherTogglesTheHeadViewAndTheSoldiersStates
     player.camera = &Following();
     player.controlledUnit = soldier_.get();
     player.active = 1;
+    soldier_->Player = static_cast<uint8_t>(g_localSide);  // the player's own soldier,
+    soldier_->Probe.onGround = 1;                          // standing still on the ground
     // The normal view: the aim turns the head 40 degrees a full input.
     player.aimPitch = 0.5f;
     player.UpdateView();
     EXPECT_FLOAT_EQ(soldier_->DesiredHeadRotation.x, 20.0f);
     player.aimPitch = 0.0f;
-    // HEAD_TOGGLE pressed enters the head view; each forcing state takes it away again.
-    for (int32_t state : {107, 163, 190, 201, 205, 343}) {
+    // HEAD_TOGGLE pressed enters the head view; each forcing state takes it away again, as do the
+    // soldier's own states (a throw, 7) and his moving.
+    struct Force {
+        int32_t state;
+        float speed;
+    };
+    for (const Force force : {Force{107, 0.0f}, Force{163, 0.0f}, Force{190, 0.0f}, Force{201, 0.0f}, Force{205, 0.0f},
+                              Force{343, 0.0f}, Force{7, 0.0f}, Force{3, 1.0f}}) {
+        const int32_t state = force.state;
+        soldier_->Speed = 0.0f;
         soldier_->MovementState = 3;
         player.controlState[17] = CONTROL_PRESSED;
         player.UpdateView();
@@ -896,10 +906,12 @@ TEST_F(PlayerCameraTest, TheViewDispatcherTogglesTheHeadViewAndTheSoldiersStates
         ASSERT_EQ(player.camera->mode, PLAYER_CAMERA_HEAD) << state;
         EXPECT_EQ(player.headViewRequest, 1);
         soldier_->MovementState = state;
+        soldier_->Speed = force.speed;
         player.UpdateView();
-        EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW) << state;
+        EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW) << state << " at speed " << force.speed;
         EXPECT_EQ(player.headViewRequest, 0) << state;
     }
+    soldier_->Speed = 0.0f;
     // A dead soldier's view is left alone.
     soldier_->MovementState = 3;
     soldier_->Life = 0.0f;
