@@ -398,6 +398,7 @@ def units():
     soldiers()
     guard_dog()
     reinforcements()
+    outpost()
 
 
 # ---- The yard's guard dog (identifier 44, side 1): it guards the yard from the level terrace
@@ -435,6 +436,32 @@ def reinforcements():
              "statvalues 2 3 0 0 0 0 0 0 active 0" % (k + 1, 45 + k, vec(3000 + 100 * k, 0, POOL_AT_Z), STAT_HUMAN))
     line("hlo Dog Yard PoolDog 51 at %s player 1 priority 1 stat GuardDog stattype %d startwaypoint -1 "
          "statvalues 2 3 3 1 -1 2 0 0 active 0" % (vec(3700, 0, POOL_AT_Z), STAT_ANIMAL))
+
+
+# ---- The outpost far out on the proving ground (identifiers 52 to 58), out of play until the
+# level wakes it late in a run: a scout of the player's side (the companion's unit type) stands in
+# the outpost's kill zone (region 8, restriction 2 from the level), a watchtower guard north of
+# him facing him, a ferret and a suspicious officer either side of the tower, a bystander
+# between them, and a biker of side 1 on his motorbike west of the zone. Crates for bodies, as the
+# pooled guards have. ----
+OUTPOST_AT = (17000.0, 3000.0)
+
+
+def outpost():
+    comment("The outpost on the proving ground (identifiers 52 to 58), woken by the level")
+    ox, oz = OUTPOST_AT
+    for name, identifier, dx, dz, yaw, side, stat in (
+            ("OutpostScout", 52, 0, 0, 0, 0, "Companion"),
+            ("OutpostTower", 53, 0, 700, 180, 1, "WatchtowerGuard"),
+            ("OutpostFerret", 54, -700, 600, 90, 1, "Ferret"),
+            ("OutpostOfficer", 55, 700, 600, 270, 1, "SuspiciousOfficer"),
+            ("OutpostBystander", 56, 400, 200, 0, 2, "Civilian"),
+            ("OutpostBiker", 57, -1300, 0, 90, 1, "Biker")):
+        line("hlo Crate Yard %s %d at %s turn 0 %d 0 player %d priority 1 stat %s stattype %d startwaypoint -1 "
+             "statvalues 2 3 0 0 0 0 0 0 active 0" % (name, identifier, vec(ox + dx, 0, oz + dz), yaw, side, stat,
+                                                     STAT_HUMAN))
+    line("hlo DemoBike Yard OutpostBike 58 at %s turn 0 90 0 flags %d stat DemoBike stattype %d startwaypoint -1 "
+         "items 1 OutpostBiker 57 0" % (vec(ox - 1000, 20, oz), PHYSICAL, STAT_MACHINE))
 
 
 # ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 standing at
@@ -793,6 +820,11 @@ def main():
     # The shrubs west of the player's start (region 6), where the level shows the nearest guard in
     # a split view while the player stands among them.
     line('region ShrubWatch 0 at %s min -100 -250 -80 max 100 250 80' % vec(*SHRUB_WATCH))
+    # Under the yard's hut (region 7): a unit that hides there is under the hut when the level is
+    # asked (event 61).
+    line('region HutUnder 0 at %s min -120 -150 -120 max 120 150 120' % vec(-780, 100, 450))
+    # The outpost's kill zone (region 8), which the level restricts to clearance 2.
+    line('region OutpostKillZone 0 at %s min -250 -250 -250 max 250 250 250' % vec(OUTPOST_AT[0], 150, OUTPOST_AT[1]))
     # The lever opens the corridor's door (object 1) when pulled. Its yaw is the way a soldier in
     # its box faces to pull it: south, towards the wall it stands on.
     line('switch "LeverA" RoomA DemoLever LeverBox at %s turn 0 180 0 objects 1 -1 value 0' % vec(250, 120, -2790))
