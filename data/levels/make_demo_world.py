@@ -452,15 +452,15 @@ def outpost():
     ox, oz = OUTPOST_AT
     for name, identifier, dx, dz, yaw, side, stat in (
             ("OutpostScout", 52, 0, 0, 0, 0, "Companion"),
-            ("OutpostTower", 53, 0, 700, 180, 1, "WatchtowerGuard"),
-            ("OutpostFerret", 54, -700, 600, 90, 1, "Ferret"),
+            ("OutpostTower", 53, 0, 700, 0, 1, "WatchtowerGuard"),
+            ("OutpostFerret", 54, 400, 0, 270, 1, "Ferret"),
             ("OutpostOfficer", 55, 700, 600, 270, 1, "SuspiciousOfficer"),
             ("OutpostBystander", 56, 400, 200, 0, 2, "Civilian"),
             ("OutpostBiker", 57, -1300, 0, 90, 1, "Biker")):
         line("hlo Crate Yard %s %d at %s turn 0 %d 0 player %d priority 1 stat %s stattype %d startwaypoint -1 "
              "statvalues 2 3 0 0 0 0 0 0 active 0" % (name, identifier, vec(ox + dx, 0, oz + dz), yaw, side, stat,
                                                      STAT_HUMAN))
-    line("hlo DemoBike Yard OutpostBike 58 at %s turn 0 90 0 flags %d stat DemoBike stattype %d startwaypoint -1 "
+    line("hlo DemoBike Yard OutpostBike 58 at %s turn 0 90 0 player 1 flags %d stat DemoBike stattype %d startwaypoint -1 "
          "items 1 OutpostBiker 57 0" % (vec(ox - 1000, 20, oz), PHYSICAL, STAT_MACHINE))
 
 
