@@ -206,7 +206,7 @@ void CLocalPlayer::UpdateStance() {
     }
     if (Released(CONTROL_STANCE)) {
         // A tap toggles kneeling: a kneeling soldier rises to run, a walking or running one kneels.
-        if (free) soldier->RequestMovementMode(soldier->MoveMode == MOVE_KNEEL ? MOVE_RUN : MOVE_KNEEL);
+        if (free) soldier->ToggleKneel();
         stanceLatch = 0;
     }
 }
