@@ -135,12 +135,7 @@ void CHLOGrunt::PerceptionStep()
     if (MovementState == kStateUseTable) UpdatePlantExplosive();
     // 7. The upper body's throw and fire.
     switch (UpperBodyState) {
-    case 7: {
-        GrenadeThrowVelocity += GameFrameTime() * 1000.0f;
-        const float most = ApplyExperienceModifier(12, 1500.0f);
-        if (GrenadeThrowVelocity > most) GrenadeThrowVelocity = most;
-        break;
-    }
+    case 7: UpdateSteadiness(); break;
     case 8:
     case 25:
     case 39: {

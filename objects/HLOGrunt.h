@@ -561,7 +561,6 @@ public:
     uint32_t PlantStartTime = 0;
     // The aim point, the settling values, the burst pause and the last shot.
     FVEC3 AimPoint;
-    float SteadinessTime = 0.0f;
     uint32_t BurstPauseUntil = 0;
     uint32_t LastShotTime = 0;
     uint32_t NextAimJointTime = 0;

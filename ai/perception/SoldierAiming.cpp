@@ -106,15 +106,18 @@ int CHLOGrunt::GetWeaponRange(float* range) const
 
 void CHLOGrunt::UpdateSteadiness()
 {
+    // The arm winds up while the throw is held back: the time held is the throw's speed.
     const float most = ApplyExperienceModifier(12, soldieraiming::kSteadinessMost);
-    SteadinessTime += GameFrameTime() * 1000.0f;
-    if (SteadinessTime > most) SteadinessTime = most;
+    GrenadeThrowVelocity += GameFrameTime() * 1000.0f;
+    if (GrenadeThrowVelocity > most) GrenadeThrowVelocity = most;
 }
 
 void CHLOGrunt::ResetAimPosture()
 {
+    // The torso comes back to rest from where it stands now, the eyes and torso looking ahead.
     DesiredTorsoRotation = FVEC3{};
     DesiredHeadRotation = FVEC3{};
+    AimRealigned = 1;
 }
 
 void CHLOGrunt::UpdateAim()
