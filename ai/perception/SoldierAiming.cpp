@@ -130,9 +130,8 @@ void CHLOGrunt::UpdateAim()
     // 1. and 2.
     const bool firePosition = AimRequest > 0 || (GruntFlags2 & GRUNTF2_ATTACKPOINT) != 0;
     if (!gunner && !AimingState(UpperBodyState)) return;
-    // 3. Whether there is anything to aim at.
-    const bool mayAim = (PrimaryTarget != nullptr && IsAIActive() != 0 && (perception::AlarmOn() != 0 || local)) ||
-                        (EngagedWord != 0 && PrimaryTarget != nullptr) || firePosition;
+    // 3. Whether there is anything to aim at (a gunner's mount aims by the same test).
+    const bool mayAim = MayEngage(PrimaryTarget) != 0 || (EngagedWord != 0 && PrimaryTarget != nullptr) || firePosition;
     float yaw = 0.0f, pitch = 0.0f;
     if (mayAim) {
         // 4. and 5.
