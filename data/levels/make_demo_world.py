@@ -398,7 +398,6 @@ def units():
     soldiers()
     guard_dog()
     reinforcements()
-    outpost()
 
 
 # ---- The yard's guard dog (identifier 44, side 1): it guards the yard from the level terrace
@@ -438,30 +437,8 @@ def reinforcements():
          "statvalues 2 3 3 1 -1 2 0 0 active 0" % (vec(3700, 0, POOL_AT_Z), STAT_ANIMAL))
 
 
-# ---- The outpost far out on the proving ground (identifiers 52 to 58), out of play until the
-# level wakes it late in a run: a scout of the player's side (the companion's unit type) stands in
-# the outpost's kill zone (region 8, restriction 2 from the level), a watchtower guard north of
-# him facing him, a ferret and a suspicious officer either side of the tower, a bystander
-# between them, and a biker of side 1 on his motorbike west of the zone. Crates for bodies, as the
-# pooled guards have. ----
+# The outpost's kill zone far out on the proving ground (region 8, restricted by the level).
 OUTPOST_AT = (17000.0, 3000.0)
-
-
-def outpost():
-    comment("The outpost on the proving ground (identifiers 52 to 58), woken by the level")
-    ox, oz = OUTPOST_AT
-    for name, identifier, dx, dz, yaw, side, stat in (
-            ("OutpostScout", 52, 0, 0, 0, 0, "Companion"),
-            ("OutpostTower", 53, 0, 700, 0, 1, "WatchtowerGuard"),
-            ("OutpostFerret", 54, 400, 0, 270, 1, "Ferret"),
-            ("OutpostOfficer", 55, 700, 600, 270, 1, "SuspiciousOfficer"),
-            ("OutpostBystander", 56, 400, 200, 0, 2, "Civilian"),
-            ("OutpostBiker", 57, -1300, 0, 90, 1, "Biker")):
-        line("hlo Crate Yard %s %d at %s turn 0 %d 0 player %d priority 1 stat %s stattype %d startwaypoint -1 "
-             "statvalues 2 3 0 0 0 0 0 0 active 0" % (name, identifier, vec(ox + dx, 0, oz + dz), yaw, side, stat,
-                                                     STAT_HUMAN))
-    line("hlo DemoBike Yard OutpostBike 58 at %s turn 0 90 0 player 1 flags %d stat DemoBike stattype %d startwaypoint -1 "
-         "items 1 OutpostBiker 57 0" % (vec(ox - 1000, 20, oz), PHYSICAL, STAT_MACHINE))
 
 
 # ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 standing at

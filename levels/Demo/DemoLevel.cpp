@@ -33,10 +33,8 @@
 // start the level shows him the nearest guard in a split view. The two yard guards may talk when
 // they come together while the yard is calm; the level ends such a talk after about six seconds,
 // or at once when the alarm or an alert comes. A unit hiding under the yard's hut is named there
-// when the game asks (event 61), which keeps the alarm and the guard on him. At the
-// twenty-fifth tick the outpost far out on the proving ground wakes: a scout of the player's side
-// in its kill zone, a watchtower guard, a ferret, a suspicious officer, a bystander and a biker.
-// Its other events are answered from a small table; it keeps an empty save block.
+// when the game asks (event 61), which keeps the alarm and the guard on him; a kill zone far out on
+// the proving ground is restricted to clearance 2. Its other events are answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
 
@@ -150,14 +148,11 @@ constexpr int32_t kZones = 3;
 constexpr int32_t kZoneDistanceMode = 1;
 
 // The ground under the yard's hut, where a unit hides from the guards (the level's answer to event
-// 61 names it while the unit stands there), and the outpost far out on the proving ground: its
-// units wait out of play until the level wakes them (late enough that the yard's own play is over),
-// and its kill zone is restricted to clearance 2, above what anybody out of uniform holds.
+// 61 names it while the unit stands there), and the kill zone far out on the proving ground,
+// restricted to clearance 2, above what anybody out of uniform holds.
 constexpr int32_t kHutRegion = 7;
 constexpr int32_t kOutpostKillZone = 8;
 constexpr int32_t kKillZoneRestriction = 2;
-constexpr int32_t kOutpostTick = 25;
-constexpr int32_t kOutpost[] = {52, 53, 54, 55, 56, 57, 58};
 
 // The clock on room C's wall: the level's own time, which starts at nine in the evening.
 constexpr int32_t kWallClock = 18;
@@ -447,8 +442,6 @@ void demoTick() {
         g_game->VehicleSetDriving(kTruck, kDriveAlongWaypoints);
     } else if (g_ticks == kDistractEndTick) {
         g_game->UnitEndDistracted(kPatrolGuard);
-    } else if (g_ticks == kOutpostTick) {
-        for (const int32_t unit : kOutpost) g_game->HLOActivate(unit);
     }
 }
 

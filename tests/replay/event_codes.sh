@@ -2,7 +2,9 @@
 # event_codes.sh [OWHLO [DATA [LEVELS]]]: lists the level event codes the game can send (the table
 # of player/script/LevelContract.h less its reserved codes) that appear in no kept replay log
 # (tests/replay/*.events, "<frame> event <code> ...") and, given the object tool, in no log of the
-# AI scenarios (data/ai/scenarios/*.scn run by owhlo with --log). Exit 0 when the codes never seen
+# AI scenarios (data/ai/scenarios/*.scn run by owhlo with --log), and in no "expect ... event"
+# line of the object scenarios (data/objects/scenarios/*.scn: the unit tests run each with its
+# expect lines, which fail the run when their event does not come). Exit 0 when the codes never seen
 # are exactly those tests/replay/unseen_event_codes.txt keeps (a code seen at last is taken off it,
 # a code no longer seen fails the check until it is seen again or written back).
 set -euo pipefail
@@ -22,6 +24,7 @@ awk '/define OW_LEVEL_EVENTS/ { on = 1 } on && /E\( *[0-9]+,/ {
 [ -s "$work/sent" ] || { echo "event_codes.sh: no event table read"; exit 2; }
 
 cat "$here"/*.events | awk '$2 == "event" { print $3 }' > "$work/seen"
+cat "$source_dir"/data/objects/scenarios/*.scn | awk '$1 == "expect" && $3 == "event" { print $4 }' >> "$work/seen"
 if [ -n "$owhlo" ]; then
   data=${data:-$(dirname "$owhlo")/data}
   levels=${levels:-$(dirname "$owhlo")/levels}

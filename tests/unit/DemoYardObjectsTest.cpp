@@ -326,7 +326,7 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
     int code = -1;
     const std::string dump = filetest::RunCommand(owsave + " dump " + path + " --objects 2>&1", code);
     EXPECT_EQ(code, 0) << dump;
-    for (const char* text : {"record at 36388: feature 15", "CHLOFeature: Life 0 LinearX 0", "building 16",
+    for (const char* text : {"record at 27648: feature 15", "CHLOFeature: Life 0 LinearX 0", "building 16",
                              "CHLOBuilding: Life 0", "door 1", "CHLODoor: DoorFlags 0x",
                              "type 2 player 0 flags 0x200"})
         EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;

@@ -55,7 +55,7 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     // The world's own (the yard's six things to pick up among them, the pooled reinforcements), the
     // 20 birds and 6 chickens the level's set-up puts in the yard and the soldiers' carried items the
     // level start makes (the player's stone among them).
-    for (const char* line : {"level Demo: 164 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    for (const char* line : {"level Demo: 150 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "player 1 guard dog active:\n", "  44 guard dog CHLOAnimal stat GuardDog ",
                              "player 0 chicken active:\n", " chicken CHLOCritterChicken stat Chicken ",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
@@ -116,7 +116,7 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
         // The lorry's gun holds its four magazines of 50; the rounds that kill the guard come out
         // of the 200.
         {"lorry-gun", {"frame 1 board Truck: ", " rounds 200 200\n", "event 1 UnitKilled 64 63\n",
-                       "frame 100 Truck active at ", " shots 3 rounds 197 200\n"}},
+                       "frame 100 Truck active at ", " shots 5 rounds 195 200\n"}},
         // The manned gun turns on to the guard and its rounds kill him; the tank fired them.
         {"tank-guns", {"event 28 VehicleBoarded 62 63\n", "event 1 UnitKilled 64 63\n", " shots "}},
         // Restless it grazes; sent walking to a waypoint it turns to it and walks at 41.25 units a
