@@ -72,10 +72,7 @@ void CHLOGrunt::SetUpperBodyState(int32_t state)
     }
     if (wasAiming) {
         const WeaponStat* weapon = GetHeldWeaponStat();
-        if (!(IsInState(18) && weapon != nullptr && weapon->weaponClass == 14)) {
-            DesiredTorsoRotation = FVEC3{};
-            AimRealigned = 1;
-        }
+        if (!(IsInState(18) && weapon != nullptr && weapon->weaponClass == 14)) ResetAimPosture();
     }
 }
 

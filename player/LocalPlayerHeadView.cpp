@@ -286,6 +286,8 @@ void CLocalPlayer::UpdateSway(float motion) {
 int CLocalPlayer::HeadViewForcedOff() const {
     const CHLOGrunt* const soldier = AsGrunt(controlledUnit);
     if (soldier == nullptr) return 0;
+    // A soldier on the move, falling or in a state that takes the view away leaves the head view.
+    if (soldier->MustLeaveHeadView() != 0) return 1;
     if (soldier->Vehicle != nullptr && soldier->Vehicle->GetCrewRole(soldier) != kCrewRoleGunner) return 1;
     for (int32_t state : headview::kHeadViewOffStates) {
         if (soldier->MovementState == state) return 1;

@@ -107,6 +107,7 @@ int CHLOGrunt::GetWeaponRange(float* range) const
 // The steadiness a held throw builds up is the strength it leaves with (GrenadeThrowVelocity).
 void CHLOGrunt::UpdateSteadiness()
 {
+    // The arm winds up while the throw is held back: the time held is the throw's speed.
     const float most = ApplyExperienceModifier(12, soldieraiming::kSteadinessMost);
     GrenadeThrowVelocity += GameFrameTime() * 1000.0f;
     if (GrenadeThrowVelocity > most) GrenadeThrowVelocity = most;
@@ -114,8 +115,10 @@ void CHLOGrunt::UpdateSteadiness()
 
 void CHLOGrunt::ResetAimPosture()
 {
+    // The torso comes back to rest from where it stands now, the eyes and torso looking ahead.
     DesiredTorsoRotation = FVEC3{};
     DesiredHeadRotation = FVEC3{};
+    AimRealigned = 1;
 }
 
 void CHLOGrunt::UpdateAim()
@@ -128,9 +131,8 @@ void CHLOGrunt::UpdateAim()
     // 1. and 2.
     const bool firePosition = AimRequest > 0 || (GruntFlags2 & GRUNTF2_ATTACKPOINT) != 0;
     if (!gunner && !AimingState(UpperBodyState)) return;
-    // 3. Whether there is anything to aim at.
-    const bool mayAim = (PrimaryTarget != nullptr && IsAIActive() != 0 && (perception::AlarmOn() != 0 || local)) ||
-                        (EngagedWord != 0 && PrimaryTarget != nullptr) || firePosition;
+    // 3. Whether there is anything to aim at (a gunner's mount aims by the same test).
+    const bool mayAim = MayEngage(PrimaryTarget) != 0 || (EngagedWord != 0 && PrimaryTarget != nullptr) || firePosition;
     float yaw = 0.0f, pitch = 0.0f;
     if (mayAim) {
         // 4. and 5.

@@ -437,6 +437,10 @@ def reinforcements():
          "statvalues 2 3 3 1 -1 2 0 0 active 0" % (vec(3700, 0, POOL_AT_Z), STAT_ANIMAL))
 
 
+# The outpost's kill zone far out on the proving ground (region 8, restricted by the level).
+OUTPOST_AT = (17000.0, 3000.0)
+
+
 # ---- The demo's soldiers in the demo figure (identifiers 22 to 24): a guard of side 1 standing at
 # his post, Y0 (the level's script sends him round the patrol loop), a second guard of side 1
 # sitting west of the loop facing north, his back to the player's start (minimum alertness
@@ -793,6 +797,11 @@ def main():
     # The shrubs west of the player's start (region 6), where the level shows the nearest guard in
     # a split view while the player stands among them.
     line('region ShrubWatch 0 at %s min -100 -250 -80 max 100 250 80' % vec(*SHRUB_WATCH))
+    # Under the yard's hut (region 7): a unit that hides there is under the hut when the level is
+    # asked (event 61).
+    line('region HutUnder 0 at %s min -120 -150 -120 max 120 150 120' % vec(-780, 100, 450))
+    # The outpost's kill zone (region 8), which the level restricts to clearance 2.
+    line('region OutpostKillZone 0 at %s min -250 -250 -250 max 250 250 250' % vec(OUTPOST_AT[0], 150, OUTPOST_AT[1]))
     # The lever opens the corridor's door (object 1) when pulled. Its yaw is the way a soldier in
     # its box faces to pull it: south, towards the wall it stands on.
     line('switch "LeverA" RoomA DemoLever LeverBox at %s turn 0 180 0 objects 1 -1 value 0' % vec(250, 120, -2790))

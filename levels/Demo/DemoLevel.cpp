@@ -32,8 +32,9 @@
 // yard's gate meets the first objective and completes the mission; among the shrubs west of his
 // start the level shows him the nearest guard in a split view. The two yard guards may talk when
 // they come together while the yard is calm; the level ends such a talk after about six seconds,
-// or at once when the alarm or an alert comes. Its other events are
-// answered from a small table; it keeps an empty save block.
+// or at once when the alarm or an alert comes. A unit hiding under the yard's hut is named there
+// when the game asks (event 61), which keeps the alarm and the guard on him; a kill zone far out on
+// the proving ground is restricted to clearance 2. Its other events are answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
 
@@ -146,6 +147,13 @@ constexpr int32_t kYardZone = 0;
 constexpr int32_t kZones = 3;
 constexpr int32_t kZoneDistanceMode = 1;
 
+// The ground under the yard's hut, where a unit hides from the guards (the level's answer to event
+// 61 names it while the unit stands there), and the kill zone far out on the proving ground,
+// restricted to clearance 2, above what anybody out of uniform holds.
+constexpr int32_t kHutRegion = 7;
+constexpr int32_t kOutpostKillZone = 8;
+constexpr int32_t kKillZoneRestriction = 2;
+
 // The clock on room C's wall: the level's own time, which starts at nine in the evening.
 constexpr int32_t kWallClock = 18;
 constexpr uint32_t kClockStartMinutes = 21 * 60;
@@ -233,6 +241,7 @@ void demoLevelInit() {
     g_game->CritterCreateGroup(kChicken, kChickens, kChickenRun, kChickenAlarmRange);
     g_game->RegionSetKindOff(kDoorCCheckpoint, kCheckpointClearance);
     g_game->RegionSetKindOn(kChickenRun, kPapersClearance);
+    g_game->RegionSetKindOff(kOutpostKillZone, kKillZoneRestriction);
 }
 
 // The spawn points (the set-up adds them: they name waypoints) and the pool (the first frame adds
@@ -456,6 +465,12 @@ int demoLevelOnEvent(int code, int* block) {
         return 1;
     }
     if (code == EvUnitSpawned::code || code == EvUnitRetired::code) return 1;
+    // A unit under the hut hides there: the guard who saw him go stays on him, and the alarm holds.
+    if (code == EvAlarmTimeoutQuery::code) {
+        if (block && g_game->UnitInRegion(block[EvAlarmTimeoutQuery::unit], kHutRegion) != 0)
+            block[EvAlarmTimeoutQuery::answer] = kHutRegion;
+        return 1;
+    }
     for (const DemoAnswer& answer : kDemoAnswers) {
         if (answer.code != code) continue;
         if (block) block[answer.word] = answer.value;

@@ -129,9 +129,13 @@ TEST_F(GruntBodyTest, UpperBodyStatesAimPosesAndRuleQueries) {
     EXPECT_EQ(s.DesiredHeadRotation.y, 0.0f);
     EXPECT_EQ(s.IsInState(19), 1);
     EXPECT_EQ(s.AimRealigned, 0);
+    s.DesiredHeadRotation = FVEC3{5.0f, 15.0f, 0.0f};
+    s.DesiredTorsoRotation = FVEC3{0.0f, 30.0f, 0.0f};
     s.SetUpperBodyState(0);
     EXPECT_EQ(s.IsInState(19), 0);
     EXPECT_EQ(s.AimRealigned, 1);
+    EXPECT_EQ(s.DesiredHeadRotation.y, 0.0f) << "the eyes look ahead again";
+    EXPECT_EQ(s.DesiredTorsoRotation.y, 0.0f);
     // Dead (a full-body state): every upper-body rule answers 0 and changes nothing.
     s.SetMovementState(kStateDead);
     s.UpperBodyState = 0;

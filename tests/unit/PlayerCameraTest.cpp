@@ -74,8 +74,12 @@ protected:
         cameraId_ = manager_->AddCamera("PLAYER");
         g_pCameraManager = manager_.get();
         g_localPlayers[0] = CLocalPlayer{};
+        // The soldier is the local player's, on the local side as the game's frame sets it.
+        savedSide_ = g_localSide;
+        g_localSide = 0;
     }
     void TearDown() override {
+        g_localSide = savedSide_;
         camera_.reset();
         second_.reset();
         soldier_->CurrentItem = nullptr;
@@ -87,6 +91,7 @@ protected:
         manager_.reset();
         GroundWorldTest::TearDown();
     }
+    uint8_t savedSide_ = 255;
     // A standing, idle soldier with a small box for a body.
     RecordingSoldier* Soldier(int32_t id, const FVEC3& at) {
         RecordingSoldier* soldier = new RecordingSoldier(id);
@@ -804,6 +809,9 @@ TEST_F(PlayerCameraTest, TheSoldiersStateOrSeatForcesTheHeadViewOff) {
         EXPECT_EQ(player.HeadViewForcedOff(), 1) << state;
     }
     soldier_->MovementState = 3;
+    soldier_->Speed = 120.0f;
+    EXPECT_EQ(player.HeadViewForcedOff(), 1) << "a soldier on the move";
+    soldier_->Speed = 0.0f;
     CHLOTestUnit gun(0, 9, 100.0f);
     vehiclekit::VehicleKit kit;
     CHLOVehicle* const car = Placed(kit.Vehicle(PROP_WHEELS, 3, {&gun}));

@@ -146,6 +146,7 @@ TEST_F(PlayerControlDemoTest, StanceTapsAndHoldsWalkToggleAndStealthFollowTheKey
     StartDemo();
     CHLOGrunt* const s = soldier_;
     s->MoveMode = MOVE_RUN;
+    s->PreviousMoveMode = MOVE_WALK;
     // Moving forward keeps a standing soldier running; still, he would walk.
     HoldControlKey(CONTROL_FORWARD, kKeyW, true);
     // A 300 ms tap kneels on release; a second tap rises to run.
@@ -155,6 +156,7 @@ TEST_F(PlayerControlDemoTest, StanceTapsAndHoldsWalkToggleAndStealthFollowTheKey
     HoldControlKey(CONTROL_STANCE, kKeyC, false);
     Frames(2);
     EXPECT_EQ(s->MoveMode, MOVE_KNEEL);
+    EXPECT_EQ(s->PreviousMoveMode, MOVE_RUN) << "the toggle keeps the mode it left";
     HoldControlKey(CONTROL_STANCE, kKeyC, true);
     Frames(5);
     HoldControlKey(CONTROL_STANCE, kKeyC, false);

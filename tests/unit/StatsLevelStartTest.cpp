@@ -50,7 +50,7 @@ TEST_F(StatsLevelStartTest, TheDemoTablesLoadAtStartUpAndAtTheLevelStartWithThei
     ServiceTraceStart();
     StartGame();
     EXPECT_GE(ServiceTraceFind("GameDataTable ExMods.txt"), 0) << "the start-up reads every table";
-    EXPECT_EQ(g_humanStats.count, 8);
+    EXPECT_EQ(g_humanStats.count, 14);
     // The start-up resolves every record's models once, with the weapons' assets.
     EXPECT_NE(FindHumanStat("Guard")->model, nullptr);
     EXPECT_NE(FindAnimalStat("GuardDog")->model, nullptr);

@@ -221,7 +221,7 @@ TEST_F(StatsLoadTest, TheTablesEdgeCasesLoadFailAndCorrectAsTheirRulesSay)
                                     "  soundBank Q\n  unitAIType Guard\n  itemSlots 40\n"),
          {},
          "",
-         "Units.txt line 9: itemSlots 40 is more than 25 slots; 25 are used",
+         "Units.txt line 15: itemSlots 40 is more than 25 slots; 25 are used",
          [] { EXPECT_EQ(FindHumanStat("Quartermaster")->itemSlots, 25); }},
     };
     for (const Case& c : cases) {
