@@ -305,6 +305,8 @@ public:
     void ThrowRiders(int flag);
     // A collision of the vehicle's instance with another object's (its owner, or null).
     void CollisionDamage(float force, CHLO* other);
+    // The damage callback of the vehicle's instance: the other instance's owner rams it. Returns 1.
+    static int OnInstanceCollision(CEnvInstance* instance, float force, CEnvInstance* other);
     // The burning step of the frame.
     void UpdateBurning();
     int IsBurning() const { return (Flags & 0x400) != 0 ? 1 : 0; }
@@ -456,6 +458,8 @@ public:
     uint32_t KeyItems[10] = {};
     uint32_t KeyItemCount = 0;
     float RamDamage = 0.0f;
+    // 1 once an AI turn found the vehicle inside the level: leaving it then switches it off.
+    int32_t HasBeenInsideLevel = 0;
     CHLOUnit* RamAttacker = nullptr;
     CHLOUnit** Crew = nullptr;
     int32_t CrewSize = 0;

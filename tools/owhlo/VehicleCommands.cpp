@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "ai/DetectionMonitor.h"
 #include "Core/Clock.h"
 #include "Core/Hash.h"
 #include "dynamics/DynamicDataManager.h"
@@ -105,6 +106,9 @@ CHLOVehicle* Place(const std::vector<std::string>& w) {
     CHLO* made = g_pHLOManager->CreateHLO(*def);
     if (data != nullptr) g_pDynamicDataManager = nullptr;
     if (made != nullptr && made->ID == -1) made->ID = g_pHLOManager->GetNextFreeID();
+    // Made active after the level start placed the AI's cursors: the vehicle slice is told, as
+    // the level start tells it of the vehicles the world makes.
+    if (made != nullptr && (made->Flags & HLOF_ACTIVE) != 0) DetectionMonitorOnActivate(made, 1);
     return AsVehicle(made);
 }
 
