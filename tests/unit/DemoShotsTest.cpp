@@ -13,6 +13,7 @@
 #include "Core/Hash.h"
 #include "DemoObjectsSupport.h"
 #include "PlayerInputTestSupport.h"
+#include "objects/Boid.h"
 #include "objects/HLODef.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
@@ -482,6 +483,53 @@ TEST_F(DemoShotsTest, AThrownStoneLandsAsAnInvestigationNoiseTheSeatedGuardHears
         EXPECT_GT(alert->position.z, -700.0f) << "out ahead of the thrower";
         EXPECT_EQ(guard->GetHeardNoise(), alert) << "the seated guard 300 away holds it";
     }
+}
+
+// A round striking one of the yard's birds does it no harm: it startles it, and the bird tumbles
+// down for a moment (the round's impact on it is heard as on any unit).
+TEST_F(DemoShotsTest, ARoundStrikingABirdStartlesIt) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    CBoid* bird = nullptr;
+    for (CHLO* hlo = g_pHLOManager->GetActiveList(0, HLOT_BIRD); hlo != nullptr && bird == nullptr; hlo = hlo->Next)
+        bird = dynamic_cast<CBoid*>(hlo);
+    ASSERT_NE(bird, nullptr) << "the level's set-up puts birds in the yard";
+    ASSERT_NE(bird->Box, nullptr);
+    // The flock flies (a resting one's birds are hidden), as the level's script sets it.
+    bird->Box->State = 1;
+    g_localPlayers[0].controlledUnit = player;
+    g_interfaceMode = IM_PLAY;
+    CHLOInventory* rifle = AsInventory(Find("YardRifle"));
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(player->AddItem(rifle, player, 1), nullptr);
+    player->SelectItem(rifle, 0);
+    const FVEC3 stand{-600.0f, 0.0f, -150.0f};
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    player->SetPosition(&stand, 1);
+    player->SetRotation(&north);
+    Frames(40);
+    FVEC3 muzzle;
+    CHLOWeapon::GetFirePosition(static_cast<CHLOWeapon*>(rifle), player, &muzzle);
+    // The bird hovers 300 ahead, in the rifle's line, while the round flies.
+    const FVEC3 ahead{muzzle.x, muzzle.y, muzzle.z + 300.0f};
+    const ShotLog before = g_shotLog;
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+    for (int frame = 0; frame < 10 && bird->Startled == 0; ++frame) {
+        bird->SetPosition(&ahead, 1);
+        bird->Velocity = FVEC3{};
+        Frames(1);
+    }
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+    EXPECT_EQ(g_shotLog.lastObjectId, bird->ID) << "the round struck the bird";
+    EXPECT_EQ(g_shotLog.objectHits, before.objectHits + 1);
+    EXPECT_EQ(bird->Startled, 1);
+    EXPECT_EQ((bird->Flags & HLOF_ACTIVE) != 0, true) << "unharmed";
+    FVEC3 at;
+    bird->GetPosition(&at);
+    Frames(10);
+    FVEC3 later;
+    bird->GetPosition(&later);
+    EXPECT_LT(later.y, at.y) << "it tumbles down";
 }
 
 }  // namespace demoshotstest
