@@ -655,6 +655,9 @@ TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
         {"grenade", {"thrown: Grenade", "grenade rests: 3 soldiers warned\n", "explosions: 1\n"}},
         {"charge", {"set off charge 200;", "set off charge 201;", "no charge set for it;", "event 26 ExplosiveWentOff "}},
         {"oildrum", {"on objects (last 13, damage 40.0)"}},
+        // The world's oil drum bursts on the fourth round: the oil-drum blast (0x531A, noise bit)
+        // over the drum's own.
+        {"oildrum-blast", {"frame 164 oil drum blows up\n", " radius 300.0 damage 100.0 flags 0x531B by -1\n"}},
         // A round on the dog is the shot reaction (the level hears the hurt unit, event 76), the
         // hit zone of its nearest joint (the head: one round kills) and the guards alarmed.
         {"dog-shot", {"frame 41 event 76 UnitHurt 44 24 1\n", "frame 41 event 1 UnitKilled 44 24\n",
