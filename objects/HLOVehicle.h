@@ -431,6 +431,8 @@ public:
     // sits upright or leans (states 101, 102, 162). The wheelie: held, a ridden motorbike lifts
     // its front.
     void SetBikeLeanMode(int32_t riderState, int on);
+    // A motorbike whose physics run: its body's speed factor (the attacking rider's pace).
+    void SetBikeSpeedFactor(float factor);
     void SetBikeWheelie(int on);
     void SlowForVehicleAhead();
     int IsDormant() const;

@@ -961,6 +961,12 @@ void CHLOVehicle::UpdateBikeSkid(int on)
     bike->SetFlags(flags);
 }
 
+void CHLOVehicle::SetBikeSpeedFactor(float factor)
+{
+    if (Propulsion != PROP_BIKE || DynamicsActive == 0 || Dynamics == nullptr || !std::isfinite(factor)) return;
+    static_cast<CBikeDynObject*>(Dynamics)->SetSpeedScale(factor);
+}
+
 void CHLOVehicle::SetBikeLeanMode(int32_t riderState, int on)
 {
     if (Propulsion != PROP_BIKE || Dynamics == nullptr) return;

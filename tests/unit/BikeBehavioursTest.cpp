@@ -12,6 +12,7 @@
 #include "ai/DetectionMonitor.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/BikeBehaviours.h"
+#include "dynamics/BikeDynObject.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "player/LocalPlayer.h"
@@ -129,6 +130,42 @@ TEST_F(BikeBehavioursTest, AnOncomingVehicleStopsTheBike)
     EXPECT_EQ(bike_->VehicleAction, VA_HOLD_POSITION);
     EXPECT_FLOAT_EQ(bike_->Throttle, 0.0f);
     attack.Stop();
+}
+
+// Close behind a vehicle going its way, the attacking rider runs alongside it: his bike's body
+// speeds up by half; the attack's end gives the body its own pace back.
+TEST_F(BikeBehavioursTest, ChasingAVehicleGoingItsWaySpeedsTheBikesBodyUpUntilTheAttackEnds)
+{
+    auto* truck = dynamic_cast<CHLOVehicle*>(Find("YardTruck"));
+    ASSERT_NE(truck, nullptr);
+    auto* body = dynamic_cast<CBikeDynObject*>(bike_->Dynamics);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(bike_->DynamicsActive, 0) << "the demo bike's physics run";
+    FVEC3 at, rotation, ahead;
+    bike_->GetPosition(&at);
+    bike_->GetRotation(&rotation);
+    AnglesToDirection(FVEC3{0.0f, rotation.y, 0.0f}, ahead);
+    truck->Activate(1);
+    ASSERT_TRUE(truck->SetPlacement(FVEC3{at.x + ahead.x * 400.0f, at.y, at.z + ahead.z * 400.0f},
+                                    FVEC3{0.0f, rotation.y, 0.0f}, 0, 1));
+    CHLO* driver = Find("TruckDriver");
+    ASSERT_NE(driver, nullptr);
+    driver->Activate(1);
+    Frames(1);
+    truck->DynamicsActive = 0;
+    truck->CurrentSpeed = 300.0f;
+    g_pDetectionMonitor->alarmOn = 1;
+    g_pDetectionMonitor->alarmLevel = 1;
+    CBehaviourBikeAttack attack(rider_);
+    rider_->PrimaryTarget = truck;
+    ASSERT_EQ(attack.CanStart(), 1);
+    attack.Start();
+    EXPECT_FLOAT_EQ(body->GetSpeedScale(), 1.0f);
+    attack.SetLastOrderTime(GameMilliseconds() - 251);
+    ASSERT_EQ(attack.Update(), 1);
+    EXPECT_FLOAT_EQ(body->GetSpeedScale(), 1.5f);
+    attack.Stop();
+    EXPECT_FLOAT_EQ(body->GetSpeedScale(), 1.0f);
 }
 
 // A thrown rider wants to remount: not when his bike was destroyed meanwhile, and from afar he
