@@ -15,6 +15,7 @@
 #include "PlayerInputTestSupport.h"
 #include "objects/Boid.h"
 #include "objects/HLODef.h"
+#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
@@ -215,6 +216,8 @@ TEST_F(DemoShotsTest, AnAntiTankRoundThatRunsOutOfTimeExplodesAndLeavesAGlowingR
     g_interfaceMode = IM_PLAY;
     CHLOInventory* launcher = AsInventory(player->CreateItem("Panzerfaust", STAT_WEAPON, 1));
     ASSERT_NE(launcher, nullptr);
+    // As if the level had held it from its start: the start resolves its statistics' models.
+    ResolveLevelStatModels();
     ASSERT_NE(player->AddItem(launcher, player, 1), nullptr);
     player->SelectItem(launcher, 0);
     const FVEC3 stand{-600.0f, 0.0f, -150.0f};
@@ -227,7 +230,18 @@ TEST_F(DemoShotsTest, AnAntiTankRoundThatRunsOutOfTimeExplodesAndLeavesAGlowingR
     Frames(1);
     HoldControlKey(CONTROL_FIRE, kKeyFire, false);
     ASSERT_EQ(g_shotLog.launches, before.launches + 1);
-    const uint32_t fuse = static_cast<uint32_t>(static_cast<CHLOWeapon*>(launcher)->GetWeaponStat()->fuseTime);
+    // The round in flight carries its projectile model, drawn where the round is.
+    const WeaponStat* stat = static_cast<CHLOWeapon*>(launcher)->GetWeaponStat();
+    ASSERT_NE(stat->projectileModel.model, nullptr);
+    CProjectile* round = nullptr;
+    for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i) {
+        CProjectile* p = g_pProjectileManager->Projectile(i);
+        if (p != nullptr && p->IsActive() && p->UserObject() == launcher) round = p;
+    }
+    ASSERT_NE(round, nullptr);
+    ASSERT_NE(round->particle, nullptr);
+    EXPECT_EQ(round->particle->model, stat->projectileModel.model);
+    const uint32_t fuse = static_cast<uint32_t>(stat->fuseTime);
     ASSERT_GT(fuse, 0u) << "a missed round does not fly for ever";
     Frames(static_cast<int>(fuse / 20) + 5);
     EXPECT_EQ(g_shotLog.objectHits, before.objectHits);
@@ -462,9 +476,25 @@ TEST_F(DemoShotsTest, AThrownStoneLandsAsAnInvestigationNoiseTheSeatedGuardHears
             ASSERT_EQ(CHLOWeapon::Throw(static_cast<CHLOWeapon*>(item), player), 1);
         }
         ASSERT_EQ(g_shotLog.launches, before.launches + 1);
-        Frames(100);
+        // The throw carries the thrown weapon's own model, which follows it in flight.
+        CProjectile* flying = nullptr;
+        for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i) {
+            CProjectile* p = g_pProjectileManager->Projectile(i);
+            if (p != nullptr && p->IsActive() && p->UserObject() == item) flying = p;
+        }
+        ASSERT_NE(flying, nullptr);
+        ASSERT_NE(item->Stat, nullptr);
+        ASSERT_NE(item->Stat->model, nullptr) << "the level start resolved the weapon's model";
+        ASSERT_NE(flying->particle, nullptr);
+        EXPECT_EQ(flying->particle->model, item->Stat->model);
+        Frames(1);
+        ASSERT_NE(flying->particle, nullptr);
+        EXPECT_EQ(flying->particle->position.x, flying->position.x);
+        EXPECT_EQ(flying->particle->position.z, flying->position.z);
+        Frames(99);
         if (!c.alert) {
             EXPECT_EQ(g_shotLog.rests, before.rests + 1) << "the grenade lies where it came to rest";
+            EXPECT_NE(flying->particle, nullptr) << "and is drawn lying there until it goes off";
             EXPECT_EQ(g_shotLog.thrownAlerts, before.thrownAlerts);
             continue;
         }
