@@ -52,6 +52,16 @@ protected:
         DemoObjectsTest::TearDown();
     }
     static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    // The active projectile the weapon launched last; null when none flies.
+    static CProjectile* FlyingFrom(const CHLO* weapon)
+    {
+        CProjectile* found = nullptr;
+        for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i) {
+            CProjectile* p = g_pProjectileManager->Projectile(i);
+            if (p != nullptr && p->IsActive() && p->UserObject() == weapon) found = p;
+        }
+        return found;
+    }
 };
 
 TEST_F(DemoShotsTest, ThePlayersRifleRoundStrikesTheGuardInItsWay) {
@@ -233,11 +243,7 @@ TEST_F(DemoShotsTest, AnAntiTankRoundThatRunsOutOfTimeExplodesAndLeavesAGlowingR
     // The round in flight carries its projectile model, drawn where the round is.
     const WeaponStat* stat = static_cast<CHLOWeapon*>(launcher)->GetWeaponStat();
     ASSERT_NE(stat->projectileModel.model, nullptr);
-    CProjectile* round = nullptr;
-    for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i) {
-        CProjectile* p = g_pProjectileManager->Projectile(i);
-        if (p != nullptr && p->IsActive() && p->UserObject() == launcher) round = p;
-    }
+    CProjectile* round = FlyingFrom(launcher);
     ASSERT_NE(round, nullptr);
     ASSERT_NE(round->particle, nullptr);
     EXPECT_EQ(round->particle->model, stat->projectileModel.model);
@@ -477,11 +483,7 @@ TEST_F(DemoShotsTest, AThrownStoneLandsAsAnInvestigationNoiseTheSeatedGuardHears
         }
         ASSERT_EQ(g_shotLog.launches, before.launches + 1);
         // The throw carries the thrown weapon's own model, which follows it in flight.
-        CProjectile* flying = nullptr;
-        for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i) {
-            CProjectile* p = g_pProjectileManager->Projectile(i);
-            if (p != nullptr && p->IsActive() && p->UserObject() == item) flying = p;
-        }
+        CProjectile* flying = FlyingFrom(item);
         ASSERT_NE(flying, nullptr);
         ASSERT_NE(item->Stat, nullptr);
         ASSERT_NE(item->Stat->model, nullptr) << "the level start resolved the weapon's model";
