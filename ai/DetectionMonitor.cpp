@@ -15,7 +15,6 @@
 #include "Core/MemTrack.h"
 #include "objects/Boid.h"
 #include "objects/HLOAnimal.h"
-#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
@@ -336,7 +335,12 @@ void CDetectionMonitor::UpdateVehicles()
     RunUnitSlice(VEHICLES, [](CHLOUnit* unit) {
         if (!unit->IsAlive()) return false;
         auto* vehicle = dynamic_cast<CHLOVehicle*>(unit);
-        ReportPendingOperation("vehicle slice work", "objects");
+        // The vehicle's own slice work: the ram damage of its collisions, and leaving the active
+        // area (which switches it off: nothing more is done for it this turn).
+        if (vehicle != nullptr) {
+            vehicle->SliceUpdate();
+            if ((vehicle->Flags & HLOF_ACTIVE) == 0) return true;
+        }
         if (vehicle != nullptr) {
             const int32_t propulsion = vehicle->GetPropulsion();
             if (propulsion == PROP_CHINOOK || propulsion == PROP_APACHE || propulsion == PROP_AIRPLANE)

@@ -130,6 +130,9 @@ public:
     float GetTopSpeed() const { return speedFactor; }
     float GetRiddenTopSpeed() const { return riddenSpeedFactor; }
     float GetBrake() const { return brake; }
+    // The factor the throttle's target speed is scaled by (1.0 unless the riding AI sets one).
+    float GetSpeedScale() const { return speedScale; }
+    void SetSpeedScale(float scale) { speedScale = scale; }
     float GetFallAngle() const { return fallAngle; }
     float GetLastGroundedTime() const { return lastGroundedTime; }
     float GetAngularDampingNow() const { return angularDampingNow; }

@@ -155,17 +155,7 @@ void CHLOGrunt::TakeShot(const FVEC3& direction, float damage, CHLO* shooter, in
                          bool wasAlive)
 {
     using namespace gruntdamage;
-    // The AI's shot reaction applies the damage through slot 21 (a shot without a shooting unit
-    // is taken as it is).
-    if (shooter != nullptr && shooter->IsUnit()) {
-        const float yaw = WrapAngle(std::atan2(direction.x, direction.z) * kRadiansToDegrees);
-        const int32_t joint = FindNearestJoint(this, point);
-        const float clamped = std::isfinite(damage) ? std::fmin(std::fmax(damage, 0.0f), 65535.0f) : 0.0f;
-        CHLOUnit::OnHit(static_cast<uint16_t>(clamped), this, yaw, joint < 0 ? 17 : joint, weaponClass,
-                        static_cast<CHLOUnit*>(shooter), nullptr, 0);
-    } else {
-        TakeDamage(damage, shooter, 1);
-    }
+    ReactToShot(this, direction, damage, shooter, weaponClass, point);
     if (Life > 0.0f) return;
     const float force = ShotPushForClass(weaponClass);
     if (wasAlive && HeldProp == nullptr && !IsBeingStrangled()) StartRagDoll();

@@ -574,6 +574,22 @@ int32_t FindNearestJoint(const CHLOUnit* unit, const FVEC3& point)
     return best;
 }
 
+void ReactToShot(CHLOUnit* victim, const FVEC3& direction, float damage, CHLO* shooter, int32_t weaponClass,
+                 const FVEC3& point)
+{
+    if (victim == nullptr) return;
+    if (shooter == nullptr || !shooter->IsUnit()) {
+        victim->TakeDamage(damage, shooter, 1);
+        return;
+    }
+    const float yaw = WrapAngle(std::atan2(direction.x, direction.z) * kRadiansToDegrees);
+    const int32_t joint = FindNearestJoint(victim, point);
+    const float clamped = std::isfinite(damage) ? std::fmin(std::fmax(damage, 0.0f), 65535.0f) : 0.0f;
+    // The reaction applies the damage through the victim's own TakeDamage.
+    CHLOUnit::OnHit(static_cast<uint16_t>(clamped), victim, yaw, joint < 0 ? 17 : joint, weaponClass,
+                    static_cast<CHLOUnit*>(shooter), nullptr, 0);
+}
+
 int HasClearLineTo(const FVEC3& from, const FVEC3& to, CHLO* self, CHLO* target)
 {
     if (g_pEnvironment == nullptr) return 1;

@@ -177,6 +177,11 @@ HLOKindEntry AnimalKindEntry();
 
 // The joint 0..21 of any unit nearest the point; -1 when the unit gives no joint positions.
 int32_t FindNearestJoint(const CHLOUnit* unit, const FVEC3& point);
+// A shot reaching a soldier or a dog: the AI's shot reaction (hit zone by the joint nearest the
+// point, blood, alarm) with the damage as a whole number of points; a shot that no unit fired is
+// plain damage.
+void ReactToShot(CHLOUnit* victim, const FVEC3& direction, float damage, CHLO* shooter, int32_t weaponClass,
+                 const FVEC3& point);
 // 1 when nothing stands between the points (the dog left out), or what stands there is the
 // target and the target is a soldier.
 int HasClearLineTo(const FVEC3& from, const FVEC3& to, CHLO* self, CHLO* target);

@@ -111,6 +111,7 @@ struct ItemEffects {
     int32_t muzzleFlashes = 0;
     int32_t muzzleLights = 0;
     int32_t casesEjected = 0;
+    int32_t modelsCarried = 0;  // shots and throws that carry their model in flight
 };
 extern ItemEffects g_itemEffects;
 

@@ -141,6 +141,9 @@ CHLOVehicle::CHLOVehicle(const _HLODEF& def, const StatHead* stat) : CHLOUnit(de
     SetCameraRecord(offset, target, def.VehicleValue);
     TankTurnMode = 0;
     Instance->SetCollidable(1, 0);
+    // Collisions the physics reports on the vehicle's own instance become ram damage, applied by
+    // the vehicle's next AI slice.
+    Instance->SetDamageCallback(&CHLOVehicle::OnInstanceCollision);
 
     // Key items: the two flags and the list of inventory statistics named.
     if (def.TriggerValues[0] != 0) VehicleFlags |= 0x20;

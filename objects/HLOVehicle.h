@@ -315,6 +315,8 @@ public:
     void ThrowRiders(int flag);
     // A collision of the vehicle's instance with another object's (its owner, or null).
     void CollisionDamage(float force, CHLO* other);
+    // The damage callback of the vehicle's instance: the other instance's owner rams it. Returns 1.
+    static int OnInstanceCollision(CEnvInstance* instance, float force, CEnvInstance* other);
     // The burning step of the frame.
     void UpdateBurning();
     int IsBurning() const { return (Flags & 0x400) != 0 ? 1 : 0; }
@@ -439,6 +441,8 @@ public:
     // sits upright or leans (states 101, 102, 162). The wheelie: held, a ridden motorbike lifts
     // its front.
     void SetBikeLeanMode(int32_t riderState, int on);
+    // A motorbike whose physics run: its body's speed factor (the attacking rider's pace).
+    void SetBikeSpeedFactor(float factor);
     void SetBikeWheelie(int on);
     void SlowForVehicleAhead();
     int IsDormant() const;
@@ -466,6 +470,8 @@ public:
     uint32_t KeyItems[10] = {};
     uint32_t KeyItemCount = 0;
     float RamDamage = 0.0f;
+    // 1 once an AI turn found the vehicle inside the level: leaving it then switches it off.
+    int32_t HasBeenInsideLevel = 0;
     CHLOUnit* RamAttacker = nullptr;
     CHLOUnit** Crew = nullptr;
     int32_t CrewSize = 0;

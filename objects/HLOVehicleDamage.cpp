@@ -610,6 +610,13 @@ void CHLOVehicle::ThrowRiders(int /*flag*/)
     VehicleAction = VA_HOLD_POSITION;
 }
 
+int CHLOVehicle::OnInstanceCollision(CEnvInstance* instance, float force, CEnvInstance* other)
+{
+    auto* vehicle = instance != nullptr ? dynamic_cast<CHLOVehicle*>(instance->owner) : nullptr;
+    if (vehicle != nullptr) vehicle->CollisionDamage(force, other != nullptr ? other->owner : nullptr);
+    return 1;
+}
+
 void CHLOVehicle::CollisionDamage(float force, CHLO* other)
 {
     CHLOUnit* attacker = nullptr;

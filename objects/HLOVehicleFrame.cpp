@@ -607,7 +607,14 @@ void CHLOVehicle::SliceUpdate()
         RamDamage = 0.0f;
         RamAttacker = nullptr;
     }
-    if (!IsFlying() && IsOutsideLevel()) Activate(0);
+    // A ground vehicle that leaves the level switches off; one that has never been inside it (a
+    // vehicle parked beyond the world's geometry until the level brings it in) is left alone.
+    if (IsFlying()) return;
+    if (IsOutsideLevel() == 0) {
+        HasBeenInsideLevel = 1;
+    } else if (HasBeenInsideLevel != 0) {
+        Activate(0);
+    }
 }
 
 // ---- Placement ----
@@ -953,6 +960,12 @@ void CHLOVehicle::UpdateBikeSkid(int on)
     }
     flags = skidding ? (flags | CBikeDynObject::kFlagWheelie) : (flags & ~CBikeDynObject::kFlagWheelie);
     bike->SetFlags(flags);
+}
+
+void CHLOVehicle::SetBikeSpeedFactor(float factor)
+{
+    if (Propulsion != PROP_BIKE || DynamicsActive == 0 || Dynamics == nullptr || !std::isfinite(factor)) return;
+    static_cast<CBikeDynObject*>(Dynamics)->SetSpeedScale(factor);
 }
 
 void CHLOVehicle::SetBikeLeanMode(int32_t riderState, int on)

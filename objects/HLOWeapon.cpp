@@ -52,6 +52,9 @@ constexpr float kMuzzleGlowSize = 250.0f;
 constexpr uint32_t kMuzzleGlowMs = 100;
 constexpr float kCaseSpeed = 150.0f;
 constexpr uint32_t kCaseMs = 1500;
+// A throw lives five seconds; a round that names no fuse carries its model as long.
+constexpr uint32_t kThrowMs = 5000;
+constexpr uint32_t kCarriedModelMs = 5000;
 // A vehicle gun's tracer rounds, and the four-barrelled guns' barrel spacing on the mount.
 constexpr float kTracerSpeed = 6000.0f;
 constexpr uint32_t kTracerMs = 1000;
@@ -122,6 +125,20 @@ float Vary(const CHLOWeapon* weapon, uint32_t part)
     h *= 2246822519u;
     h ^= h >> 13;
     return static_cast<float>(h & 0xFFFFu) / 65535.0f;
+}
+
+// The model a shot or a throw carries in flight (and a grenade lying before it goes off), drawn
+// as a particle that follows the projectile and turns at the given rates (degrees a second).
+void CarryModel(CProjectile* projectile, CEnvObject* model, const FVEC3& spin, uint32_t lifetime)
+{
+    if (projectile == nullptr || model == nullptr || g_pParticleManager == nullptr) return;
+    CParticle* carried = g_pParticleManager->AddParticle(projectile->position, PT_GRENADE, model);
+    if (carried == nullptr) return;
+    carried->orientationRate = spin;
+    carried->flags |= CParticle::FLAG_TURNING;
+    carried->SetLifetime(lifetime);
+    projectile->AttachParticle(carried);
+    ++g_itemEffects.modelsCarried;
 }
 
 // The muzzle flash, its glow and lights, and the spent case thrown out after a soldier's shot.
@@ -621,6 +638,16 @@ int CHLOWeapon::SpawnShot(CHLO* holder, CHLOWeapon* weapon, const FVEC3* positio
         CProjectile* shot = g_pProjectileManager != nullptr ? g_pProjectileManager->Fire(info) : nullptr;
         if (shot == nullptr) continue;
         if (instantHit == 0 && stat->fuseTime > 0) shot->SetLifetime(static_cast<uint32_t>(stat->fuseTime));
+        if (stat->projectileModel.model != nullptr) {
+            // A homing round keeps its nose on its course: it turns about its length only.
+            const float roll = Vary(weapon, 20 + 3 * static_cast<uint32_t>(i)) * 400.0f - 200.0f;
+            const FVEC3 spin = stat->movementModel == 2
+                                   ? FVEC3{0.0f, 0.0f, roll}
+                                   : FVEC3{Vary(weapon, 21 + 3 * static_cast<uint32_t>(i)) * 400.0f - 200.0f,
+                                           Vary(weapon, 22 + 3 * static_cast<uint32_t>(i)) * 400.0f - 200.0f, roll};
+            CarryModel(shot, stat->projectileModel.model,
+                       spin, stat->fuseTime > 0 ? static_cast<uint32_t>(stat->fuseTime) : kCarriedModelMs);
+        }
         ++launched;
         if (tracers) LaunchTracer(info, stat);
     }
@@ -672,7 +699,12 @@ int CHLOWeapon::Throw(CHLOWeapon* weapon, CHLO* thrower)
     info.userObject = weapon;
     info.owner = thrower->ParentInstance;
     CProjectile* thrown = g_pProjectileManager != nullptr ? g_pProjectileManager->Fire(info) : nullptr;
-    if (thrown != nullptr) thrown->SetLifetime(5000);
+    if (thrown != nullptr) {
+        thrown->SetLifetime(kThrowMs);
+        // The thrown weapon's own model tumbles along its flight and lies where it comes to rest.
+        CarryModel(thrown, stat->model, FVEC3{Vary(weapon, 30) * 400.0f, Vary(weapon, 31) * 400.0f, Vary(weapon, 32) * 400.0f},
+                   kThrowMs);
+    }
     g_shotLog.Launched(weapon, thrown != nullptr ? 1 : 0, info.kind, info.flags, spread);
     if (weapon->quantity > 0 && weapon->quantity != kUnlimitedMagazine) weapon->quantity -= 1;
     if (weapon->quantity == 0 && UnlimitedItemsOn()) weapon->quantity = Cap(weapon->RoundsPerMagazine());

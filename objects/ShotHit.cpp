@@ -8,6 +8,8 @@
 #include "Core/RandomTables.h"
 #include "media/camera/CameraManager.h"
 #include "media/sound/Sound.h"
+#include "objects/Boid.h"
+#include "objects/HLOAnimal.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
@@ -326,6 +328,12 @@ void HitObject(CProjectile* p, _HITINFO* hit, const WeaponStat* w, CHLO* object)
         if (soldier->GetStatClass() != 0 && !((p->flags & kShotScoped) != 0 && (p->flags & kShotOtherSide) == 0)) return;
         const bool wasAlive = soldier->Life > 0.0f;
         soldier->TakeShot(direction, damage, p->shooter, w != nullptr ? w->weaponClass : -1, hit->worldPoint, wasAlive);
+    } else if (CHLOAnimal* dog = CHLOAnimal::AsAnimal(object)) {
+        // A dog reacts as a soldier does, by the joint of its own nearest the point.
+        ReactToShot(dog, direction, damage, p->shooter, w != nullptr ? w->weaponClass : -1, hit->worldPoint);
+    } else if (object->Type == HLOT_BIRD) {
+        // A bird takes no damage: the round startles it, and it tumbles down for a moment.
+        if (auto* bird = dynamic_cast<CBoid*>(object)) bird->Startle();
     } else if (object->Type == HLOT_VEHICLE) {
         // The part the ray met decides the zone: engine, upper hull or the hull by bearing.
         static_cast<CHLOVehicle*>(object)->TakeShot(hit->object, direction, damage, p->shooter);

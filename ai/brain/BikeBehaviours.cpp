@@ -207,9 +207,7 @@ void CBehaviourBikeAttack::SetSpeedFactor(float factor)
 {
     if (factor != m_speedFactor) brain::Log(*GetOwner(), "bike", "speed %.1f", static_cast<double>(factor));
     m_speedFactor = factor;
-    // The motorbike's body does not take a speed factor yet; the factor is kept for the log.
-    if (m_bike != nullptr && m_bike->Propulsion == PROP_BIKE && m_bike->DynamicsActive != 0)
-        ReportPendingOperation("CHLOVehicle::SetBikeSpeedFactor", "vehicles");
+    if (m_bike != nullptr) m_bike->SetBikeSpeedFactor(factor);
 }
 
 int CBehaviourBikeAttack::Update()

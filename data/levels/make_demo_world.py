@@ -564,6 +564,11 @@ def main():
             if ix % 3 == 0 and iz % 2 == 0:
                 instance("CrateY_%d_%dUp" % (ix, iz), "CrateTall", "Yard", (x, h + 60, z))
                 count += 1
+    comment("An oil drum east of the crate field: the fourth rifle round (40 each) bursts its 150, and it goes up\n"
+            "in a blast of 100 over 300.")
+    instance("YardOilDrum", "OilDrum", "Yard", (900, ground(900, -860), -860),
+             extra="flags 0x400000 damage 150 3 Shard_wood_01 100 300 255 -1 -1")
+    count += 1
     for k in range(8):
         z = -600 + 170 * k
         instance("PillarY_%d" % k, "Pillar", "Yard", (-950, ground(-950, z), z))

@@ -12,6 +12,7 @@
 #include "ai/DetectionMonitor.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/brain/BikeBehaviours.h"
+#include "dynamics/BikeDynObject.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "player/LocalPlayer.h"
@@ -34,6 +35,28 @@ protected:
         // The demo parks the bike beyond the yard's routes: it is brought into the yard.
         ASSERT_TRUE(bike_->SetPlacement(FVEC3{-300.0f, 2.0f, -200.0f}, FVEC3{}, 0, 1));
         Frames(1);
+    }
+    // The demo's truck with its driver woken 400 ahead of the bike, turned `turn` degrees from the
+    // bike's heading, moving at 300 as the vehicle reports it without a running body (the demo
+    // wakes the truck and its driver later).
+    CHLOVehicle* TruckAhead(float turn)
+    {
+        auto* truck = dynamic_cast<CHLOVehicle*>(Find("YardTruck"));
+        CHLO* driver = Find("TruckDriver");
+        if (truck == nullptr || driver == nullptr) return nullptr;
+        FVEC3 at, rotation, ahead;
+        bike_->GetPosition(&at);
+        bike_->GetRotation(&rotation);
+        AnglesToDirection(FVEC3{0.0f, rotation.y, 0.0f}, ahead);
+        truck->Activate(1);
+        if (!truck->SetPlacement(FVEC3{at.x + ahead.x * 400.0f, at.y, at.z + ahead.z * 400.0f},
+                                 FVEC3{0.0f, rotation.y + turn, 0.0f}, 0, 1))
+            return nullptr;
+        driver->Activate(1);
+        Frames(1);
+        truck->DynamicsActive = 0;
+        truck->CurrentSpeed = 300.0f;
+        return truck;
     }
     CHLOVehicle* bike_ = nullptr;
     CHLOGrunt* rider_ = nullptr;
@@ -97,24 +120,10 @@ TEST_F(BikeBehavioursTest, ADriverlessTargetVehicleEndsTheBikeAttackAtOnce)
 // stopped there (throttle 0) rather than sent at it.
 TEST_F(BikeBehavioursTest, AnOncomingVehicleStopsTheBike)
 {
-    auto* truck = dynamic_cast<CHLOVehicle*>(Find("YardTruck"));
+    // 400 ahead of the bike, turned to face it.
+    CHLOVehicle* truck = TruckAhead(180.0f);
     ASSERT_NE(truck, nullptr);
-    FVEC3 at, rotation, ahead;
-    bike_->GetPosition(&at);
-    bike_->GetRotation(&rotation);
-    AnglesToDirection(FVEC3{0.0f, rotation.y, 0.0f}, ahead);
-    // 400 ahead of the bike, turned to face it (the demo wakes the truck and its driver later).
-    truck->Activate(1);
-    ASSERT_TRUE(truck->SetPlacement(FVEC3{at.x + ahead.x * 400.0f, at.y, at.z + ahead.z * 400.0f},
-                                    FVEC3{0.0f, rotation.y + 180.0f, 0.0f}, 0, 1));
-    CHLO* driver = Find("TruckDriver");
-    ASSERT_NE(driver, nullptr);
-    driver->Activate(1);
-    Frames(1);
     ASSERT_NE(truck->GetActiveDriver(), nullptr) << "the truck has its driver";
-    // Its speed as the vehicle reports it without a running body.
-    truck->DynamicsActive = 0;
-    truck->CurrentSpeed = 300.0f;
     ASSERT_GT(truck->GetSpeed(), 50.0f);
     g_pDetectionMonitor->alarmOn = 1;
     g_pDetectionMonitor->alarmLevel = 1;
@@ -129,6 +138,29 @@ TEST_F(BikeBehavioursTest, AnOncomingVehicleStopsTheBike)
     EXPECT_EQ(bike_->VehicleAction, VA_HOLD_POSITION);
     EXPECT_FLOAT_EQ(bike_->Throttle, 0.0f);
     attack.Stop();
+}
+
+// Close behind a vehicle going its way, the attacking rider runs alongside it: his bike's body
+// speeds up by half; the attack's end gives the body its own pace back.
+TEST_F(BikeBehavioursTest, ChasingAVehicleGoingItsWaySpeedsTheBikesBodyUpUntilTheAttackEnds)
+{
+    auto* body = dynamic_cast<CBikeDynObject*>(bike_->Dynamics);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(bike_->DynamicsActive, 0) << "the demo bike's physics run";
+    CHLOVehicle* truck = TruckAhead(0.0f);
+    ASSERT_NE(truck, nullptr);
+    g_pDetectionMonitor->alarmOn = 1;
+    g_pDetectionMonitor->alarmLevel = 1;
+    CBehaviourBikeAttack attack(rider_);
+    rider_->PrimaryTarget = truck;
+    ASSERT_EQ(attack.CanStart(), 1);
+    attack.Start();
+    EXPECT_FLOAT_EQ(body->GetSpeedScale(), 1.0f);
+    attack.SetLastOrderTime(GameMilliseconds() - 251);
+    ASSERT_EQ(attack.Update(), 1);
+    EXPECT_FLOAT_EQ(body->GetSpeedScale(), 1.5f);
+    attack.Stop();
+    EXPECT_FLOAT_EQ(body->GetSpeedScale(), 1.0f);
 }
 
 // A thrown rider wants to remount: not when his bike was destroyed meanwhile, and from afar he

@@ -13,7 +13,9 @@
 #include "Core/Hash.h"
 #include "DemoObjectsSupport.h"
 #include "PlayerInputTestSupport.h"
+#include "objects/Boid.h"
 #include "objects/HLODef.h"
+#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
@@ -50,6 +52,16 @@ protected:
         DemoObjectsTest::TearDown();
     }
     static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    // The active projectile the weapon launched last; null when none flies.
+    static CProjectile* FlyingFrom(const CHLO* weapon)
+    {
+        CProjectile* found = nullptr;
+        for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i) {
+            CProjectile* p = g_pProjectileManager->Projectile(i);
+            if (p != nullptr && p->IsActive() && p->UserObject() == weapon) found = p;
+        }
+        return found;
+    }
 };
 
 TEST_F(DemoShotsTest, ThePlayersRifleRoundStrikesTheGuardInItsWay) {
@@ -214,6 +226,8 @@ TEST_F(DemoShotsTest, AnAntiTankRoundThatRunsOutOfTimeExplodesAndLeavesAGlowingR
     g_interfaceMode = IM_PLAY;
     CHLOInventory* launcher = AsInventory(player->CreateItem("Panzerfaust", STAT_WEAPON, 1));
     ASSERT_NE(launcher, nullptr);
+    // As if the level had held it from its start: the start resolves its statistics' models.
+    ResolveLevelStatModels();
     ASSERT_NE(player->AddItem(launcher, player, 1), nullptr);
     player->SelectItem(launcher, 0);
     const FVEC3 stand{-600.0f, 0.0f, -150.0f};
@@ -226,7 +240,14 @@ TEST_F(DemoShotsTest, AnAntiTankRoundThatRunsOutOfTimeExplodesAndLeavesAGlowingR
     Frames(1);
     HoldControlKey(CONTROL_FIRE, kKeyFire, false);
     ASSERT_EQ(g_shotLog.launches, before.launches + 1);
-    const uint32_t fuse = static_cast<uint32_t>(static_cast<CHLOWeapon*>(launcher)->GetWeaponStat()->fuseTime);
+    // The round in flight carries its projectile model, drawn where the round is.
+    const WeaponStat* stat = static_cast<CHLOWeapon*>(launcher)->GetWeaponStat();
+    ASSERT_NE(stat->projectileModel.model, nullptr);
+    CProjectile* round = FlyingFrom(launcher);
+    ASSERT_NE(round, nullptr);
+    ASSERT_NE(round->particle, nullptr);
+    EXPECT_EQ(round->particle->model, stat->projectileModel.model);
+    const uint32_t fuse = static_cast<uint32_t>(stat->fuseTime);
     ASSERT_GT(fuse, 0u) << "a missed round does not fly for ever";
     Frames(static_cast<int>(fuse / 20) + 5);
     EXPECT_EQ(g_shotLog.objectHits, before.objectHits);
@@ -461,9 +482,21 @@ TEST_F(DemoShotsTest, AThrownStoneLandsAsAnInvestigationNoiseTheSeatedGuardHears
             ASSERT_EQ(CHLOWeapon::Throw(static_cast<CHLOWeapon*>(item), player), 1);
         }
         ASSERT_EQ(g_shotLog.launches, before.launches + 1);
-        Frames(100);
+        // The throw carries the thrown weapon's own model, which follows it in flight.
+        CProjectile* flying = FlyingFrom(item);
+        ASSERT_NE(flying, nullptr);
+        ASSERT_NE(item->Stat, nullptr);
+        ASSERT_NE(item->Stat->model, nullptr) << "the level start resolved the weapon's model";
+        ASSERT_NE(flying->particle, nullptr);
+        EXPECT_EQ(flying->particle->model, item->Stat->model);
+        Frames(1);
+        ASSERT_NE(flying->particle, nullptr);
+        EXPECT_EQ(flying->particle->position.x, flying->position.x);
+        EXPECT_EQ(flying->particle->position.z, flying->position.z);
+        Frames(99);
         if (!c.alert) {
             EXPECT_EQ(g_shotLog.rests, before.rests + 1) << "the grenade lies where it came to rest";
+            EXPECT_NE(flying->particle, nullptr) << "and is drawn lying there until it goes off";
             EXPECT_EQ(g_shotLog.thrownAlerts, before.thrownAlerts);
             continue;
         }
@@ -482,6 +515,53 @@ TEST_F(DemoShotsTest, AThrownStoneLandsAsAnInvestigationNoiseTheSeatedGuardHears
         EXPECT_GT(alert->position.z, -700.0f) << "out ahead of the thrower";
         EXPECT_EQ(guard->GetHeardNoise(), alert) << "the seated guard 300 away holds it";
     }
+}
+
+// A round striking one of the yard's birds does it no harm: it startles it, and the bird tumbles
+// down for a moment (the round's impact on it is heard as on any unit).
+TEST_F(DemoShotsTest, ARoundStrikingABirdStartlesIt) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    CBoid* bird = nullptr;
+    for (CHLO* hlo = g_pHLOManager->GetActiveList(0, HLOT_BIRD); hlo != nullptr && bird == nullptr; hlo = hlo->Next)
+        bird = dynamic_cast<CBoid*>(hlo);
+    ASSERT_NE(bird, nullptr) << "the level's set-up puts birds in the yard";
+    ASSERT_NE(bird->Box, nullptr);
+    // The flock flies (a resting one's birds are hidden), as the level's script sets it.
+    bird->Box->State = 1;
+    g_localPlayers[0].controlledUnit = player;
+    g_interfaceMode = IM_PLAY;
+    CHLOInventory* rifle = AsInventory(Find("YardRifle"));
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(player->AddItem(rifle, player, 1), nullptr);
+    player->SelectItem(rifle, 0);
+    const FVEC3 stand{-600.0f, 0.0f, -150.0f};
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    player->SetPosition(&stand, 1);
+    player->SetRotation(&north);
+    Frames(40);
+    FVEC3 muzzle;
+    CHLOWeapon::GetFirePosition(static_cast<CHLOWeapon*>(rifle), player, &muzzle);
+    // The bird hovers 300 ahead, in the rifle's line, while the round flies.
+    const FVEC3 ahead{muzzle.x, muzzle.y, muzzle.z + 300.0f};
+    const ShotLog before = g_shotLog;
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+    for (int frame = 0; frame < 10 && bird->Startled == 0; ++frame) {
+        bird->SetPosition(&ahead, 1);
+        bird->Velocity = FVEC3{};
+        Frames(1);
+    }
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+    EXPECT_EQ(g_shotLog.lastObjectId, bird->ID) << "the round struck the bird";
+    EXPECT_EQ(g_shotLog.objectHits, before.objectHits + 1);
+    EXPECT_EQ(bird->Startled, 1);
+    EXPECT_EQ((bird->Flags & HLOF_ACTIVE) != 0, true) << "unharmed";
+    FVEC3 at;
+    bird->GetPosition(&at);
+    Frames(10);
+    FVEC3 later;
+    bird->GetPosition(&later);
+    EXPECT_LT(later.y, at.y) << "it tumbles down";
 }
 
 }  // namespace demoshotstest

@@ -88,6 +88,16 @@ bool PlaceAt(const std::string& out, int frame, const std::string& name, FVEC3* 
     return std::sscanf(out.c_str() + p + key.size(), "%f %f %f", &at->x, &at->y, &at->z) == 3;
 }
 
+// The life a state line of the run gives the object at the frame; -1 when there is none.
+float LifeAt(const std::string& out, int frame, const std::string& name) {
+    const std::string key = "frame " + std::to_string(frame) + " " + name + " active at ";
+    const size_t p = out.find(key);
+    const size_t life = p == std::string::npos ? p : out.find(" life ", p);
+    float value = -1.0f;
+    if (life != std::string::npos) std::sscanf(out.c_str() + life + 6, "%f", &value);
+    return value;
+}
+
 TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheirSeed) {
     struct Case {
         const char* scenario;
@@ -125,6 +135,9 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
                   "turn 0.00 209.27 0.00 ", "state 8 life 20 anim slot 83 frame 25.2 of 30 pace 41.25/s\n",
                   "event 8 VehicleDestroyed 80\n", "state 11 life 0 destroyed anim slot 84 ",
                   "state 5 life 0 destroyed anim slot 491 frame 14.0 of 15 ended"}},
+        // Rammed by the car, the parked truck is pushed; put outside the level, its next slice
+        // switches it off.
+        {"car-ram", {"frame 360 Truck inactive at 900000.00 "}},
         {"burn-out", {"frame 50 event 8 VehicleDestroyed 63\n", "life 0 burning", "destroyed wreck DemoTruckWreck smoke fire",
                       "crew -1 -1 -1 -1"}},
     };
@@ -144,6 +157,18 @@ TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheir
             ASSERT_TRUE(PlaceAt(first, 300, "Car", &at)) << first;
             EXPECT_GT(at.y, 120.0f) << "on the deck";
             EXPECT_GT(at.z, 300.0f);
+        } else if (std::string(c.scenario) == "car-ram") {
+            // Untouched before the crash; each one's slice takes its ram damage once, and the two
+            // resting against each other afterwards take no more.
+            EXPECT_EQ(LifeAt(first, 80, "Car"), 500.0f) << first;
+            EXPECT_EQ(LifeAt(first, 80, "Truck"), 800.0f) << first;
+            const float car = LifeAt(first, 120, "Car"), truck = LifeAt(first, 120, "Truck");
+            EXPECT_GT(car, 400.0f);
+            EXPECT_LT(car, 500.0f);
+            EXPECT_GT(truck, 700.0f);
+            EXPECT_LT(truck, 800.0f);
+            EXPECT_EQ(LifeAt(first, 340, "Car"), car);
+            EXPECT_EQ(LifeAt(first, 340, "Truck"), truck);
         } else if (std::string(c.scenario) == "train-run") {
             // North along the rails, then stopped where the throttle ran out.
             FVEC3 later;
@@ -630,6 +655,13 @@ TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
         {"grenade", {"thrown: Grenade", "grenade rests: 3 soldiers warned\n", "explosions: 1\n"}},
         {"charge", {"set off charge 200;", "set off charge 201;", "no charge set for it;", "event 26 ExplosiveWentOff "}},
         {"oildrum", {"on objects (last 13, damage 40.0)"}},
+        // The world's oil drum bursts on the fourth round: the oil-drum blast (0x531A, noise bit)
+        // over the drum's own.
+        {"oildrum-blast", {"frame 164 oil drum blows up\n", " radius 300.0 damage 100.0 flags 0x531B by -1\n"}},
+        // A round on the dog is the shot reaction (the level hears the hurt unit, event 76), the
+        // hit zone of its nearest joint (the head: one round kills) and the guards alarmed.
+        {"dog-shot", {"frame 41 event 76 UnitHurt 44 24 1\n", "frame 41 event 1 UnitKilled 44 24\n",
+                      "on objects (last 44, damage 40.0)", "event 6 UnitAlarmed "}},
         {"shot-guard", {"event 76 UnitHurt 22 24 1\n", "event 85 UnitLifeZero 22 24\n", "event 1 UnitKilled 22 24\n",
                         "rag doll pushed by 0.0 800.0 1200.0\n", "rag dolls: 1 started, 0 refused\n",
                         "life 0.0 holding FIST"}},

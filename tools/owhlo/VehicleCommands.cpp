@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "ai/DetectionMonitor.h"
 #include "Core/Clock.h"
 #include "Core/Hash.h"
 #include "dynamics/DynamicDataManager.h"
@@ -105,6 +106,11 @@ CHLOVehicle* Place(const std::vector<std::string>& w) {
     CHLO* made = g_pHLOManager->CreateHLO(*def);
     if (data != nullptr) g_pDynamicDataManager = nullptr;
     if (made != nullptr && made->ID == -1) made->ID = g_pHLOManager->GetNextFreeID();
+    // "slice": made active after the level start placed the AI's cursors, the vehicle is handed to
+    // the AI's vehicle slice, as a level's vehicle that switches on is (its ram damage, leaving
+    // the level); without it the scenario drives the vehicle alone.
+    if (made != nullptr && (made->Flags & HLOF_ACTIVE) != 0 && std::find(w.begin() + 6, w.end(), "slice") != w.end())
+        DetectionMonitorOnActivate(made, 1);
     return AsVehicle(made);
 }
 
