@@ -80,7 +80,12 @@ void CScreenEffects::Reset()
 
 void CScreenEffects::LoadNoise()
 {
-    if (CTextureManager* textures = CSpriteRender::GetTextureManager()) m_noise = textures->AddTexture("Noise", 0);
+    CTextureManager* textures = CSpriteRender::GetTextureManager();
+    if (textures == nullptr) return;
+    m_noise = textures->AddTexture("Noise", 0);
+    // The sprites' texture list need not be the world's, which loads its pages at the level start:
+    // a page still without its picture is read now.
+    if (m_noise != nullptr && m_noise->texture == nullptr) m_noise->Load();
 }
 
 void CScreenEffects::Flash(uint32_t durationMs, int red, int green, int blue)
