@@ -21,6 +21,7 @@
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
 #include "objects/ImpactRuns.h"
+#include "objects/HLO.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
 #include "objects/HLOCritter.h"
@@ -284,9 +285,15 @@ void inGameFrame() {
     }
     if (g_pTimerManager) g_pTimerManager->Update();
     updateSkyVisibility();
-    // The movies' trigger context (the player's objects do not exist yet: none), then the movies.
-    EMovieSetCurrentPlayerHlo(nullptr);
+    // The movies' trigger context, then the movies: the unit local player 0 plays, and every
+    // soldier of the player's side that is shown.
+    EMovieSetCurrentPlayerHlo(g_localPlayers[0].controlledUnit);
     EMovieClearPlayerHlos();
+    if (g_pHLOManager) {
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(kLocalPlayerList, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next) {
+            if (hlo->Instance != nullptr && (hlo->Instance->flags & INSTF_DISABLED) == 0) EMovieAddPlayerHlo(hlo);
+        }
+    }
     if (g_pEMovieManager) g_pEMovieManager->Update();
 
     if (g_outcomeTimer != kOutcomeTimerNone && g_pGameClock->GetMilliseconds() > g_outcomeTimer) {

@@ -199,6 +199,23 @@ TEST_F(DemoLevelStartTest, TheLevelStartPlaysTheDemoIntro) {
     EXPECT_EQ(std::count(operations.calls.begin(), operations.calls.end(), "ScreenFadeIn 1500 0 0 0"), 1);
     EXPECT_EQ(intro->started, 1);
     EXPECT_EQ(intro->playing, 0);
+
+    // The frame tells the triggers who the player is: movies that wait for the player's unit, or
+    // any soldier of his side, near the first patrol waypoint start in the next frame.
+    for (const char* selector : {"<Current_Player_Hlo>", "<Any_Player_Hlo>"}) {
+        const std::string text =
+            std::string("VERSION 13\nFLAGS 15\nLOCALEFILE \"none\"\nSOUNDBANK \"Interface.sbk\"\n"
+                        "INITCAMERAID \"NO_CAMERA\"\nPOSITION 0 0 0\nMOVIE \"Near\"\n1\nSCENE \"Main\" 1\n"
+                        "TRACK \"End\" 1\nEVENT \"ME_MOVIEFINISH\" 0 0 0 0.5 0 MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR "
+                        "MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR\n"
+                        "TRIGGERS 1\n\"Close\" TTYPE_HLO_REACHED_WAYPOINT 0 ") +
+            selector + " Y0 100000.0\nBINDINGS 1\n\"Main\" \"Close\"\n";
+        const CEMovie* near = g_pEMovieManager->AddMovieText(text.data(), text.data() + text.size(), selector);
+        ASSERT_NE(near, nullptr) << selector;
+        EXPECT_EQ(near->started, 0) << selector;
+        RunSteppedFrames(2, 50);
+        EXPECT_EQ(near->started, 1) << selector;
+    }
     SetScriptOperations(nullptr);
 }
 
