@@ -15,6 +15,7 @@
 #include "player/script/GameFuncRows.h"
 #include "player/script/ScriptRows.h"
 #include "media/anim/AnimInstance.h"
+#include "media/anim/ColourizeSkin.h"
 #include "media/anim/SimpleAnim.h"
 #include "player/script/StandInRows.h"
 #include "render/DecalManager.h"
@@ -164,6 +165,15 @@ TEST_F(DemoLevelStartTest, TheLevelStartReadsTheDemoWorldAndItsOctrees) {
     for (int i = 0; i < CDynamicsManager::kRagDollCount; ++i) {
         EXPECT_NE(g_pDynamicsManager->GetRagDoll(i)->GetFlags() & CRagDollDynObject::kFlagBuilt, 0u) << i;
     }
+
+    // Every soldier's figure carries its skin-colour record (the wound marks), empty at the start.
+    CHLOGrunt* const player = AsGrunt(g_pHLOManager->FindByScriptName(CalcHashNoCase("PlayerSoldier")));
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->GetAnimInstance(), nullptr);
+    const CColourizeSkin* const marks = player->GetAnimInstance()->colourize;
+    ASSERT_NE(marks, nullptr);
+    EXPECT_EQ(marks->capacity, 200);
+    EXPECT_EQ(marks->AppliedCount(), 0);
 
     RunFrames(30);
     EXPECT_EQ(g_gameState, GS_INGAME);
