@@ -22,6 +22,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/ImpactRuns.h"
 #include "objects/HLO.h"
+#include "render/ShadowVolume.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
 #include "objects/HLOCritter.h"
@@ -274,6 +275,8 @@ void inGameFrame() {
     ClearDoorPushPointValid();
     if (g_stageSequencer.IsTimedRun()) g_stageSequencer.UpdateStageTimer();
     ClearDebugText();
+    // The renderer's count of the frame's shadow-volume quads starts again.
+    CShadowVolume::ResetFrameQuadCount();
     InputUpdate();
 
     if (g_pCheat && g_pCheat->IsTyping()) {
