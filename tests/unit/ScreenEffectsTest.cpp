@@ -171,6 +171,31 @@ TEST_F(ScreenEffectsTest, NoiseOverlayLeavesTheGameRandomTableWhereItStands)
     ASSERT_FALSE(gfx->draws.empty());
     EXPECT_EQ(LastAlpha(), 255u);
     effects.Reset();
+    // The frame draws each viewport's night-vision view and its motes as well: neither moves the
+    // table (the motes fall for two seconds, so every one of them comes round again).
+    effects.SetNightVision(1);
+    gfx->draws.clear();
+    EXPECT_FLOAT_EQ(nextDrawAfter([&] { effects.DrawNightVision(); }), untouched);
+    EXPECT_FALSE(gfx->draws.empty());
+    effects.Reset();
+    CTextureManager textures;
+    CSpriteRender sprites(&device, camera.get(), &textures);
+    std::vector<scene::ImgSprite> list(34);
+    for (scene::ImgSprite& sprite : list) sprite = scene::ImgSprite{0, "", 0, 0, 8, 8, -4, -4};
+    const std::vector<uint8_t> sheet = scene::WriteImg(2, {"Effects"}, list);
+    ASSERT_EQ(sprites.ReadFromMemory(sheet.data(), sheet.size(), "", 0), 1);
+    world.effectSprites = &sprites;
+    effects.InitMotes(33);
+    gfx->draws.clear();
+    EXPECT_FLOAT_EQ(nextDrawAfter([&] {
+                        for (int frame = 0; frame < 60; ++frame) {
+                            clocks.Step(33);
+                            effects.DrawMotes();
+                        }
+                    }),
+                    untouched);
+    EXPECT_FALSE(gfx->draws.empty()) << "the motes were drawn";
+    world.effectSprites = nullptr;
     effects.SetGreyOverlay(1);
     SeedRandomTables(7);
     const float firstFromTable = RandFloat(0.5f);
