@@ -22,6 +22,4 @@ struct PendingSite {
         (void)ow_pending_site;                                                                          \
     })
 
-// The sites compiled into this program, in link order; an empty range when there are none.
-const PendingSite* PendingSitesBegin();
-const PendingSite* PendingSitesEnd();
+// owlevel lists the sites compiled into a program (tools/owlevel/PendingSites.h).

@@ -39,6 +39,8 @@ constexpr int kMinAlertnessWord = 9;
 // reads no other value there.
 constexpr int kConversationRangeWord = HLOKP_OPTIONVALUES;
 constexpr float kConversationRangeScale = 100.0f;
+// Entries of the skin-colour record every soldier's figure carries.
+constexpr int kColourizeSkinEntries = 200;
 
 const HumanStat* Human(const StatHead* stat)
 {
@@ -157,7 +159,11 @@ void CHLOGrunt::ConstructSoldier(const _HLODEF* def)
         SightCacheBits = new uint32_t(0);
     }
     ResetState(def);
-    if (CAnimInstance* anim = GetAnimInstance()) anim->SetLodSwitching(0);
+    if (CAnimInstance* anim = GetAnimInstance()) {
+        anim->SetLodSwitching(0);
+        // The wound marks of the soldier's skin: room for 200, none shown until a wound adds them.
+        anim->AllocateColourizeSkin(kColourizeSkinEntries);
+    }
     RememberCarriedItems(def);
     if (Instance != nullptr) Instance->SetDamageCallback(&CHLOGrunt::OnInstanceDamage);
     if (IsPlayerSide() && MinAlertness < ALARMED) {

@@ -80,7 +80,12 @@ void CScreenEffects::Reset()
 
 void CScreenEffects::LoadNoise()
 {
-    if (CTextureManager* textures = CSpriteRender::GetTextureManager()) m_noise = textures->AddTexture("Noise", 0);
+    CTextureManager* textures = CSpriteRender::GetTextureManager();
+    if (textures == nullptr) return;
+    m_noise = textures->AddTexture("Noise", 0);
+    // The sprites' texture list need not be the world's, which loads its pages at the level start:
+    // a page still without its picture is read now.
+    if (m_noise != nullptr && m_noise->texture == nullptr) m_noise->Load();
 }
 
 void CScreenEffects::Flash(uint32_t durationMs, int red, int green, int blue)
@@ -372,7 +377,7 @@ void CScreenEffects::DrawNightVision()
     if (!m_nightVision || GetSceneWorld()->GetGameMode() != 3) return;
     const Area area = ViewportArea();
     if (GetSceneWorld()->GetFlags() & 1) {
-        DrawNoise(0xFF007F00, 4, NoiseOffsets::GameTable);
+        DrawNoise(0xFF007F00, 4, NoiseOffsets::Own);
         DrawQuad(area.x, area.y, area.width, area.height, 0, 32, 0, 128, 1, 1);
         return;
     }
@@ -385,7 +390,7 @@ void CScreenEffects::DrawNightVision()
     c *= 0.5f;
     const int g = static_cast<int>(255.0f * c);
     const int l = static_cast<int>(255.0f * (c + 0.5f));
-    DrawNoise(Pack(g, l, g, 255), 4, NoiseOffsets::GameTable);
+    DrawNoise(Pack(g, l, g, 255), 4, NoiseOffsets::Own);
     DrawQuad(area.x, area.y, area.width, area.height, g, l, g, static_cast<int>(64.0f + 128.0f * c), 1, 1);
 }
 
@@ -436,7 +441,10 @@ void CScreenEffects::DrawMotes()
         if (mote.angle >= 360.0f) mote.angle -= 360.0f;
         if (mote.z < -300.0f) {
             mote.z = 300.0f;
-            RespawnMote(mote);
+            // From the instance's own sequence: drawing the motes must not move the game's
+            // random table, which play draws from.
+            mote.x = NextOwnNoiseOffset() * 600.0f - 150.0f;
+            mote.y = NextOwnNoiseOffset() * 600.0f - 150.0f;
         }
         const float d2 = mote.x * mote.x + mote.y * mote.y + mote.z * mote.z;
         float a = 1.0f - d2 / (300.0f * 300.0f);

@@ -106,9 +106,10 @@ private:
     // The whole screen (the chosen mode), whatever viewport is current.
     Area ScreenArea() const;
     void StartFade(int direction, uint32_t durationMs, int red, int green, int blue);
-    // Where the noise tiles take their texture offsets: the night-vision and grey noise from the
-    // game's random table, the screen-noise overlay from the effects' own sequence, so that drawing
-    // the overlay (over however many tiles the screen holds) leaves the game's draws alone.
+    // Where the noise tiles take their texture offsets: the grey noise from the game's random
+    // table, the screen-noise overlay and the night-vision view from the effects' own sequence, so
+    // that drawing them (over however many tiles the screen holds, once per viewport) leaves the
+    // game's draws alone. The motes that drift past the camera take their new places from it too.
     enum class NoiseOffsets { GameTable, Own };
     void DrawNoise(uint32_t colour, int shaderMode, NoiseOffsets offsets);
     float NextOwnNoiseOffset();

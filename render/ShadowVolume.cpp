@@ -97,18 +97,6 @@ ShadowFace* CShadowVolume::GenerateFaceConnectivity(const MeshVertex* vertices, 
     return faces;
 }
 
-SkinShadowFace* CShadowVolume::GenerateSkinConnectivity(const FVEC3* positions, uint32_t vertexCount,
-                                                        const uint16_t* indices, uint32_t indexCount)
-{
-    if (!positions || !CheckList(vertexCount, indices, indexCount)) return nullptr;
-    const uint32_t faceCount = indexCount / 3;
-    if (faceCount == 0) return nullptr;
-    MEM_OWNER("ShadowVolume", "CSkinObject::GenerateSkinFaceConnectivity");
-    SkinShadowFace* faces = new SkinShadowFace[faceCount];
-    LinkFaces(faces, faceCount, indices, [positions](uint16_t i) -> const FVEC3& { return positions[i]; });
-    return faces;
-}
-
 void CShadowVolume::FreeFaces(ShadowFace* faces)
 {
     MEM_OWNER("ShadowVolume", "CVBufferObject::FreeShadowFaceConnectivity");

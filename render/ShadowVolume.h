@@ -38,8 +38,6 @@ public:
     // reported, for a list too large for 16-bit neighbours or with an index past the vertices.
     static ShadowFace* GenerateFaceConnectivity(const MeshVertex* vertices, uint32_t vertexCount,
                                                 const uint16_t* indices, uint32_t indexCount);
-    static SkinShadowFace* GenerateSkinConnectivity(const FVEC3* positions, uint32_t vertexCount,
-                                                    const uint16_t* indices, uint32_t indexCount);
     static void FreeFaces(ShadowFace* faces);
     static void FreeSkinFaces(SkinShadowFace* faces);
     // The positions of 36-byte vertices, kept for the volume builds.

@@ -3,6 +3,7 @@
 #include "ai/nav/RoutingData.h"
 #include "Core/Clock.h"
 #include "Core/InputState.h"
+#include "Core/Matrix.h"
 #include "Core/MemTrack.h"
 #include "Core/ServiceTrace.h"
 #include "media/movie/OverlaySpriteList.h"
@@ -20,6 +21,7 @@
 #include "render/RenderCamera.h"
 #include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
+#include "render/ShadowVolume.h"
 #include "render/SpriteRender.h"
 #include "shell/GameLinks.h"
 #include "shell/GamePause.h"
@@ -91,6 +93,17 @@ constexpr float kKeyholeSwayX = -20.0f;
 constexpr float kKeyholeSwayY = 10.0f;
 constexpr float kKeyholeOverlap = 32.0f;
 constexpr int kKeyholeShaderMode = 1;
+// The shader mode the overlays over a viewport's world are drawn in, lighting off.
+constexpr int kOverlayShaderMode = 6;
+// The environment's flags bit that fills the air around the camera with dust motes.
+constexpr uint32_t kEnvironmentDustMotes = 0x8;
+
+// The light set the world is lit with: the environment's, else the device's.
+CLights* frameLights() {
+    CLights* const lights = g_pEnvironment != nullptr ? g_pEnvironment->GetLights() : nullptr;
+    if (lights != nullptr) return lights;
+    return g_pRenderDevice != nullptr ? g_pRenderDevice->GetLights() : nullptr;
+}
 
 void pointScreenEffects() {
     if (g_pScreenEffects) g_pScreenEffects->SetViewport(&g_pRenderDevice->GetFullScreenViewport());
@@ -123,7 +136,11 @@ void drawViewport(int32_t viewport) {
         wasCollidable = body->SetCollidable(0, 0);
     }
 
+    // The viewport's night vision turns the lights green for its world pass only.
+    CScreenEffects* const effects = viewport < kMaxViewportEffects ? g_pViewportEffects[viewport] : nullptr;
+    if (effects) effects->NightVisionOn();
     renderViewportWorld(viewport);
+    if (effects) effects->NightVisionOff();
 
     if (body) {
         if (!wasDisabled) body->Enable();
@@ -139,16 +156,29 @@ void drawViewport(int32_t viewport) {
 
 void renderViewportWorld(int32_t viewport) {
     g_currentViewport = viewport;
-    // The world's own passes (zones, instances, decals, shadows, overlays) come with the world's
+    // The world's own passes (zones, instances, decals, the late pass) come with the world's
     // drawing; the frame records which viewport it asked for.
     ServiceTrace("RenderViewportWorld %d", viewport);
+    CScreenEffects* const effects = viewport < kMaxViewportEffects ? g_pViewportEffects[viewport] : nullptr;
     if (g_pEnvironment != nullptr && g_pRenderCamera != nullptr) {
+        // The lights follow the clock (pulses, fades, timed lamps, the night-vision lamp at the
+        // eye) before anything of this view is lit with them.
+        if (CLights* const lights = frameLights()) lights->Update(g_pRenderCamera->position, g_pRenderCamera->angles);
         RenderWorldViewport(*g_pEnvironment, viewport, *g_pRenderCamera);
+        if (effects) effects->DrawSunFlare();
+        g_pRenderDevice->SetShaderMode(kOverlayShaderMode);
+        g_pRenderDevice->SetLighting(0);
+        if (g_interfaceMode == IM_PLAY && effects) effects->DrawNightVision();
         // Local player 0's weapon sight, in the first viewport only and only while playing, over the scene.
         if (viewport == 0 && g_interfaceMode == IM_PLAY && g_localPlayers[0].camera != nullptr) {
             const PlayerShareTimer playerShare;
             drawWeaponSight(g_localPlayers[0], *g_pRenderCamera);
         }
+        RenderShadowStencilPass();
+        if ((g_pEnvironment->GetFlags() & kEnvironmentDustMotes) != 0 && effects) effects->DrawMotes();
+        _MATRIX identity;
+        identity.Identity();
+        g_pRenderDevice->SetWorldMatrix(identity);
     }
     if (KeyMapRouteMarkersOn()) DrawRouteMarkers(viewport);
     if (viewport == 0 && g_keyholeView && !IsHudSuppressed() && g_pRenderDevice) {
@@ -160,6 +190,8 @@ void renderViewportWorld(int32_t viewport) {
 void renderFrame(int32_t renderOn) {
     if (!g_pRenderDevice) return;
     pointScreenEffects();
+    // The water layers scroll and wobble with the game clock.
+    g_pRenderDevice->UpdateWaterMatrices();
     g_pRenderDevice->BeginScene();
 
     if (!renderOn) {

@@ -634,6 +634,9 @@ void renderIdleFrame() {
 
 void gameShutDown() {
     plat::SetStickyKeys(g_savedStickyKeys);
+    // The device lets go of every buffer, texture and shader it has bound before their owners
+    // free them.
+    if (g_pRenderDevice) g_pRenderDevice->ReleaseBindings();
 
     ServiceTrace("CHLOManager::Delete");
     RemoveHLOSeams();

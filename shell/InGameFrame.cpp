@@ -21,6 +21,8 @@
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
 #include "objects/ImpactRuns.h"
+#include "objects/HLO.h"
+#include "render/ShadowVolume.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
 #include "objects/HLOCritter.h"
@@ -273,6 +275,8 @@ void inGameFrame() {
     ClearDoorPushPointValid();
     if (g_stageSequencer.IsTimedRun()) g_stageSequencer.UpdateStageTimer();
     ClearDebugText();
+    // The renderer's count of the frame's shadow-volume quads starts again.
+    CShadowVolume::ResetFrameQuadCount();
     InputUpdate();
 
     if (g_pCheat && g_pCheat->IsTyping()) {
@@ -284,9 +288,15 @@ void inGameFrame() {
     }
     if (g_pTimerManager) g_pTimerManager->Update();
     updateSkyVisibility();
-    // The movies' trigger context (the player's objects do not exist yet: none), then the movies.
-    EMovieSetCurrentPlayerHlo(nullptr);
+    // The movies' trigger context, then the movies: the unit local player 0 plays, and every
+    // soldier of the player's side that is shown.
+    EMovieSetCurrentPlayerHlo(g_localPlayers[0].controlledUnit);
     EMovieClearPlayerHlos();
+    if (g_pHLOManager) {
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(kLocalPlayerList, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next) {
+            if (hlo->Instance != nullptr && (hlo->Instance->flags & INSTF_DISABLED) == 0) EMovieAddPlayerHlo(hlo);
+        }
+    }
     if (g_pEMovieManager) g_pEMovieManager->Update();
 
     if (g_outcomeTimer != kOutcomeTimerNone && g_pGameClock->GetMilliseconds() > g_outcomeTimer) {

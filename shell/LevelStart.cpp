@@ -319,6 +319,11 @@ int levelInitialise(const char* moduleName) {
     if (g_pWorldTextureManager && g_pRenderDevice) {
         g_pRenderDevice->SetGlossMapPage(g_pWorldTextureManager->AddTexture("GlossMapNorm", 0));
     }
+    // The screen effects' static, for the night-vision view and the grey overlay of this world.
+    if (g_pScreenEffects) g_pScreenEffects->LoadNoise();
+    for (CScreenEffects* effects : g_pViewportEffects) {
+        if (effects) effects->LoadNoise();
+    }
     if (!keepWorld && g_pWorldTextureManager) g_pWorldTextureManager->LoadTextures(&textureLoadingBar);
     g_pEnvironment->PrepareAnimatedInstances();
     if (g_pGameClock) g_pGameClock->Reset();

@@ -314,9 +314,13 @@ int ReadInEnvObjectLevel(CFileCache2* file, CEnvObject* first, CEnvObject* curre
         if (current->transformData == nullptr) return evofile::Invalid(first, "transform keys are damaged");
     }
 
-    if ((current->objectFlags & OBJF_SHADOWMESH) != 0 && first->objectType == OTYPE_ENV) {
-        first->shadowNode = current;
-        first->objectFlags |= OBJF_HASSHADOWNODE;
+    if ((current->objectFlags & OBJF_SHADOWMESH) != 0) {
+        if (first->objectType == OTYPE_ENV) {
+            first->shadowNode = current;
+            first->objectFlags |= OBJF_HASSHADOWNODE;
+        }
+        // A shadow mesh casts through its faces' neighbours, worked out once here.
+        if (current->mesh != nullptr) current->mesh->GenerateObjectFaceConnectivity(1);
     }
 
     char end[4] = {};

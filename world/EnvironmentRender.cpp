@@ -4,6 +4,7 @@
 #include "world/Environment.h"
 
 #include "Core/Clock.h"
+#include "render/DecalManager.h"
 #include "render/LateRenderer.h"
 #include "render/Lights.h"
 #include "render/OrderTable.h"
@@ -11,6 +12,7 @@
 #include "render/RenderCamera.h"
 #include "render/RenderContext.h"
 #include "render/RenderDevice.h"
+#include "shell/Kelm.h"
 #include "world/EnvInstance.h"
 #include "world/Glass.h"
 #include "world/ParticleManager.h"
@@ -229,6 +231,8 @@ void CEnvironment::Render() {
     }
     if (m_device != nullptr) m_device->SetSpecularEnable(0);
     if (m_orderTable != nullptr) m_orderTable->Render();
+    // The decals lie on the instances this pass drew, so they go before the pass is counted done.
+    if (g_pDecalManager != nullptr) g_pDecalManager->Render();
     if (m_device != nullptr) {
         m_device->SetShaderMode(environmentrender::kLateShaderMode);
         m_device->SetZWriteEnable(0);

@@ -28,6 +28,8 @@
         107, 108 8 x 8 fire motes
         the other numbers up to 108: an 8 x 8 soft dot
     KeyHole.txt + KeyHole0.png   the key-hole overlay ("KeyHole.img")
+    Noise.png   128 x 128 grey static, the "Noise" texture the night-vision view and the grey
+        overlay tile the screen with (a fixed seed, so that the picture is the same every time)
         0  left half, 1 right half, each 64 x 128: black outside the key-hole's outline, with a
            black gutter two pixels wide below and right of the pair
 
@@ -514,8 +516,24 @@ def keyholes():
     return page, lines
 
 
+def noise():
+    # A small linear congruential generator of our own: the same static on every machine.
+    state = 0x2545F491
+    page = []
+    for _ in range(128):
+        row = []
+        for _ in range(128):
+            state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+            grey = 64 + (state >> 16) % 192
+            row.append((grey, grey, grey, 255))
+        page.append(row)
+    return page
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(out, "Noise.png"), "wb") as f:
+        f.write(png_bytes(noise()))
     key_page, key_lines = keyholes()
     for name, (pages, lines) in (("Effects", effects()), ("KeyHole", ([key_page], key_lines))):
         for number, page in enumerate(pages):

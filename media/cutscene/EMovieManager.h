@@ -65,9 +65,6 @@ public:
 
     uint32_t GetSaveSize() const;
     bool Save(ByteWriter& out) const;
-    // The bytes of a saved chunk that starts at `data`, walked by its tags without the movies it
-    // was written from (for dumps); 0 when no chunk starts there.
-    static size_t SavedChunkSize(const uint8_t* data, size_t size);
     // Restores the chunk written for the same movies; a chunk made with other movies (a tag or
     // an index that does not fit) is reported and every movie is reset to idle.
     bool Load(ByteReader& in);

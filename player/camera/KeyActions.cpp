@@ -16,7 +16,10 @@
 #include "player/camera/KeyMap.h"
 #include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
+#include "Core/Locale.h"
 #include "shell/Cheat.h"
+#include "shell/GameSystem.h"
+#include "shell/screens/GuiSetup.h"
 #include "shell/GamePause.h"
 #include "shell/InterfaceMode.h"
 #include "shell/LevelStart.h"
@@ -34,6 +37,7 @@ int32_t g_currentPlayer = 0;
 float g_weatherYaw = 0.0f;
 uint32_t g_savedClearColour = 0;
 int32_t g_shown[3] = {1, 1, 1};  // vehicles, dogs, soldiers
+int32_t g_language = 0;
 
 constexpr float kTimeScaleStep = 0.025f;
 constexpr float kSlowest = 0.1f;
@@ -286,6 +290,13 @@ void Follow3() { FollowSoldier(3); }
 void CheatEntry() {
     if (g_pCheat != nullptr) g_pCheat->SetTyping(1);
 }
+// The next language of the locale, round to the first after the last.
+void Language() {
+    if (g_pLocale == nullptr) return;
+    const int32_t count = static_cast<int32_t>(g_pLocale->GetLanguageCount());
+    g_language = g_language + 1 >= count ? 0 : g_language + 1;
+    SwitchLanguage(g_language);
+}
 
 struct NamedAction {
     const char* name;
@@ -346,6 +357,7 @@ const NamedAction kActions[] = {
     {"follow_2", &Follow2},
     {"follow_3", &Follow3},
     {"cheat_entry", &CheatEntry},
+    {"language", &Language},
 };
 
 }  // namespace keyactions
@@ -364,6 +376,7 @@ void KeyActionsReset() {
     g_platform = 1;
     g_currentPlayer = 0;
     g_weatherYaw = 0.0f;
+    g_language = 0;
     for (int32_t& shown : g_shown) shown = 1;
 }
 

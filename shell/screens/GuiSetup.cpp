@@ -562,6 +562,17 @@ void ReportLoadingProgress(int32_t total, int32_t status) {
     if (g_pCurrentLoadingScreen) g_pCurrentLoadingScreen->ReportProgress(total, status);
 }
 
+int SwitchLanguage(int language) {
+    if (!g_pLocale) return 0;
+    g_pLocale->SetCurrentLanguage(language);
+    char compiledName[CStageSequencer::kNameSize] = "default";
+    const char* module = g_stageSequencer.GetLevelModuleName();
+    if (module && module[0]) levelTableName(module, compiledName, sizeof compiledName);
+    if (g_pLocale->LoadCompiledBinary(compiledName, 0)) return 1;
+    // No compiled table for this level: the language is parsed from the locale files taken in.
+    return g_pLocale->LoadLanguage(language);
+}
+
 void LoadLocalisation(int allLanguages) {
     if (g_pMission && g_pMission->levelRestarted) return;
     if (!g_pLocale) return;

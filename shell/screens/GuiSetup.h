@@ -70,6 +70,9 @@ void ReportLoadingProgress(int32_t total, int32_t status);
 // the dedication strings; with 0 the current level's own table and the inventory strings (by
 // the current stage's type). Nothing while the same level is being rebuilt.
 void LoadLocalisation(int allLanguages);
+// Makes the language current: the level's compiled string table is read again in it, or, without
+// one, the language is parsed from the locale files already taken in. 1 when the strings were had.
+int SwitchLanguage(int language);
 
 // ---- The hooks InitialiseGUI installs (the framework names their types GUI...Hook) ----
 // The screen factory: the game's screens by id, then the PC option screens; null (the GUI then

@@ -55,7 +55,7 @@ inline bool CopyDemoLevelFiles(const std::string& root)
             extension == ".spl" || extension == ".sdl" || extension == ".sch" || extension == ".sbk" ||
             extension == ".key" || isDataTable(name) || name == "PathList.ini" || name == "Effects.img" ||
             name.find("StateRules.txt") != std::string::npos ||
-            name == "Effects0.png" || name == "KeyHole.img" || name == "KeyHole0.png")
+            name == "Effects0.png" || name == "KeyHole.img" || name == "KeyHole0.png" || name == "Noise.png")
             fs::copy_file(entry.path(), fs::path(root) / entry.path().filename());
     }
     return true;

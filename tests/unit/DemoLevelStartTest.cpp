@@ -15,9 +15,15 @@
 #include "player/script/GameFuncRows.h"
 #include "player/script/ScriptRows.h"
 #include "media/anim/AnimInstance.h"
+#include "media/anim/ColourizeSkin.h"
 #include "media/anim/SimpleAnim.h"
 #include "player/script/StandInRows.h"
+#include "render/DecalManager.h"
 #include "render/Lights.h"
+#include "render/RenderCamera.h"
+#include "render/SpriteRender.h"
+#include "render/TextureManager.h"
+#include "render/TexturePage.h"
 #include "render/RenderDevice.h"
 #include "world/BlastManager.h"
 #include "world/EmitterManager.h"
@@ -160,6 +166,15 @@ TEST_F(DemoLevelStartTest, TheLevelStartReadsTheDemoWorldAndItsOctrees) {
         EXPECT_NE(g_pDynamicsManager->GetRagDoll(i)->GetFlags() & CRagDollDynObject::kFlagBuilt, 0u) << i;
     }
 
+    // Every soldier's figure carries its skin-colour record (the wound marks), empty at the start.
+    CHLOGrunt* const player = AsGrunt(g_pHLOManager->FindByScriptName(CalcHashNoCase("PlayerSoldier")));
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->GetAnimInstance(), nullptr);
+    const CColourizeSkin* const marks = player->GetAnimInstance()->colourize;
+    ASSERT_NE(marks, nullptr);
+    EXPECT_EQ(marks->capacity, 200);
+    EXPECT_EQ(marks->AppliedCount(), 0);
+
     RunFrames(30);
     EXPECT_EQ(g_gameState, GS_INGAME);
     // The frames stepped the physics, whose first step made the meshes of the level's static world.
@@ -194,6 +209,23 @@ TEST_F(DemoLevelStartTest, TheLevelStartPlaysTheDemoIntro) {
     EXPECT_EQ(std::count(operations.calls.begin(), operations.calls.end(), "ScreenFadeIn 1500 0 0 0"), 1);
     EXPECT_EQ(intro->started, 1);
     EXPECT_EQ(intro->playing, 0);
+
+    // The frame tells the triggers who the player is: movies that wait for the player's unit, or
+    // any soldier of his side, near the first patrol waypoint start in the next frame.
+    for (const char* selector : {"<Current_Player_Hlo>", "<Any_Player_Hlo>"}) {
+        const std::string text =
+            std::string("VERSION 13\nFLAGS 15\nLOCALEFILE \"none\"\nSOUNDBANK \"Interface.sbk\"\n"
+                        "INITCAMERAID \"NO_CAMERA\"\nPOSITION 0 0 0\nMOVIE \"Near\"\n1\nSCENE \"Main\" 1\n"
+                        "TRACK \"End\" 1\nEVENT \"ME_MOVIEFINISH\" 0 0 0 0.5 0 MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR "
+                        "MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR\n"
+                        "TRIGGERS 1\n\"Close\" TTYPE_HLO_REACHED_WAYPOINT 0 ") +
+            selector + " Y0 100000.0\nBINDINGS 1\n\"Main\" \"Close\"\n";
+        const CEMovie* near = g_pEMovieManager->AddMovieText(text.data(), text.data() + text.size(), selector);
+        ASSERT_NE(near, nullptr) << selector;
+        EXPECT_EQ(near->started, 0) << selector;
+        RunSteppedFrames(2, 50);
+        EXPECT_EQ(near->started, 1) << selector;
+    }
     SetScriptOperations(nullptr);
 }
 
@@ -245,8 +277,45 @@ TEST_F(DemoLevelStartTest, TheLevelStartLoadsTheWholeEnvironment) {
     const CEnvInstance* flag = g_pEnvironment->FindInstance("YardFlag");
     ASSERT_NE(flag, nullptr);
     const float before = flag->animFrame;
+    // A bullet-sized mark on the yard's ground that fades out a tenth of a second after it is laid.
+    ASSERT_NE(g_pDecalManager, nullptr);
+    ASSERT_EQ(g_pDecalManager->IsEnabled(), 1) << "the device has the depth-bias capability";
+    const int decalsBefore = g_pDecalManager->GetGroupCount();
+    CEnvironment::DecalDescription mark;
+    mark.target = g_pEnvironment->FindInstance("Yard");
+    ASSERT_NE(mark.target, nullptr);
+    mark.position = FVEC3{3000.0f, 0.0f, 3000.0f};
+    mark.direction = FVEC3{0.0f, -1.0f, 0.0f};
+    mark.size = 40.0f;
+    mark.depth = 40.0f;
+    mark.finish = 1;
+    mark.finishPair[0] = 0.1f;
+    EXPECT_GT(g_pEnvironment->AddDecal(mark), 0);
+    ASSERT_EQ(g_pDecalManager->GetGroupCount(), decalsBefore + 1) << "the mark pressed onto the ground";
+    CDecalGroup* const laid = g_pDecalManager->GetGroup(decalsBefore);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(laid->active, 1u);
     RunSteppedFrames(60, 16);
     EXPECT_NE(flag->animFrame, before) << "the flag's vertex animation runs";
+    EXPECT_EQ(laid->active, 0u) << "the frames drew the mark until its fade ended";
+
+    // The frame moves the water layers with the game clock: the first scrolls forwards over five
+    // seconds, the second is mirrored.
+    ASSERT_NE(g_pGameClock, nullptr);
+    const uint32_t now = g_pGameClock->GetMilliseconds();
+    EXPECT_NEAR(g_pRenderDevice->GetWaterMatrix(0)._31, static_cast<float>(now % 5000) / 5000.0f, 1e-4f);
+    EXPECT_EQ(g_pRenderDevice->GetWaterMatrix(1)._11, -1.0f);
+    // The lights follow the eye each frame: the night-vision lamp stands 500 units behind it.
+    const CLights* const lights = g_pEnvironment->GetLights();
+    ASSERT_NE(lights, nullptr);
+    ASSERT_NE(lights->GetNightVisionSlot(), CLights::kNone);
+    ASSERT_NE(g_pRenderCamera, nullptr);
+    EXPECT_NEAR(Vec3Length(Vec3Sub(lights->GetPosition(lights->GetNightVisionSlot()), g_pRenderCamera->position)), 500.0f,
+                1.0f);
+    // The screen effects' static is read with the world.
+    const CTexturePage* const noise = CSpriteRender::GetTextureManager()->FindTexture("Noise");
+    ASSERT_NE(noise, nullptr);
+    EXPECT_NE(noise->texture, nullptr);
 }
 
 // The demo level read from its catalogue, demo.dat, as the game reads it (the loose copy holds

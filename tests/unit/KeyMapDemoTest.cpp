@@ -12,6 +12,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/EventLog.h"
 #include "Core/Input.h"
+#include "Core/Locale.h"
 #include "DemoLevelFiles.h"
 #include "DemoLevelWindowTest.h"
 #include "GameWindowTestSupport.h"
@@ -32,6 +33,7 @@ namespace keymapdemotest {
 
 constexpr int kF10 = 68;
 constexpr int kF9 = 67;
+constexpr int kF8 = 66;
 constexpr int kK = 37;
 constexpr int kLeftCtrl = 29;
 
@@ -74,7 +76,8 @@ TEST_F(KeyMapDemoTest, TheDevelopersKeysStepTheClockAndThrowTheHeldItemInTheRunn
         out << "faster 1 none " << kF10 << " 1 faster\n"
             << "throw 0 " << kLeftCtrl << " " << kK << " 1 throw\n"
             << "weird 1 none " << kF9 << " 7 slower\n"
-            << "broken 1 none 600 1 faster\n";
+            << "broken 1 none 600 1 faster\n"
+            << "language 1 none " << kF8 << " 1 language\n";
     }
     const std::string log = (std::filesystem::path(root_) / "events.log").string();
     ostest::ScopedEnv logged("OSTWICK_EVENT_LOG", log);
@@ -84,7 +87,7 @@ TEST_F(KeyMapDemoTest, TheDevelopersKeysStepTheClockAndThrowTheHeldItemInTheRunn
     SetDebugMessageSink(&Collect, nullptr);
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
-    EXPECT_EQ(g_keyMap.count, 3) << "the key code past 511 is skipped";
+    EXPECT_EQ(g_keyMap.count, 4) << "the key code past 511 is skipped";
     EXPECT_EQ(KeyMapDebugOn(), 1);
     RunFrames(3);
 
@@ -99,6 +102,15 @@ TEST_F(KeyMapDemoTest, TheDevelopersKeysStepTheClockAndThrowTheHeldItemInTheRunn
     Tap(kF9);
     EXPECT_FLOAT_EQ(g_pGameClock->GetTimeScale(), scale + 0.025f);
     g_pGameClock->SetTimeScale(scale);
+
+    // F8 goes on to the locale's next language (round to the first after the last); the
+    // level's strings are had in it.
+    ASSERT_NE(g_pLocale, nullptr);
+    const int languages = static_cast<int>(g_pLocale->GetLanguageCount());
+    ASSERT_GT(languages, 0);
+    Tap(kF8);
+    EXPECT_EQ(g_pLocale->GetCurrentLanguage(), 1 % languages);
+    EXPECT_GT(g_pLocale->GetStringCount(), 0u);
 
     // Ctrl+K throws the player's held item: the level is asked (44) and told (4).
     CHLOGrunt* const soldier = AsGrunt(g_localPlayers[0].controlledUnit);

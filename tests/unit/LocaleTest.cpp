@@ -3,6 +3,8 @@
 #include "FileTestSupport.h"
 
 #include "Core/Locale.h"
+#include "player/camera/KeyMap.h"
+#include "shell/GameSystem.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -401,6 +403,27 @@ TEST_F(LocaleTest, OwlocMergesFurtherSourcesIntoOneTable) {
 }  // namespace
 
 namespace {
+
+// The developer's language key: without a compiled table for the level the next language is
+// parsed from the locale files already taken in, and after the last the first comes back.
+TEST_F(LocaleTest, TheLanguageKeyParsesTheNextLanguageWhenNoCompiledTableIsThere) {
+    Write("Greet.loc", Greetings());
+    ASSERT_EQ(locale.SetLocaleFile("Greet.loc", 0), 1);
+    KeyHandler language = FindKeyAction("language");
+    ASSERT_NE(language, nullptr);
+    KeyActionsReset();
+    CLocale* const before = g_pLocale;
+    g_pLocale = &locale;
+    language();
+    EXPECT_EQ(locale.GetCurrentLanguage(), 1);
+    EXPECT_EQ(Get(locale, "HELLO"), u"Bonjour");
+    EXPECT_EQ(Get(locale, "BYE"), u"Au revoir");
+    language();
+    EXPECT_EQ(locale.GetCurrentLanguage(), 0);
+    EXPECT_EQ(Get(locale, "HELLO"), u"Hello");
+    g_pLocale = before;
+    KeyActionsReset();
+}
 
 // The demo data that the build makes: the start-up's string files, from the catalogue and as
 // loose files through the data folder's search paths.

@@ -29,6 +29,16 @@ protected:
     // Alpha of the first vertex of the last draw.
     uint32_t LastAlpha() const { return gfx->draws.back().U(0, 4) >> 24; }
     uint32_t LastColour() const { return gfx->draws.back().U(0, 4); }
+    // An effect sheet of 81 sprites of 16 x 16 read into the sprites and given to the world.
+    bool UseEffectSprites(CSpriteRender& sprites)
+    {
+        std::vector<scene::ImgSprite> list(81);
+        for (scene::ImgSprite& s : list) s = scene::ImgSprite{0, "", 0, 0, 16, 16, -8, -8};
+        const std::vector<uint8_t> sheet = scene::WriteImg(2, {"Effects"}, list);
+        if (sprites.ReadFromMemory(sheet.data(), sheet.size(), "", 0) != 1) return false;
+        world.effectSprites = &sprites;
+        return true;
+    }
 
     plat::Viewport viewport;
     CScreenEffects effects;
@@ -171,6 +181,27 @@ TEST_F(ScreenEffectsTest, NoiseOverlayLeavesTheGameRandomTableWhereItStands)
     ASSERT_FALSE(gfx->draws.empty());
     EXPECT_EQ(LastAlpha(), 255u);
     effects.Reset();
+    // The frame draws each viewport's night-vision view and its motes as well: neither moves the
+    // table (the motes fall for two seconds, so every one of them comes round again).
+    effects.SetNightVision(1);
+    gfx->draws.clear();
+    EXPECT_FLOAT_EQ(nextDrawAfter([&] { effects.DrawNightVision(); }), untouched);
+    EXPECT_FALSE(gfx->draws.empty());
+    effects.Reset();
+    CTextureManager textures;
+    CSpriteRender sprites(&device, camera.get(), &textures);
+    ASSERT_TRUE(UseEffectSprites(sprites));
+    effects.InitMotes(33);
+    gfx->draws.clear();
+    EXPECT_FLOAT_EQ(nextDrawAfter([&] {
+                        for (int frame = 0; frame < 60; ++frame) {
+                            clocks.Step(33);
+                            effects.DrawMotes();
+                        }
+                    }),
+                    untouched);
+    EXPECT_FALSE(gfx->draws.empty()) << "the motes were drawn";
+    world.effectSprites = nullptr;
     effects.SetGreyOverlay(1);
     SeedRandomTables(7);
     const float firstFromTable = RandFloat(0.5f);
@@ -227,11 +258,7 @@ TEST_F(ScreenEffectsTest, FlareElementsLieOnTheLineThroughTheCentre)
 {
     CTextureManager textures;
     CSpriteRender sprites(&device, camera.get(), &textures);
-    std::vector<scene::ImgSprite> list(81);
-    for (scene::ImgSprite& s : list) s = scene::ImgSprite{0, "", 0, 0, 16, 16, -8, -8};
-    const std::vector<uint8_t> sheet = scene::WriteImg(2, {"Effects"}, list);
-    ASSERT_EQ(sprites.ReadFromMemory(sheet.data(), sheet.size(), "", 0), 1);
-    world.effectSprites = &sprites;
+    ASSERT_TRUE(UseEffectSprites(sprites));
     int count = 0;
     const FlareElement* table = CScreenEffects::StandardFlareElements(&count);
     effects.SetFlareElements(table, count, 1.0f);

@@ -6,11 +6,30 @@
 #include <vector>
 
 #include "Core/Angles.h"
+#include "Core/MemTrack.h"
 #include "SceneTestSupport.h"
 #include "render/Lights.h"
 #include "render/ShadowVolume.h"
 
 namespace {
+
+// A skin's face records as its file carries them: the neighbours the game works out for a mesh
+// part of the same triangles (tracked like the skin reader's records, freed with FreeSkinFaces).
+SkinShadowFace* SkinFacesOf(const std::vector<FVEC3>& positions, const std::vector<uint16_t>& indices) {
+    std::vector<MeshVertex> vertices(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) vertices[i].position = positions[i];
+    ShadowFace* linked = CShadowVolume::GenerateFaceConnectivity(vertices.data(), static_cast<uint32_t>(vertices.size()),
+                                                                 indices.data(), static_cast<uint32_t>(indices.size()));
+    if (linked == nullptr) return nullptr;
+    const size_t faceCount = indices.size() / 3;
+    MEM_OWNER("ShadowVolumeTest", "SkinFacesOf");
+    SkinShadowFace* faces = new SkinShadowFace[faceCount];
+    for (size_t f = 0; f < faceCount; ++f) {
+        for (int e = 0; e < 3; ++e) faces[f].neighbour[e] = linked[f].neighbour[e];
+    }
+    CShadowVolume::FreeFaces(linked);
+    return faces;
+}
 
 using scene::SceneTest;
 
@@ -236,8 +255,7 @@ TEST_F(ShadowVolumeTest, BuffersGrowForLargeCasters)
         const uint16_t tris[12] = {0, 1, 2, 0, 3, 1, 1, 3, 2, 0, 2, 3};
         for (uint16_t i : tris) indices.push_back(static_cast<uint16_t>(base + i));
     }
-    SkinShadowFace* faces = CShadowVolume::GenerateSkinConnectivity(
-        positions.data(), static_cast<uint32_t>(positions.size()), indices.data(), static_cast<uint32_t>(indices.size()));
+    SkinShadowFace* faces = SkinFacesOf(positions, indices);
     ASSERT_NE(faces, nullptr);
     const int quads = CShadowVolume::BuildSkinned(faces, FVEC3{0, -1, 0}, positions.data(),
                                                   static_cast<uint32_t>(positions.size()), indices.data(),

@@ -47,7 +47,7 @@
 #include "player/AnimSets.h"
 #include "player/LevelTable.h"
 #include "player/script/GameFuncRows.h"
-#include "Core/PendingSites.h"
+#include "PendingSites.h"
 #include "player/script/LevelModule.h"
 #include "player/script/LevelTables.h"
 #include "tests/support/RecordingGameFuncs.h"

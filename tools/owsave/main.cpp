@@ -32,6 +32,7 @@
 #include "dynamics/PropPool.h"
 #include "media/camera/CameraManager.h"
 #include "media/cutscene/EMovieManager.h"
+#include "MovieChunk.h"
 #include "objects/HLO.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
@@ -590,7 +591,7 @@ int main(int argc, char** argv) {
     for (Block& block : chain) {
         if (std::strcmp(block.name, "players") == 0) block.size = PlayersChunk(image, offset, false);
         if (std::strcmp(block.name, "movies") == 0 && !moviesGiven && offset <= image.size())
-            block.size = CEMovieManager::SavedChunkSize(image.data() + offset, image.size() - offset);
+            block.size = MovieSaveChunkSize(image.data() + offset, image.size() - offset);
         if (std::strcmp(block.name, "orders") == 0) block.size = OrdersChunkSize(image, offset);
         if (std::strcmp(block.name, "vehicle turrets") == 0) block.size = VehicleTurretsChunkSize(image, offset);
         offset += block.size;

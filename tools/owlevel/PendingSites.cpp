@@ -1,4 +1,4 @@
-#include "Core/PendingSites.h"
+#include "PendingSites.h"
 
 // The linker's bounds of the section the sites are placed in; weak, so that a program without a
 // single site links (both stay null).
