@@ -17,6 +17,7 @@
 #include "objects/HLOGrunt.h"
 #include "player/ControlAxes.h"
 #include "player/LevelEvents.h"
+#include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "world/EnvObject.h"

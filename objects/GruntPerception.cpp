@@ -23,6 +23,7 @@
 #include "objects/UpperBodyStates.h"
 #include "objects/ViewTests.h"
 #include "objects/WeaponStats.h"
+#include "player/ControlAxes.h"
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"

@@ -1,5 +1,6 @@
 #include "objects/HLOGameLinks.h"
 
+#include "Core/Angles.h"
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
 #include "Core/MemTrack.h"

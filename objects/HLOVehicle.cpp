@@ -23,10 +23,13 @@
 #include "objects/HLODef.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
+#include "objects/WeaponStats.h"
 #include "player/LocalPlayer.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
+#include "world/EnvObject.h"
 
 namespace hlovehicle {
 

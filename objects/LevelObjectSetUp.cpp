@@ -5,6 +5,7 @@
 #include "objects/HLODoor.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOWeapon.h"
+#include "objects/Unit.h"
 #include "objects/WeaponStats.h"
 #include "world/EnvInstance.h"
 

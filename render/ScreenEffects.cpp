@@ -310,7 +310,14 @@ int CScreenEffects::ProjectToScreen(const FVEC3& point, float* x, float* y)
     return result;
 }
 
-void CScreenEffects::DrawNoise(uint32_t colour, int shaderMode)
+// A linear congruential step; the top 24 bits give an offset in 0 ... 0.5.
+float CScreenEffects::NextOwnNoiseOffset()
+{
+    m_ownNoiseState = m_ownNoiseState * 1664525u + 1013904223u;
+    return static_cast<float>(m_ownNoiseState >> 8) * (0.5f / 16777216.0f);
+}
+
+void CScreenEffects::DrawNoise(uint32_t colour, int shaderMode, NoiseOffsets offsets)
 {
     if (!g_pRenderDevice) return;
     CRenderDevice& device = *g_pRenderDevice;
@@ -322,7 +329,9 @@ void CScreenEffects::DrawNoise(uint32_t colour, int shaderMode)
     device.SetVertexShader(CRenderDevice::kScreenFvf);
     for (float y = area.y; y < area.y + area.height; y += 128.0f) {
         for (float x = area.x; x < area.x + area.width; x += 128.0f) {
-            const float u = RandFloat(0.5f), v = RandFloat(0.5f);
+            const bool own = offsets == NoiseOffsets::Own;
+            const float u = own ? NextOwnNoiseOffset() : RandFloat(0.5f);
+            const float v = own ? NextOwnNoiseOffset() : RandFloat(0.5f);
             QuadVertex quad[4] = {{x, y, 0.0f, 0.5f, colour, u, v},
                                   {x + 128.0f, y, 0.0f, 0.5f, colour, u + 0.5f, v},
                                   {x + 128.0f, y + 128.0f, 0.0f, 0.5f, colour, u + 0.5f, v + 0.5f},
@@ -363,7 +372,7 @@ void CScreenEffects::DrawNightVision()
     if (!m_nightVision || GetSceneWorld()->GetGameMode() != 3) return;
     const Area area = ViewportArea();
     if (GetSceneWorld()->GetFlags() & 1) {
-        DrawNoise(0xFF007F00, 4);
+        DrawNoise(0xFF007F00, 4, NoiseOffsets::GameTable);
         DrawQuad(area.x, area.y, area.width, area.height, 0, 32, 0, 128, 1, 1);
         return;
     }
@@ -376,7 +385,7 @@ void CScreenEffects::DrawNightVision()
     c *= 0.5f;
     const int g = static_cast<int>(255.0f * c);
     const int l = static_cast<int>(255.0f * (c + 0.5f));
-    DrawNoise(Pack(g, l, g, 255), 4);
+    DrawNoise(Pack(g, l, g, 255), 4, NoiseOffsets::GameTable);
     DrawQuad(area.x, area.y, area.width, area.height, g, l, g, static_cast<int>(64.0f + 128.0f * c), 1, 1);
 }
 
@@ -576,10 +585,10 @@ void CScreenEffects::Draw()
     const float noise = GetNoiseLevel();
     if (noise > 0.0f) {
         const uint32_t alpha = static_cast<uint32_t>(noise * 255.0f + 0.5f);
-        DrawNoise((alpha << 24) | 0xCCCCCCu, 4);
+        DrawNoise((alpha << 24) | 0xCCCCCCu, 4, NoiseOffsets::Own);
     }
     if (m_greyOverlay && !m_nightVision) {
-        DrawNoise(0xFFCCCCCC, 4);
+        DrawNoise(0xFFCCCCCC, 4, NoiseOffsets::GameTable);
         DrawQuad(area.x, area.y, area.width, area.height, 8, 8, 8, 128, 1, 1);
     }
     if (m_letterboxAmount > 0.0f) {

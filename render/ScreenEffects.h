@@ -51,6 +51,9 @@ public:
     // The overlay's strength now, 0 (none) to 1 (full).
     float GetNoiseLevel() const;
     int IsNoiseOn() const { return m_noiseOn; }
+    // The overlay off at once, no ramp: the level's view it lay over is gone (a result screen, the
+    // level's end), and it must not stay over the screens that follow.
+    void ClearNoise() { m_noiseOn = m_noiseRamping = 0; }
     void Update();
 
     void NightVisionOn();
@@ -103,7 +106,12 @@ private:
     // The whole screen (the chosen mode), whatever viewport is current.
     Area ScreenArea() const;
     void StartFade(int direction, uint32_t durationMs, int red, int green, int blue);
-    void DrawNoise(uint32_t colour, int shaderMode);
+    // Where the noise tiles take their texture offsets: the night-vision and grey noise from the
+    // game's random table, the screen-noise overlay from the effects' own sequence, so that drawing
+    // the overlay (over however many tiles the screen holds) leaves the game's draws alone.
+    enum class NoiseOffsets { GameTable, Own };
+    void DrawNoise(uint32_t colour, int shaderMode, NoiseOffsets offsets);
+    float NextOwnNoiseOffset();
     void DrawFlare(const FVEC3& screen, float level, float scale);
     static void RespawnMote(Mote& mote);
 
@@ -133,6 +141,7 @@ private:
     int m_noiseOn = 0;
     int m_noiseRamping = 0;
     uint32_t m_noiseStart = 0;
+    uint32_t m_ownNoiseState = 1;
     // Caption.
     int m_captionActive = 0;
     uint32_t m_captionStart = 0;

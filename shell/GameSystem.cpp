@@ -550,6 +550,7 @@ void levelShutDown() {
     if (g_pParticleManager) g_pParticleManager->Reset();
     if (g_pTrailManager) g_pTrailManager->ClearAll();
     if (g_pBlastManager) g_pBlastManager->Clear();
+    if (g_pScreenEffects) g_pScreenEffects->ClearNoise();
     if (g_pTimerManager) g_pTimerManager->Clear();
     // The ground records of the level: repellers, noises and ladders.
     if (g_pRepellerManager) g_pRepellerManager->Clear();

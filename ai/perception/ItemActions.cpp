@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/DetectionMonitor.h"
 #include "Core/Clock.h"
 #include "Core/Locale.h"
 #include "ai/perception/PerceptionSupport.h"

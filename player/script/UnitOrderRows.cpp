@@ -16,6 +16,7 @@
 #include "objects/Unit.h"
 #include "objects/ViewTests.h"
 #include "player/LocalPlayer.h"
+#include "player/script/ScriptHandles.h"
 #include "player/SpawnZones.h"
 #include "player/script/ScriptRows.h"
 #include "player/script/UnitRowHelpers.h"

@@ -27,6 +27,7 @@ void CMissionCompleteScreen::FormatTimeUsed(const char16_t* text, uint32_t secon
 }
 
 void CMissionCompleteScreen::Enter() {
+    if (g_pScreenEffects) g_pScreenEffects->ClearNoise();
     const bool timed = g_stageSequencer.IsTimedRun();
     if (g_stageSequencer.HasFlag(SF_RESULTS) && !timed) {
         // This stage shows no mission-complete screen: straight on to the next stage.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Catalogue.h"
 #include "Core/Clock.h"
 #include "Core/Files.h"
 #include "Core/TimeSource.h"

@@ -2,11 +2,14 @@
 # campaign_check.sh: checks the campaign's order over the kept logs alone (no run). The stage
 # table's rows, in order, are read from shell/StageTable.cpp; for every level whose success log
 # tests/replay/<Level>.events is kept:
-#   - the log holds music 23 and "MissionEnd (2, 0)" exactly once;
+#   - the log holds music 23 and "MissionEnd (2, 0)" exactly once, and no mission failure
+#     ("MissionEnd (1, ...)");
 #   - after it, the log's "stage next" lines are the table's rows from the level's row on, up to
 #     and including the next level's row (the videos and briefings between are taken by the
 #     missing-video path), or up to the Dedication for the last level;
 #   - the next level's recording, when kept, starts from that row ("# stage" line).
+# Every kept save-and-load log (<Level>_saveload.events) whose recording's header says it plays on
+# to "mission complete" must end in that success too: "MissionEnd (2, 0)" once and no failure.
 # Prints one line a level; exit 0 when every kept success log passes. Levels without a kept
 # success log are listed as not covered (not a failure).
 set -uo pipefail
@@ -46,6 +49,8 @@ for ((i = 0; i < ${#stages[@]}; ++i)); do
   mapfile -t seen < <(tail -n +"${end_line:-1}" "$log" | sed -n 's/^[0-9]* stage next \(.*\)$/\1/p')
   problems=()
   [ "$ends" -eq 1 ] || problems+=("MissionEnd (2, 0) appears $ends times")
+  failures=$(grep -c "script MissionEnd (1, " "$log")
+  [ "$failures" -eq 0 ] || problems+=("a success log holds $failures mission failure(s)")
   [ "$music" -ge 1 ] || problems+=("no music 23")
   if [ -n "$end_line" ]; then
     for ((k = 0; k < ${#expected[@]}; ++k)); do
@@ -70,4 +75,22 @@ for ((i = 0; i < ${#stages[@]}; ++i)); do
   fi
 done
 echo "campaign_check.sh: $covered level(s) with a kept success log"
+
+# The save-and-load logs that promise the success in their header.
+for input in "$here"/*_saveload.input; do
+  [ -f "$input" ] || continue
+  name=$(basename "$input" .input)
+  log="$here/$name.events"
+  [ -f "$log" ] || continue
+  header=$(sed -n 's/^# \{0,1\}//p' "$input" | tr '\n' ' ' | tr -s ' ')
+  grep -qi "mission complete" <<<"$header" || continue
+  ends=$(grep -c "script MissionEnd (2, 0)" "$log")
+  failures=$(grep -c "script MissionEnd (1, " "$log")
+  if [ "$ends" -eq 1 ] && [ "$failures" -eq 0 ]; then
+    echo "$name: ends in the success its header names"
+  else
+    status=1
+    echo "$name: FAIL: its header names mission complete; the log holds MissionEnd (2, 0) $ends time(s) and $failures failure(s)"
+  fi
+done
 exit $status

@@ -20,6 +20,7 @@
 #include "Core/MemTrack.h"
 #include "Core/TimeSource.h"
 #include "HLOTestSupport.h"
+#include "objects/HLOGrunt.h"
 #include "OsTestSupport.h"
 #include "ai/AIBrain.h"
 #include "ai/CollectiveManager.h"

@@ -10,6 +10,7 @@
 #include <utility>
 #include <string>
 
+#include "Core/CommandSwitch.h"
 #include "Core/Hash.h"
 #include "FileTestSupport.h"
 #include "media/anim/AnimManager.h"

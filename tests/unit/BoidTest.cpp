@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/TimeSource.h"
 #include "FileTestSupport.h"

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Core/Angles.h"
 #include "DemoObjectsSupport.h"
 #include "FileTestSupport.h"
 #include "PlayerInputTestSupport.h"

@@ -12,6 +12,7 @@
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
 #include "objects/Stats.h"
+#include "objects/WeaponStats.h"
 #include "platform/gfx/GfxDevice.h"
 #include "render/Lights.h"
 #include "render/RenderDevice.h"

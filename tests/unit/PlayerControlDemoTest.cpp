@@ -27,6 +27,7 @@
 #include "objects/Feature.h"
 #include "objects/SoldierPapers.h"
 #include "objects/StatNames.h"
+#include "shell/Mission.h"
 #include "world/RegionManager.h"
 #include "world/SwitchManager.h"
 #include "player/script/LevelModule.h"

@@ -26,6 +26,7 @@
 #include "media/camera/CameraRecord.h"
 #include "player/PlayerCamera.h"
 #include "shell/GamePause.h"
+#include "shell/screens/GuiSetup.h"
 #include "world/Projectile.h"
 #include "world/ProjectileManager.h"
 #include "player/LocalPlayer.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SceneTestSupport.h"
+#include "Core/RandomTables.h"
 #include "render/Lights.h"
 #include "render/Primitives.h"
 #include "render/ScreenEffects.h"
@@ -151,6 +152,33 @@ TEST_F(ScreenEffectsTest, NoiseRampsOverHalfASecondTurnsBackWhereItStandsAndDraw
     EXPECT_FLOAT_EQ(effects.GetNoiseLevel(), 1.0f);
     effects.Reset();
     EXPECT_FLOAT_EQ(effects.GetNoiseLevel(), 0.0f);
+}
+
+// The screen-noise overlay is drawn while cut-scenes and level scripts raise it: its tiles must not
+// take draws from the game's random table, or a shown overlay (and the screen's size) would move the
+// guards' shots and every later random choice. The grey overlay's noise reads the table.
+TEST_F(ScreenEffectsTest, NoiseOverlayLeavesTheGameRandomTableWhereItStands)
+{
+    const auto nextDrawAfter = [&](auto&& draw) {
+        SeedRandomTables(7);
+        draw();
+        return RandFloat(1.0f);
+    };
+    const float untouched = nextDrawAfter([] {});
+    effects.SetNoise(1);
+    clocks.Step(600);
+    EXPECT_FLOAT_EQ(nextDrawAfter([&] { effects.Draw(); }), untouched);
+    ASSERT_FALSE(gfx->draws.empty());
+    EXPECT_EQ(LastAlpha(), 255u);
+    effects.Reset();
+    effects.SetGreyOverlay(1);
+    SeedRandomTables(7);
+    const float firstFromTable = RandFloat(0.5f);
+    SeedRandomTables(7);
+    gfx->draws.clear();
+    effects.Draw();
+    ASSERT_FALSE(gfx->draws.empty());
+    EXPECT_FLOAT_EQ(gfx->draws.front().F(0, 5), firstFromTable);
 }
 
 TEST_F(ScreenEffectsTest, NightVisionGreensTheLightsAndTheView)
