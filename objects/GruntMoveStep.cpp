@@ -240,15 +240,6 @@ void CHLOGrunt::MoveStep()
     g_soldierDistances[group] += moved * 0.01f;
     if (local) StaminaDrain = moved;
 
-    // 12. The parent follows the zone the probe's move ended in: a soldier who walks out of the
-    // corridor into room B is drawn, lit and seen from that zone, not the one he left. Within one
-    // zone the instance stays where it hangs.
-    if (HeldProp == nullptr && Probe.zone != nullptr && Instance != nullptr &&
-        Probe.zone->GetRoot() != Instance->GetRoot()) {
-        SetParentInstance(Probe.zone);
-        SetLightSource(Probe.zone);
-    }
-
     // 13. Ladders: leave when switched off, else keep between the ends.
     if (IsOnLadder() && LadderIndex >= 0 && g_pLadderList != nullptr && LadderIndex < g_pLadderList->GetCount()) {
         if ((g_pLadderList->Get(LadderIndex).flags & LADDER_OFF) != 0) {

@@ -177,33 +177,6 @@ TEST_F(DemoSoldierMovesTest, AGuardWalkingIntoTheHutIsStuckAfterTwoSeconds) {
     EXPECT_GT(stuckAt, 100) << "only after two seconds of being blocked";
 }
 
-// A soldier who walks through room C's door from the yard hangs in room C's zone from then on
-// (the zone the camera and the lights take him from), and back in the yard's when he walks out.
-TEST_F(DemoSoldierMovesTest, ASoldierWalkingThroughADoorwayMovesIntoTheZoneHeWalksOn) {
-    CHLOGrunt* guard = Soldier("PatrolGuard");
-    ASSERT_NE(guard, nullptr);
-    CEnvInstance* const roomC = g_pEnvironment->FindInstance("RoomC");
-    CEnvInstance* const yard = g_pEnvironment->FindInstance("Yard");
-    ASSERT_NE(roomC, nullptr);
-    ASSERT_NE(yard, nullptr);
-    RunTheLevelsFirstFrame();
-    guard->PerceptionOff = 1;
-    const auto walkTo = [&](const FVEC3& from, const FVEC3& to, float yaw) {
-        Place(guard, from, yaw);
-        guard->SetWaypoint(1);
-        guard->SetAction(0, FOLLOW_WAYPOINTS);
-        guard->SetDestination(&to);
-        for (int i = 0; i < 300 && std::fabs(At(guard).z - to.z) > 40.0f; ++i) Frames(1);
-    };
-    walkTo(FVEC3{0.0f, 0.0f, 880.0f}, FVEC3{0.0f, 0.0f, 1180.0f}, 0.0f);
-    ASSERT_GT(At(guard).z, 1050.0f) << "through the doorway";
-    EXPECT_EQ(guard->ParentInstance, roomC);
-    EXPECT_EQ(guard->Instance->GetRoot(), roomC) << "the instance hangs in room C's zone";
-    walkTo(FVEC3{0.0f, 0.0f, 1180.0f}, FVEC3{0.0f, 0.0f, 850.0f}, 180.0f);
-    ASSERT_LT(At(guard).z, 950.0f) << "out again";
-    EXPECT_EQ(guard->ParentInstance, yard);
-}
-
 // The soldiers' sweep leaves out the collision groups of its mask (0x71): a hut in one of them is
 // walked through, a hut in a group outside it stops the guard as the hut's own wall does.
 TEST_F(DemoSoldierMovesTest, TheSweepWalksThroughTheGroupsItsMaskLeavesOut) {
