@@ -18,7 +18,9 @@ done
 missing=0
 while IFS= read -r file; do
   # A test's fixture is made for its test from a source under tests/.
-  ninja -C "$build" -t query "$file" | grep -q "/tests/" && continue
+  # grep reads the whole answer: an early exit (-q) would cut ninja off and, with pipefail, fail
+  # the pipeline at random.
+  ninja -C "$build" -t query "$file" | grep "/tests/" > /dev/null && continue
   echo "ostwick_play does not build $file"
   missing=1
 done < <(comm -23 "$work/made" "$work/play")
