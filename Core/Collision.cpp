@@ -23,9 +23,13 @@ uint32_t g_queryMask = 0;
 // The sweep query's state.
 SphereSweep* g_querySweep = nullptr;
 
-// The segment query's state.
+// The segment query's state. When the tree's x-z grid narrowed the query, only subtrees holding
+// one of the listed nodes (sorted) are walked: no other node has a polygon the segment can hit.
 FVEC3 g_segmentStart, g_segmentEnd;
 FBSPSegmentHit g_segmentHit;
+constexpr uint32_t kSegmentNodeCapacity = 64;
+const uint32_t* g_segmentNodes = nullptr;
+uint32_t g_segmentNodeCount = 0;
 
 float DistSq(const FVEC3& a, const FVEC3& b) { return Vec3LengthSq(Vec3Sub(a, b)); }
 
@@ -235,6 +239,14 @@ bool SegmentVisit(const FBSPNode& node, uint32_t index)
 {
     if (!node) return false;
     const CFBSPTree& tree = *g_queryTree;
+    // With the grid's list, a subtree holding none of its nodes is passed by, and so are the
+    // lists of a node that is not itself listed.
+    bool ownListed = true;
+    if (g_segmentNodes != nullptr) {
+        const uint32_t* const first = tree.FirstInSubtree(index, g_segmentNodes, g_segmentNodeCount);
+        if (first == nullptr) return false;
+        ownListed = *first == index;
+    }
     const FPLANE plane = node.Plane();
     const int sa = Classify(plane, g_segmentStart);
     const int sb = Classify(plane, g_segmentEnd);
@@ -252,8 +264,8 @@ bool SegmentVisit(const FBSPNode& node, uint32_t index)
     const bool inPlane = sa == 0 && sb == 0;
     const FBSPNodeRuns& runs = tree.NodeRuns(index);
     if (SegmentVisit(nearChild, nearSide > 0 ? frontIndex : backIndex)) return true;
-    const bool same = (g_queryMask & kSegmentBothListsBit) != 0 || nearSide > 0;
-    const bool opposite = (g_queryMask & kSegmentBothListsBit) != 0 || nearSide <= 0;
+    const bool same = ownListed && ((g_queryMask & kSegmentBothListsBit) != 0 || nearSide > 0);
+    const bool opposite = ownListed && ((g_queryMask & kSegmentBothListsBit) != 0 || nearSide <= 0);
     if (same && TestList(plane, node.SameFacing(), runs.sameFirst, runs.sameCount, inPlane)) return true;
     if (opposite && TestList(negated, node.OppositeFacing(), runs.oppositeFirst, runs.oppositeCount, inPlane)) return true;
     return SegmentVisit(farChild, nearSide > 0 ? backIndex : frontIndex);
@@ -383,13 +395,30 @@ FBSPPolygon FBSPSegmentQuery(const CFBSPTree* tree, const FVEC3& start, const FV
     if (tree == nullptr) return FBSPPolygon();
     const CFBSPTree* const outerTree = g_queryTree;
     const uint32_t outerMask = g_queryMask;
+    const uint32_t* const outerNodes = g_segmentNodes;
+    const uint32_t outerNodeCount = g_segmentNodeCount;
     g_queryTree = tree;
     g_segmentStart = start;
     g_segmentEnd = end;
     g_queryMask = ignoreMask;
+    // The nodes whose polygons lie where the segment passes in x-z: the point the walk tests lies
+    // on the segment, within rounding and the slack by which a crossing just past an end still
+    // counts (grown here by far more than either).
+    uint32_t nodes[kSegmentNodeCapacity];
+    uint32_t count = 0;
+    const float largest = std::fmax(std::fmax(std::fabs(start.x), std::fabs(start.z)), std::fmax(std::fabs(end.x), std::fabs(end.z)));
+    const float reach = 1e-4f * (1.0f + largest) + 2e-5f * Vec3Length(Vec3Sub(end, start));
+    g_segmentNodes = tree->NodesUnderRectangle(std::fmin(start.x, end.x) - reach, std::fmax(start.x, end.x) + reach,
+                                               std::fmin(start.z, end.z) - reach, std::fmax(start.z, end.z) + reach, nodes,
+                                               kSegmentNodeCapacity, count)
+                         ? nodes
+                         : nullptr;
+    g_segmentNodeCount = count;
     SegmentVisit(tree->Root(), 0);
     g_queryTree = outerTree;
     g_queryMask = outerMask;
+    g_segmentNodes = outerNodes;
+    g_segmentNodeCount = outerNodeCount;
     return g_segmentHit.polygon;
 }
 

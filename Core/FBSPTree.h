@@ -99,6 +99,14 @@ struct FBSPNodeRuns {
     uint32_t oppositeCount = 0;
 };
 
+// Where in the tree's x-z plane a segment query can find a polygon of one node: the x and z
+// bounds of every point the query's point-in-polygon test can accept on the polygon (exact on
+// the axes the test keeps, from the node's plane on the axis it drops, grown against rounding).
+struct FBSPColumnEntry {
+    float minX, maxX, minZ, maxZ;
+    uint32_t node;
+};
+
 struct FBSPTreeStats {
     uint32_t nodeCount = 0;
     uint32_t polygonCount = 0;
@@ -135,6 +143,20 @@ public:
     }
     void GetStats(FBSPTreeStats& stats) const;
 
+    // Trees with at least this many polygons keep a grid over their x-z plane of where each
+    // node's polygons lie, so that a segment query with a short x-z extent (a vertical ray on a
+    // terrain, which crosses every one of its near-level planes) tests only the nodes that can
+    // hold its hit.
+    static constexpr uint32_t kColumnMinPolygons = 64;
+    // The node numbers (ascending, each once) whose polygons a query point within the x-z
+    // rectangle may lie on; false when the tree keeps no grid or the rectangle covers too many
+    // cells or nodes for the capacity (then every node must be walked).
+    bool NodesUnderRectangle(float minX, float maxX, float minZ, float maxZ, uint32_t* nodes, uint32_t capacity,
+                             uint32_t& count) const;
+    // The first of the sorted node numbers that lies in the subtree of the node numbered index
+    // (the node itself when listed), or null when none does.
+    const uint32_t* FirstInSubtree(uint32_t index, const uint32_t* nodes, uint32_t count) const;
+
     // Calls the function for each polygon of every list of the tree.
     template <class F>
     void ForEachPolygon(F&& function) const
@@ -156,6 +178,11 @@ private:
     // Numbers the checked block's nodes and splits their long lists into runs.
     void BuildRuns(const FBSPNode& node);
     void AddRuns(uint32_t link, uint32_t& first, uint32_t& count);
+    // Makes the x-z grid of the nodes' polygons (big trees only).
+    void BuildColumns();
+    // The grid cells (clamped to the grid) that the x-z rectangle covers.
+    void CellRange(float minX, float maxX, float minZ, float maxZ, uint32_t& x0, uint32_t& x1, uint32_t& z0,
+                   uint32_t& z1) const;
 
     template <class F>
     void VisitNodes(const FBSPNode& node, F& function, int depth) const
@@ -170,4 +197,16 @@ private:
     uint32_t m_size;
     std::vector<FBSPNodeRuns> m_nodeRuns;
     std::vector<FBSPPolygonRun> m_runs;
+    // The x-z grid: columnsX by columnsZ cells from (m_columnMinX, m_columnMinZ), each cell's
+    // entries from m_columnStart[cell] to m_columnStart[cell + 1]; m_columnAnywhere holds the
+    // nodes of polygons with no finite bounds or too wide to file, which every query must walk.
+    uint32_t m_columnsX = 0;
+    uint32_t m_columnsZ = 0;
+    float m_columnMinX = 0.0f;
+    float m_columnMinZ = 0.0f;
+    float m_columnSizeX = 1.0f;
+    float m_columnSizeZ = 1.0f;
+    std::vector<uint32_t> m_columnStart;
+    std::vector<FBSPColumnEntry> m_columnEntries;
+    std::vector<uint32_t> m_columnAnywhere;
 };

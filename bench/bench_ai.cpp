@@ -10,9 +10,11 @@
 // world and route query asked inside them is recorded with its arguments (router searches, clear
 // lines, blocked points, nearest markers, marker-scan steps, sight rays and ground probes). The
 // second case replays, alone, the recorded queries frame by frame. The goal: the first at most 3
-// times the second. Milliseconds per frame are the benchmark's times (the AI part less what its
-// own clock reads cost, measured at the start); rays, sight-cache hits, searches and timed calls
-// per frame are counters.
+// times the second (the replay prints the ratio). Milliseconds per frame are the benchmark's times
+// (the AI part less what its own clock reads cost, measured at the start); rays, sight-cache hits,
+// searches and timed calls per frame are counters. A third case gives the share of the whole
+// frame that the units' own world queries (the soldiers' movement sweeps, the animals' ground
+// rays) take. The null device keeps no record of the frames.
 // The player stands in the yard among them. In the calm case he cannot be targeted (nobody may
 // spot him, so the guards keep their patrols and posts); in the alarm case he is their target, and
 // his life is topped up between frames so that the fight lasts the whole run.
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ThreadSeconds.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
@@ -37,11 +40,13 @@
 #include "ai/nav/QueryRecorder.h"
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
+#include "objects/HLOAnimal.h"
 #include "objects/HLODef.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/StatNames.h"
 #include "objects/Stats.h"
+#include "platform/gfx/NullGfxDevice.h"
 #include "platform/os/Os.h"
 #include "tools/owhlo/HeadlessLevel.h"
 #include "world/Environment.h"
@@ -87,6 +92,8 @@ struct AIScene {
 
     AIScene() {
         SetDebugMessageSink(&QuietReports, nullptr);
+        // The null device keeps no record of the frames' calls: the benchmark times the game.
+        plat::KeepNullTraceInMemory(false);
         // As owhlo runs a level: the platform's counter moves only when stepped, so nothing the
         // frames read (a null sound buffer's play cursor, and with it when a unit's line ends)
         // follows the machine's clock, and two runs ask the same queries.
@@ -117,7 +124,10 @@ struct AIScene {
         if (player == nullptr) return;
         Calm();
         for (int i = 0; i < kWarmUpFrames; ++i) level.Frame();
-        ready = g_pDetectionMonitor != nullptr && units.size() == kGuards + kDogs + kCivilians && player->Life > 0.0f;
+        // After the warm-up frames the device must still hold no record of them.
+        const plat::NullGfxDevice* device = plat::LastNullDevice();
+        ready = g_pDetectionMonitor != nullptr && units.size() == kGuards + kDogs + kCivilians && player->Life > 0.0f &&
+                (device == nullptr || device->TraceLines().empty());
     }
 
     // Nobody may take the player for a target (perception passes him over).
@@ -147,6 +157,8 @@ constexpr int kMeasuredFrames = 3000;
 struct RecordedQueries {
     std::vector<std::vector<AIQueryRecord>> frames;
     uint64_t rays = 0, searches = 0, cacheHits = 0, scopes = 0, worldCasts = 0;
+    // The AI part's time over those frames (the clock's own cost taken off), for the replay's ratio.
+    double aiSeconds = 0.0;
 };
 RecordedQueries g_recorded[2];
 
@@ -230,7 +242,9 @@ void RunAIPart(benchmark::State& state, AIScene& scene, RecordedQueries& into, P
         g_pAIPartTiming = nullptr;
         const double raw = static_cast<double>(clock.ns) * 1e-9;
         rawSeconds += raw;
-        state.SetIterationTime(std::max(0.0, raw - static_cast<double>(clock.scopes) * clockCost * 1e-9));
+        const double part = std::max(0.0, raw - static_cast<double>(clock.scopes) * clockCost * 1e-9);
+        state.SetIterationTime(part);
+        into.aiSeconds += part;
         into.rays += clock.recorder.rays;
         into.searches += clock.recorder.searches;
         into.cacheHits += clock.cacheHits;
@@ -270,18 +284,98 @@ void BM_WorldAndRouteQueriesAlone(benchmark::State& state) {
         return;
     }
     size_t frame = 0, queries = 0;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         const std::vector<AIQueryRecord>& asked = recorded.frames[frame];
         for (const AIQueryRecord& q : asked) benchmark::DoNotOptimize(ReplayAIQuery(q));
         queries += asked.size();
         frame = (frame + 1) % recorded.frames.size();
     }
+    const double replaySeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // An empty baseline would make any AI part look slow: no ratio without queries to replay.
+    if (queries == 0 || replaySeconds <= 0.0) {
+        state.SkipWithError("the AI case before it asked no world or route query");
+        return;
+    }
     state.counters["queries/frame"] =
         state.iterations() > 0 ? static_cast<double>(queries) / static_cast<double>(state.iterations()) : 0.0;
     PerFrameCounters(state, recorded);
+    // Both on the same clock over the same frames: the AI part's time per frame over the replay's.
+    const double frames = static_cast<double>(recorded.frames.size());
+    state.counters["ai_over_replay"] = (recorded.aiSeconds / frames) / (replaySeconds / static_cast<double>(state.iterations()));
 }
 // One pass over the recorded frames: the replay's per-frame time covers the same frames.
 BENCHMARK(BM_WorldAndRouteQueriesAlone)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredFrames);
+
+void NoLanding(void*, float) {}
+
+// The units' own world queries of a frame, asked again alone right after it: each soldier's
+// movement sweep on a copy of his probe (as the frame left it: facing, speed, steering) and each
+// animal's three ground rays with its own probe's sweep, the animal's pitch and probe put back.
+// True when the unit's probe moved.
+bool AskAgainAlone(CHLO* hlo) {
+    if (CHLOGrunt* s = AsGrunt(hlo); s != nullptr) {
+        if (s->Instance == nullptr || s->Probe.zone == nullptr) return false;
+        CMovementProbe probe = s->Probe;
+        benchmark::DoNotOptimize(probe.Move(s->Instance, &NoLanding, nullptr, 0x71, nullptr));
+        return probe.position.x != s->Probe.position.x || probe.position.z != s->Probe.position.z;
+    }
+    CHLOAnimal* a = CHLOAnimal::AsAnimal(hlo);
+    if (a == nullptr || a->Instance == nullptr) return false;
+    const float pitch = a->GroundPitch, roll = a->GroundRoll;
+    const int32_t onGround = a->Probe.onGround;
+    a->UpdateGroundPitch();
+    a->GroundPitch = pitch;
+    a->GroundRoll = roll;
+    a->Probe.onGround = onGround;
+    CMovementProbe probe = a->Probe;
+    const int own = a->Instance->SetCollidable(0, 1);
+    benchmark::DoNotOptimize(probe.Move(a->Instance, nullptr, nullptr, 0x10, nullptr));
+    a->Instance->SetCollidable(own, 1);
+    return probe.position.x != a->Probe.position.x || probe.position.z != a->Probe.position.z;
+}
+
+// The queries of every active unit of one type, on every side.
+int UnitWorldQueries(int type) {
+    int moved = 0;
+    for (int side = 0; side < g_pHLOManager->GetPlayerCount(); ++side) {
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(side, type); hlo != nullptr; hlo = hlo->Next) moved += AskAgainAlone(hlo) ? 1 : 0;
+    }
+    return moved;
+}
+
+// The share of the whole frame (the game's own, headless, calm) that the units' world queries
+// take: each iteration times a frame, then those queries alone. The goal: under 15 %.
+void BM_UnitWorldQueriesShareOfTheFrame(benchmark::State& state) {
+    AIScene* scene = ReadyScene(state);
+    if (scene == nullptr) return;
+    double frameSeconds = 0.0, sweepSeconds = 0.0, animalSeconds = 0.0;
+    int64_t moved = 0;
+    for (auto _ : state) {
+        double t = ThreadSeconds();
+        scene->level.Frame();
+        frameSeconds += ThreadSeconds() - t;
+        t = ThreadSeconds();
+        moved += UnitWorldQueries(HLOT_SOLDIER);
+        sweepSeconds += ThreadSeconds() - t;
+        t = ThreadSeconds();
+        moved += UnitWorldQueries(HLOT_ANIMAL);
+        animalSeconds += ThreadSeconds() - t;
+    }
+    const double querySeconds = sweepSeconds + animalSeconds;
+    if (moved == 0 || frameSeconds <= 0.0) {
+        state.SkipWithError("no unit moved: the frames timed standing units");
+        return;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = frameSeconds * 1e3 / n;
+    state.counters["soldiers_ms"] = sweepSeconds * 1e3 / n;
+    state.counters["animals_ms"] = animalSeconds * 1e3 / n;
+    state.counters["moved/frame"] = static_cast<double>(moved) / n;
+    state.counters["share"] = querySeconds / frameSeconds;
+}
+BENCHMARK(BM_UnitWorldQueriesShareOfTheFrame)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 // The alarm case: the alarm at level 1 and every unit against one of the player side's units, in
 // groups by target: half of them with the target in sight (attacking), half remembering it with

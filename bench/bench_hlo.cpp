@@ -1,12 +1,14 @@
 // The HLO manager's per-frame update over 2000 active objects spread over 4 players and 16 types
 // (a trivial Process each), against a plain loop calling the same virtual on the same objects held
-// in a vector: the goal is at most 1.3 times the plain loop. Also the update in a frame whose lists
+// in a vector: the goal is at most 1.3 times the plain loop (the interleaved case prints the
+// ratio). Also the update in a frame whose lists
 // changed, and the identifier look-up through the array against the linear search, on the same
 // identifiers.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/ThreadSeconds.h"
 #include "objects/HLO.h"
 #include "objects/HLODef.h"
 #include "objects/HLOManager.h"
@@ -89,6 +91,36 @@ void BM_PlainLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
+// The goal's ratio in one run: each iteration times a batch of updates, then a batch of plain
+// loops, on the thread's processor time, so that both halves see the machine as it was at that
+// moment. Fails when the update did not run every object.
+void BM_ManagerUpdateAgainstPlainLoop(benchmark::State& state) {
+    Objects& objects = Shared();
+    constexpr int kBatch = 50;
+    const CountingObject* probe = static_cast<const CountingObject*>(objects.all.front());
+    double update = 0.0, plain = 0.0;
+    for (auto _ : state) {
+        const uint32_t before = probe->ticks;
+        double t = ThreadSeconds();
+        for (int i = 0; i < kBatch; ++i) objects.manager.Update();
+        update += ThreadSeconds() - t;
+        if (probe->ticks != before + kBatch) {
+            state.SkipWithError("the update did not process every object");
+            return;
+        }
+        t = ThreadSeconds();
+        for (int i = 0; i < kBatch; ++i) {
+            for (CHLO* hlo : objects.all) hlo->Process();
+            benchmark::ClobberMemory();
+        }
+        plain += ThreadSeconds() - t;
+    }
+    const double n = static_cast<double>(state.iterations()) * kBatch;
+    state.counters["update_us"] = update * 1e6 / n;
+    state.counters["plain_us"] = plain * 1e6 / n;
+    state.counters["ratio"] = plain > 0.0 ? update / plain : 0.0;
+}
+
 void BM_GetHLOThroughTheArray(benchmark::State& state) {
     Objects& objects = Numbered();
     if (objects.manager.BuildIDLookupArray() != 1) state.SkipWithError("no look-up array");
@@ -113,6 +145,7 @@ void BM_GetHLOByTheSearch(benchmark::State& state) {
 BENCHMARK(BM_ManagerUpdate);
 BENCHMARK(BM_ManagerUpdateAfterAChange);
 BENCHMARK(BM_PlainLoop);
+BENCHMARK(BM_ManagerUpdateAgainstPlainLoop);
 BENCHMARK(BM_GetHLOThroughTheArray);
 BENCHMARK(BM_GetHLOByTheSearch);
 BENCHMARK_MAIN();

@@ -264,20 +264,26 @@ void BM_RouterAgainstHeapAStarOnGrids(benchmark::State& state) {
     CRouter router(grid.markers.GetCount());
     HeapAStar heap;
     double a = 0.0, b = 0.0;
-    int64_t searches = 0;
+    int64_t searches = 0, routed = 0, found = 0;
     for (auto _ : state) {
         Clock::time_point t = Clock::now();
         for (int i = 0; i < queries; ++i) {
             clock.AdvanceMs(1);
-            benchmark::DoNotOptimize(router.Search(grid.starts[i], grid.goals[i], 1, &grid.markers));
+            routed += router.Search(grid.starts[i], grid.goals[i], 1, &grid.markers) == ROUTE_FOUND ? 1 : 0;
         }
         a += Seconds(t);
         t = Clock::now();
-        for (int i = 0; i < queries; ++i) benchmark::DoNotOptimize(heap.Search(grid.markers, grid.starts[i], grid.goals[i]));
+        for (int i = 0; i < queries; ++i) found += heap.Search(grid.markers, grid.starts[i], grid.goals[i]) == 0 ? 1 : 0;
         b += Seconds(t);
         searches += queries;
     }
     g_pGameClock = saved;
+    // A search turned away (its budget spent) or ended early would look fast: both must have
+    // found every route the other found.
+    if (routed != found || found == 0) {
+        state.SkipWithError("the router and the heap A* did not find the same number of routes");
+        return;
+    }
     state.counters["markers"] = static_cast<double>(grid.markers.GetCount());
     state.counters["ours_us"] = a * 1e6 / static_cast<double>(searches);
     state.counters["plain_us"] = b * 1e6 / static_cast<double>(searches);

@@ -299,6 +299,16 @@ public:
     void TakeShot(const CEnvObject* part, const FVEC3& direction, float damage, CHLO* attacker);
     void ApplyDamage(float amount, CHLO* attacker, int leaveWreck, float blastScale, int forced);
     void Jolt(float force);
+    // A level's or a cut-scene's shake of the vehicle (row 510, with the camera's shake): for
+    // `ms` game milliseconds the hull on its physics body is pushed up and down in turn every
+    // frame, the pushes scaled by `strength` (the camera shake's amplitude) and dying away as the
+    // camera's do; a vehicle without a body keeps still. A new shake replaces a running one.
+    void StartShake(float strength, float ms);
+    void UpdateShake();
+    float ShakeStrength = 0.0f;
+    uint32_t ShakeStart = 0;
+    uint32_t ShakeLength = 0;
+    uint32_t ShakeFrames = 0;
     float GetMassValue() const;
     void CrewHitEffects(CHLO* attacker, int zoneDestroyed, int32_t zone);
     void CrewOnDestruction();

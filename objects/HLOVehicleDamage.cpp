@@ -194,6 +194,33 @@ void CHLOVehicle::Jolt(float force)
     if (body != nullptr) plat::PhysBodyAddForce(body, plat::PhysVec3{0.0f, force, 0.0f});
 }
 
+void CHLOVehicle::StartShake(float strength, float ms)
+{
+    ShakeStrength = strength > 0.0f ? strength : 0.0f;
+    ShakeStart = GameMilliseconds();
+    ShakeLength = ms > 0.0f ? static_cast<uint32_t>(ms) : 0u;
+    ShakeFrames = 0;
+}
+
+void CHLOVehicle::UpdateShake()
+{
+    if (ShakeLength == 0) return;
+    const uint32_t elapsed = GameMilliseconds() - ShakeStart;
+    if (elapsed >= ShakeLength) {
+        ShakeLength = 0;
+        return;
+    }
+    plat::PhysBody* body = DynamicsActive != 0 ? JoltBody() : nullptr;
+    if (body == nullptr) return;
+    // A camera shake of amplitude 100 pushes the hull with its weight (the damage jolt's three
+    // times at 300), fading as cos(e x pi / 2) over the shake like the camera's jitter.
+    constexpr float kPushPerStrength = 0.01f * 9.81f;
+    constexpr float kHalfPi = 1.5707964f;
+    const float fade = std::cos(static_cast<float>(elapsed) / static_cast<float>(ShakeLength) * kHalfPi);
+    const float push = GetMassValue() * ShakeStrength * kPushPerStrength * fade;
+    plat::PhysBodyAddForce(body, plat::PhysVec3{0.0f, (ShakeFrames++ & 1u) == 0 ? push : -push, 0.0f});
+}
+
 plat::PhysBody* CHLOVehicle::JoltBody() const
 {
     if (Dynamics == nullptr) return nullptr;

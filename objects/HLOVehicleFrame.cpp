@@ -883,6 +883,7 @@ void CHLOVehicle::Process()
     if (Instance != nullptr && (Instance->stateFlags & INSTS_ANIMATED) != 0)
         static_cast<CAnimInstance*>(Instance)->Animate();
     UpdateEffects();
+    UpdateShake();
     if (IsBurning() != 0) UpdateBurning();
     if (DynamicsActive == 0) PartsFollowBody(position, rotation);
 

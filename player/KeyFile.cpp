@@ -163,7 +163,6 @@ KeyFileNames ChooseKeyFiles(int wingman, int rumblepad) {
     return {"default.key", "current.key"};
 }
 
-KeyFileNames CurrentKeyFiles() { return key_file::g_currentFiles; }
 
 const char* controlNameFromId(int32_t id) {
     for (const key_file::NamedCode& row : key_file::kControlNames) {

@@ -24,8 +24,11 @@ struct KeyFileNames {
 
 // The pair of files for the game pads the input layer found; the first kind wins.
 KeyFileNames ChooseKeyFiles(int wingman, int rumblepad);
-// The pair chosen at the mapper's creation.
-KeyFileNames CurrentKeyFiles();
+// The pair chosen at the mapper's creation (the tests read it).
+namespace key_file {
+extern KeyFileNames g_currentFiles;
+}  // namespace key_file
+inline KeyFileNames CurrentKeyFiles() { return key_file::g_currentFiles; }
 
 // False when the file cannot be opened. Lines stop at the first empty line; each skipped line is
 // reported and, when issues is given, listed there.

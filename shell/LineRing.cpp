@@ -12,9 +12,6 @@ namespace {
 constexpr uint32_t kDefaultColour = 0xFF2FFF2Fu;
 constexpr float kLineStep = 0.035f;
 
-
-uint32_t Channel(float fraction) { return static_cast<uint8_t>(static_cast<int32_t>(fraction * 255.0f)); }
-
 }  // namespace
 
 CLineRing::CLineRing(CScreenText* target, int32_t large) : m_target(target) { SetStyle(large); }
@@ -33,7 +30,11 @@ void CLineRing::SetStyle(int32_t large) {
 }
 
 void CLineRing::SetColour(float red, float green, float blue) {
-    m_colour = 0xFF000000u | Channel(red) << 16 | Channel(green) << 8 | Channel(blue);
+    // Each fraction times 255, truncated and cut to a byte.
+    const auto channel = [](float fraction) -> uint32_t {
+        return static_cast<uint8_t>(static_cast<int32_t>(fraction * 255.0f));
+    };
+    m_colour = 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
 }
 
 void CLineRing::Clear() {

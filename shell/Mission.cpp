@@ -134,10 +134,7 @@ void CMission::SetOutcome(int32_t newOutcome, int32_t delayed) {
     if (ends && scriptFlag == 1 && g_localPlayers[0].controlledUnit != nullptr) {
         ConvergeOnPlayer(g_localPlayers[0].controlledUnit);
     }
-    if (ends && camera != nullptr) {
-        camera->SetPeek(PEEK_NONE);
-        camera->peekEnabled = 0;
-    }
+    if (ends && camera != nullptr) camera->SetPeekEnabled(0);
     if (newOutcome == outcome) return;
     if (delayed != 0) {
         if (outcomeTime != 0) return;

@@ -153,6 +153,7 @@ void CEnvironment::ClearLevelState() {
     m_collisionMask = 0;
     m_savedCollisionMask = 0;
     m_excludedInstance = nullptr;
+    m_fogController.Clear();
     // The height map is kept: a level restarted in place goes on with it, and the next full
     // read replaces it.
     m_environmentName.clear();

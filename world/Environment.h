@@ -14,6 +14,7 @@
 #include "Core/Matrix.h"
 #include "Core/Vector.h"
 #include "render/RenderCamera.h"
+#include "world/FogController.h"
 #include "world/HitInfo.h"
 #include "world/WorldQuery.h"
 
@@ -348,6 +349,9 @@ public:
     // refused) with none kept. Read calls it as its last step.
     int LoadHeightMap();
     CGlazier* GetGlassManager() const { return m_glassManager; }
+    // The fog layers level scripts set; cleared for every level, drawn by the late pass.
+    CFogController& GetFogController() { return m_fogController; }
+    const CFogController& GetFogController() const { return m_fogController; }
 
     CRenderDevice* GetDevice() const { return m_device; }
     CLights* GetLights() const { return m_lights; }
@@ -389,6 +393,7 @@ private:
     CLights* m_lights = nullptr;
     CEnvInstance* m_viewZone = nullptr;
     CSky* m_sky = nullptr;
+    CFogController m_fogController;
     COrderTableHeap* m_orderHeap = nullptr;
     COrderTable* m_orderTable = nullptr;
     CLateRenderer* m_lateRenderer = nullptr;

@@ -1,6 +1,6 @@
 // The environment's part of drawing one viewport: the per-frame reset, the light glows (their
 // fades, the one occlusion ray a frame, and their sprites in the order table), the opaque pass
-// through the zones, the late pass, and the fog a level script sets.
+// through the zones, the late pass with the fog layers, and the fog a level script sets.
 #include "world/Environment.h"
 
 #include "Core/Clock.h"
@@ -235,6 +235,8 @@ void CEnvironment::Render() {
     }
     if (g_pWeather != nullptr) g_pWeather->Render();
     if (g_pSwarmManager != nullptr) g_pSwarmManager->Render();
+    const CRenderCamera* camera = CRenderCamera::GetCurrent();
+    if (m_device != nullptr && camera != nullptr) m_fogController.Render(*m_device, *camera);
     if (m_device != nullptr) m_device->SetZWriteEnable(0);
     if (m_lights != nullptr) m_lights->DrawConesAndFlares();
     if (m_device != nullptr) m_device->SetZWriteEnable(1);

@@ -22,7 +22,7 @@ CRouter::CRouter(uint32_t count) : m_count(count)
 {
     MEM_OWNER("CRouter", "CRouter::CRouter");
     m_nodes.reset(new CRouteNode[count > 0 ? count : 1]);
-    m_heap.reset(new uint32_t[count > 0 ? count : 1]);
+    m_heap.reset(new HeapEntry[count > 0 ? count : 1]);
     for (uint32_t i = 0; i < count; ++i) m_nodes[i].marker = static_cast<uint16_t>(i);
 }
 
@@ -74,57 +74,52 @@ CRouteNode& CRouter::Touch(uint32_t index)
 
 void CRouter::SiftUp(uint32_t at)
 {
-    const uint32_t moving = m_heap[at];
-    CRouteNode* const node = &m_nodes[moving];
+    const HeapEntry moving = m_heap[at];
     while (at > 0) {
         const uint32_t up = (at - 1) / 2;
-        CRouteNode* const parent = &m_nodes[m_heap[up]];
-        if (!Before(node, parent)) break;
+        if (!Before(moving, m_heap[up])) break;
         m_heap[at] = m_heap[up];
-        parent->heapIndex = static_cast<int32_t>(at);
+        m_nodes[m_heap[at].node].heapIndex = static_cast<int32_t>(at);
         at = up;
     }
     m_heap[at] = moving;
-    node->heapIndex = static_cast<int32_t>(at);
+    m_nodes[moving.node].heapIndex = static_cast<int32_t>(at);
 }
 
 void CRouter::SiftDown(uint32_t at)
 {
-    const uint32_t moving = m_heap[at];
-    CRouteNode* const node = &m_nodes[moving];
+    const HeapEntry moving = m_heap[at];
     for (;;) {
         uint32_t child = 2 * at + 1;
         if (child >= m_open) break;
-        if (child + 1 < m_open && Before(&m_nodes[m_heap[child + 1]], &m_nodes[m_heap[child]])) ++child;
-        CRouteNode* const first = &m_nodes[m_heap[child]];
-        if (!Before(first, node)) break;
+        if (child + 1 < m_open && Before(m_heap[child + 1], m_heap[child])) ++child;
+        if (!Before(m_heap[child], moving)) break;
         m_heap[at] = m_heap[child];
-        first->heapIndex = static_cast<int32_t>(at);
+        m_nodes[m_heap[at].node].heapIndex = static_cast<int32_t>(at);
         at = child;
     }
     m_heap[at] = moving;
-    node->heapIndex = static_cast<int32_t>(at);
+    m_nodes[moving.node].heapIndex = static_cast<int32_t>(at);
 }
 
 void CRouter::Insert(CRouteNode* node)
 {
     node->flags = static_cast<uint8_t>((node->flags | router::kOpen) & ~router::kClosed);
-    node->f = node->g + node->h;
-    node->inserted = ++m_inserts;
-    m_heap[m_open] = node->marker;
+    m_heap[m_open] = HeapEntry{node->g + node->h, ++m_inserts, node->marker};
     SiftUp(m_open++);
 }
 
 void CRouter::Reorder(CRouteNode* node)
 {
     // Only a fall in g brings a node here, so it can only move up.
-    node->f = node->g + node->h;
-    SiftUp(static_cast<uint32_t>(node->heapIndex));
+    const uint32_t at = static_cast<uint32_t>(node->heapIndex);
+    m_heap[at].f = node->g + node->h;
+    SiftUp(at);
 }
 
 CRouteNode* CRouter::TakeFirst()
 {
-    CRouteNode* const first = &m_nodes[m_heap[0]];
+    CRouteNode* const first = &m_nodes[m_heap[0].node];
     first->heapIndex = -1;
     if (--m_open > 0) {
         m_heap[0] = m_heap[m_open];

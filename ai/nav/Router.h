@@ -23,14 +23,11 @@ using RouteLinkFilter = int32_t (*)(int32_t marker, int32_t slot);
 
 struct CRouteNode {
     uint16_t marker = 0;
+    uint8_t flags = 0;
     float g = 0.0f;
     float h = 0.0f;
     CRouteNode* parent = nullptr;
-    uint8_t flags = 0;
-    // The open set's order: g + h as last set, and when the node last went into the set (a later
-    // insert wins among equal sums); its place in the heap while open.
-    float f = 0.0f;
-    uint32_t inserted = 0;
+    // Its place in the open set's heap while open (the heap holds its order keys).
     int32_t heapIndex = -1;
     // The search that last touched the node: an older stamp reads as untouched (g unreached,
     // search bits clear), so a search resets only the nodes it reaches.
@@ -68,15 +65,22 @@ private:
     void Insert(CRouteNode* node);
     void Reorder(CRouteNode* node);
     CRouteNode* TakeFirst();
-    bool Before(const CRouteNode* a, const CRouteNode* b) const {
-        return a->f < b->f || (a->f == b->f && a->inserted > b->inserted);
+    // A heap entry carries its node's order keys, so that sifting reads only the heap: g + h as
+    // last set, and when the node last went into the set (a later insert wins among equal sums).
+    struct HeapEntry {
+        float f;
+        uint32_t inserted;
+        uint32_t node;
+    };
+    static bool Before(const HeapEntry& a, const HeapEntry& b) {
+        return a.f < b.f || (a.f == b.f && a.inserted > b.inserted);
     }
     void SiftUp(uint32_t at);
     void SiftDown(uint32_t at);
 
     std::unique_ptr<CRouteNode[]> m_nodes;
-    // The open set: a binary heap of node indices in the order above.
-    std::unique_ptr<uint32_t[]> m_heap;
+    // The open set: a binary heap of the open nodes in the order above.
+    std::unique_ptr<HeapEntry[]> m_heap;
     uint32_t m_open = 0;
     uint32_t m_stamp = 0;
     uint32_t m_inserts = 0;

@@ -368,6 +368,4 @@ void KeyActionsReset() {
 }
 
 int32_t KeyMapRouteMarkersOn() { return keyactions::g_routeMarkers; }
-int32_t KeyMapGuiOpen() { return g_guiHidden != 0 ? 0 : 1; }
-int32_t FrontEndPlatform() { return keyactions::g_platform; }
 int32_t KeyMapCurrentPlayer() { return keyactions::g_currentPlayer; }

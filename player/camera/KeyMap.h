@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "shell/InterfaceMode.h"
+
 class CProjectile;
 
 using KeyHandler = void (*)();
@@ -80,9 +82,13 @@ void KeyActionsReset();
 // Switches the key actions flip that the game's frames read.
 int32_t KeyMapDebugOn();
 int32_t KeyMapRouteMarkersOn();
-int32_t KeyMapGuiOpen();
-// The front end's platform word: 1 PC, 2 XBOX, 3 PS2.
-int32_t FrontEndPlatform();
+// The GUI switch and the front end's platform word (1 PC, 2 XBOX, 3 PS2) the key actions flip;
+// the game reads their words where it needs them, the tests through these.
+inline int32_t KeyMapGuiOpen() { return g_guiHidden != 0 ? 0 : 1; }
+namespace keyactions {
+extern int32_t g_platform;
+}  // namespace keyactions
+inline int32_t FrontEndPlatform() { return keyactions::g_platform; }
 // The index of the local player the key actions act on.
 int32_t KeyMapCurrentPlayer();
 

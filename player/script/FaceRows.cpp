@@ -36,7 +36,6 @@
 #include "shell/screens/ScreenCtrls.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
-#include "world/FogControllerStandIn.h"
 
 namespace facerows {
 
@@ -291,7 +290,7 @@ void script::UnitSetBackpack(int32_t unit, const char* objectName) {
 }
 
 void script::EnvSetFogLayer(int32_t layer, float a, float b, float c, float d, float e, float f) {
-    FogLayerValues* values = GetFogLayer(layer);
+    FogLayerValues* values = g_pEnvironment != nullptr ? g_pEnvironment->GetFogController().GetLayer(layer) : nullptr;
     if (values == nullptr) return;
     values->first[0] = a;
     values->first[1] = b;

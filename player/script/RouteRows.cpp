@@ -233,4 +233,3 @@ void FillRouteRows(GameFuncs& t) {
 
 void ClearRouteCuts() { routerows::g_cutCount = 0; }
 
-int32_t RouteCutCount() { return routerows::g_cutCount; }

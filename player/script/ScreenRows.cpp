@@ -48,7 +48,6 @@ char16_t g_codeBuffers[kCodeBuffers][kCodeBufferSize];
 int g_nextCodeBuffer = 0;
 
 // The game's shared message buffer of the formatted row.
-constexpr size_t kMessageSize = 1024;
 char16_t g_message[kMessageSize];
 constexpr int kMostConversions = 8;
 
@@ -147,8 +146,6 @@ bool script::FormatLocalisedText(char16_t* buffer, size_t size, const char16_t* 
     WVsnprintf(buffer, size, format, arguments);
     return true;
 }
-
-const char16_t* script::SharedMessage() { return screenrows::g_message; }
 
 void script::GameResumeCallback(OwTimerItem* /*item*/) { setGamePaused(0, 0); }
 

@@ -155,8 +155,8 @@ void AppendDebugText(const char* format, ...);          // 253
 // The text row 243 shows for a localised format and its arguments, into the buffer (bounded);
 // false when the format is refused (shown as it stands, reported).
 bool FormatLocalisedText(char16_t* buffer, size_t size, const char16_t* format, va_list arguments);
-// The game's shared message buffer, as the formatted row last filled it.
-const char16_t* SharedMessage();
+// The game's shared message buffer, as the formatted row last filled it (the tests read it).
+inline const char16_t* SharedMessage();
 
 // ---- Unit speech and speech queues (SpeechRows.cpp) ----
 void UnitSay(int32_t unit, int32_t speechId, OwSoundBank* bank, float range, OwKeyAnim* face);  // 60
@@ -530,3 +530,9 @@ void UnitSetBackpack(int32_t unit, const char* objectName);  // 692
 void EnvSetFogLayer(int32_t layer, float a, float b, float c, float d, float e, float f);  // 696
 
 }  // namespace script
+
+namespace screenrows {
+constexpr size_t kMessageSize = 1024;
+extern char16_t g_message[kMessageSize];
+}  // namespace screenrows
+inline const char16_t* script::SharedMessage() { return screenrows::g_message; }

@@ -11,6 +11,9 @@ void FillRouteRows(GameFuncs& table);
 void FillUnitBehaviourRows(GameFuncs& table);
 void FillQueryRows(GameFuncs& table);
 
-// The cut-link list of the route rows: emptied at every level start; its count.
+// The cut-link list of the route rows: emptied at every level start; its count (the tests read it).
 void ClearRouteCuts();
-int32_t RouteCutCount();
+namespace routerows {
+extern int32_t g_cutCount;
+}  // namespace routerows
+inline int32_t RouteCutCount() { return routerows::g_cutCount; }

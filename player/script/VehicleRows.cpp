@@ -11,7 +11,6 @@
 #include "ai/brain/BikeBehaviours.h"
 #include "media/camera/CameraManager.h"
 #include "media/sound/Sound.h"
-#include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
@@ -257,7 +256,7 @@ void UnitCameraEffect(int32_t unit, float strength, float time) {
     CHLO* object = Object(unit);
     if (object == nullptr) return;
     if (g_pCameraManager != nullptr) g_pCameraManager->StartShake(strength, 0.0f, time, g_pCameraManager->GetActiveCamera(0));
-    if (unitrows::AsVehicle(object) != nullptr) ReportPendingOperation("CHLOVehicle shake reaction", "vehicles");
+    if (CHLOVehicle* vehicle = unitrows::AsVehicle(object)) vehicle->StartShake(strength, time);
 }
 
 void VehiclePlaceAtWaypoint(int32_t vehicle, int32_t waypoint, int32_t mode) {

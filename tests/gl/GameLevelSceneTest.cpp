@@ -309,6 +309,41 @@ TEST_F(GameLevelScene, ATextItemALevelSetsIsDrawnInTheInGameFont) {
     ClearTextItems();
 }
 
+// A fog layer a level sets through its row hangs over the floor in the game's frame: seen from
+// above it, the floor below the horizon takes the layer's red, the walls and ceiling above it
+// stay as they were. The picture is kept.
+TEST_F(GameLevelScene, AFogLayerALevelSetsHazesTheFloorBelowIt) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    InertBrains inert;
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    Look(FVEC3{0.0f, 150.0f, -2500.0f}, FVEC3{}, "RoomA");
+    demolevelfiles::RunSteppedFrames(3, 40);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> plain = Picture(nullptr, width, height);
+    ASSERT_FALSE(plain.empty());
+
+    GetGameFuncs()->EnvSetFogLayer(2, -1000.0f, 100.0f, 0.9f, 1.0f, 0.0f, 0.0f);
+    demolevelfiles::RunSteppedFrames(1, 0);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> hazed = Picture("GameFogLayer.png", w, h);
+    ASSERT_EQ(hazed.size(), plain.size());
+    // Red over blue, the mean over rows of the corridor's middle (between the door posts).
+    auto redness = [&](const std::vector<uint32_t>& picture, size_t from, size_t to) {
+        long sum = 0;
+        long count = 0;
+        for (size_t y = from; y < to; ++y) {
+            for (size_t x = width * 2 / 5; x < width * 3 / 5; ++x, ++count) {
+                sum += Red(picture[y * width + x]) - Blue(picture[y * width + x]);
+            }
+        }
+        return sum / count;
+    };
+    EXPECT_GT(redness(hazed, height * 4 / 5, height), redness(plain, height * 4 / 5, height) + 40);
+    EXPECT_NEAR(redness(hazed, 0, height / 5), redness(plain, 0, height / 5), 2);
+    g_pEnvironment->GetFogController().Clear();
+}
+
 // The world's truck, put on the vehicle apron's lane, drives its waypoint run A0..A2 north along
 // it through the game's frame and stops on the apron; drawn from the apron's south-west corner,
 // above it and looking north-east down at it, it fills the middle of the picture (the same view

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# event_codes.sh [OWHLO [DATA [LEVELS]]]: lists the level event codes the game can send (the table
-# of player/script/LevelContract.h less its reserved codes) that appear in no kept replay log
-# (tests/replay/*.events, "<frame> event <code> ...") and, given the object tool, in no log of the
-# AI scenarios (data/ai/scenarios/*.scn run by owhlo with --log). Exit 0 when the codes never seen
-# are exactly those tests/replay/unseen_event_codes.txt keeps (a code seen at last is taken off it,
-# a code no longer seen fails the check until it is seen again or written back).
+# event_codes.sh: lists the level event codes the game can send (the table of
+# player/script/LevelContract.h less its reserved codes) that appear in no kept replay log
+# (tests/replay/*.events, "<frame> event <code> ...") and in no "expect ... event" line of the AI
+# and object scenarios (data/ai/scenarios/*.scn, data/objects/scenarios/*.scn: the unit tests run
+# each scenario with its expect lines, which fail the run when their event does not come, so the
+# scenarios need not be run again here). Exit 0 when the codes never seen are exactly those
+# tests/replay/unseen_event_codes.txt keeps (a code seen at last is taken off it, a code no longer
+# seen fails the check until it is seen again or written back).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
-owhlo=${1:-}
-data=${2:-}
-levels=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -22,15 +21,8 @@ awk '/define OW_LEVEL_EVENTS/ { on = 1 } on && /E\( *[0-9]+,/ {
 [ -s "$work/sent" ] || { echo "event_codes.sh: no event table read"; exit 2; }
 
 cat "$here"/*.events | awk '$2 == "event" { print $3 }' > "$work/seen"
-if [ -n "$owhlo" ]; then
-  data=${data:-$(dirname "$owhlo")/data}
-  levels=${levels:-$(dirname "$owhlo")/levels}
-  for scenario in "$source_dir"/data/ai/scenarios/*.scn; do
-    name=$(basename "$scenario" .scn)
-    "$owhlo" run "$scenario" --data "$data" --levels "$levels" --log "$work/$name.log" >/dev/null 2>&1 || true
-    [ -f "$work/$name.log" ] && awk '$2 == "event" { print $3 }' "$work/$name.log" >> "$work/seen"
-  done
-fi
+cat "$source_dir"/data/ai/scenarios/*.scn "$source_dir"/data/objects/scenarios/*.scn |
+  awk '$1 == "expect" && $3 == "event" { print $4 }' >> "$work/seen"
 sort -un "$work/seen" > "$work/seen.sorted"
 awk 'NR == FNR { seen[$1] = 1; next } !($1 in seen)' "$work/seen.sorted" "$work/sent" > "$work/unseen"
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -338,6 +339,111 @@ TEST_F(CollisionTest, LongListsAnswerAsTheirPolygonsWalkedOneByOne)
                 const FBSPPolygon hit = FBSPSegmentQuery(tree, {xz[0], startY, xz[1]}, {xz[0], -350, xz[1]}, mask);
                 EXPECT_EQ(hit, expected) << xz[0] << " " << xz[1] << " from " << startY << " mask " << mask;
             }
+        }
+    }
+}
+
+// A terrain of 16 x 16 tiles of side 50, each at its own height and slope (some steep enough that
+// their normal leans on x or z more than on y), each tile its own leaf under vertical split
+// planes: big enough for the tree's x-z grid, which narrows the segment query to the nodes under
+// it. Drops and short slanted segments, across the tiles, just either side of their borders and
+// off the terrain, must hit what testing every tile finds first along the segment.
+std::vector<TreeNode> TerrainNodes()
+{
+    constexpr int kSide = 16;
+    constexpr float kTile = 50.0f;
+    std::vector<TreeNode> nodes;
+    auto build = [&](auto& self, int x0, int x1, int z0, int z1) -> int {
+        const int at = static_cast<int>(nodes.size());
+        nodes.emplace_back();
+        if (x1 - x0 == 1 && z1 - z0 == 1) {
+            const float cx = kTile * (static_cast<float>(x0) + 0.5f), cz = kTile * (static_cast<float>(z0) + 0.5f);
+            const float base = 10.0f * static_cast<float>((x0 * 7 + z0 * 13) % 37);
+            const float sx = (x0 + z0) % 5 == 0 ? 3.0f : 0.1f * static_cast<float>(x0 % 3 - 1);
+            const float sz = (x0 * z0) % 7 == 3 ? -2.5f : 0.1f * static_cast<float>(z0 % 3 - 1);
+            const FVEC3 n = Vec3Normalize(FVEC3{-sx, 1.0f, -sz});
+            nodes[at].a = n.x;
+            nodes[at].b = n.y;
+            nodes[at].c = n.z;
+            nodes[at].d = -Vec3Dot(n, FVEC3{cx, base, cz});
+            std::vector<FVEC3> corners;
+            for (const auto& [dx, dz] : {std::pair{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}) {
+                const float x = cx + 0.5f * kTile * static_cast<float>(dx), z = cz + 0.5f * kTile * static_cast<float>(dz);
+                corners.push_back(FVEC3{x, base + sx * (x - cx) + sz * (z - cz), z});
+            }
+            nodes[at].same.push_back(TreePolygon{0, corners});
+            return at;
+        }
+        // Split on x or z at the middle tile: the front side is the higher coordinates.
+        const bool onX = x1 - x0 >= z1 - z0;
+        const int mid = onX ? (x0 + x1) / 2 : (z0 + z1) / 2;
+        nodes[at].a = onX ? 1.0f : 0.0f;
+        nodes[at].c = onX ? 0.0f : 1.0f;
+        nodes[at].d = -kTile * static_cast<float>(mid);
+        const int back = onX ? self(self, x0, mid, z0, z1) : self(self, x0, x1, z0, mid);
+        const int front = onX ? self(self, mid, x1, z0, z1) : self(self, x0, x1, mid, z1);
+        nodes[at].back = back;
+        nodes[at].front = front;
+        return at;
+    };
+    build(build, 0, kSide, 0, kSide);
+    return nodes;
+}
+
+TEST_F(CollisionTest, SegmentsOnABigTerrainHitTheFirstTileAlongThem)
+{
+    const CFBSPTree* tree = LoadTree(TerrainNodes());
+    ASSERT_NE(tree, nullptr);
+    struct Tile {
+        FPLANE plane;
+        FBSPPolygon polygon;
+    };
+    std::vector<Tile> tiles;
+    tree->ForEachNode([&](const FBSPNode& node) {
+        for (FBSPPolygon p = node.SameFacing(); p; p = NextPolygon(p)) tiles.push_back(Tile{node.Plane(), p});
+    });
+    ASSERT_EQ(tiles.size(), 256u);
+    // The grid is in use: a drop's column lists a handful of nodes, not the tree's 511.
+    uint32_t listed[64];
+    uint32_t count = 0;
+    ASSERT_TRUE(tree->NodesUnderRectangle(410, 410, 230, 230, listed, 64, count));
+    EXPECT_LT(count, 16u);
+
+    std::vector<std::pair<FVEC3, FVEC3>> segments;
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 600; ++i) {
+        const float x = -20.0f + 840.0f * next(), z = -20.0f + 840.0f * next();
+        const float dx = i % 3 == 0 ? 60.0f * next() - 30.0f : 0.0f, dz = i % 3 == 0 ? 60.0f * next() - 30.0f : 0.0f;
+        segments.push_back({FVEC3{x, 2000.0f, z}, FVEC3{x + dx, -2000.0f, z + dz}});
+    }
+    for (int k = 0; k <= 16; ++k) {
+        for (const float off : {-2e-3f, 2e-3f}) {
+            const float border = 50.0f * static_cast<float>(k) + off;
+            segments.push_back({FVEC3{border, 2000.0f, 137.0f}, FVEC3{border, -2000.0f, 137.0f}});
+            segments.push_back({FVEC3{611.0f, 2000.0f, border}, FVEC3{611.0f, -2000.0f, border}});
+        }
+    }
+    for (const auto& [start, end] : segments) {
+        FBSPPolygon expected;
+        FVEC3 expectedPoint{};
+        float best = 2.0f;
+        for (const Tile& tile : tiles) {
+            FVEC3 point;
+            float t = 0.0f;
+            if (tile.plane.IntersectSegment(start, end, point, t) && t < best && PointInPolygon(tile.plane.normal, point, tile.polygon)) {
+                best = t;
+                expected = tile.polygon;
+                expectedPoint = point;
+            }
+        }
+        const FBSPPolygon hit = FBSPSegmentQuery(tree, start, end, 0);
+        EXPECT_EQ(hit, expected) << "from " << start.x << " " << start.z << " to " << end.x << " " << end.z;
+        if (hit && hit == expected) {
+            EXPECT_NEAR(FBSPLastSegmentHit().point.y, expectedPoint.y, 1e-2f);
         }
     }
 }

@@ -949,6 +949,31 @@ TEST_F(VehicleTest, ABurningVehicleIsJoltedThenDestroyedAtItsBurnOutTime) {
     EXPECT_EQ(events.Count(8), 1u);
 }
 
+// A shake rocks the hull on its body, pushed up and down in turn, for the shake's time only: its
+// vertical speed parts from an unshaken twin's while it runs and the pushes stop with it.
+TEST_F(VehicleTest, AShakenTruckRocksOnItsBodyForTheShakesTimeOnly) {
+    CHLOVehicle* shaken = Vehicle("DemoTruck", FVEC3{0, 1, 0});
+    CHLOVehicle* twin = Vehicle("DemoTruck", FVEC3{2000, 1, 0});
+    ASSERT_NE(shaken, nullptr);
+    ASSERT_NE(twin, nullptr);
+    ASSERT_NE(shaken->Dynamics, nullptr);
+    auto rise = [](const CHLOVehicle* v) {
+        return plat::PhysBodyGetLinearVelocity(static_cast<const CWheeledDynObject*>(v->Dynamics)->GetChassisBody()).y;
+    };
+    Frames(25);
+    shaken->StartShake(200.0f, 400.0f);
+    float most = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        Frames(1);
+        most = std::max(most, std::fabs(rise(shaken) - rise(twin)));
+    }
+    EXPECT_GT(most, 0.05f) << "the hull rocks";
+    EXPECT_EQ(shaken->ShakeLength, 0u) << "over after 400 ms";
+    const uint32_t pushes = shaken->ShakeFrames;
+    Frames(5);
+    EXPECT_EQ(shaken->ShakeFrames, pushes) << "no push after the shake";
+}
+
 TEST_F(VehicleTest, AVehicleOnItsRoofIsDestroyedOnItsNextUpdateButABikeIsNot) {
     for (const char* stat : {"DemoCar", "DemoBike"}) {
         CHLOVehicle* v = Vehicle(stat, FVEC3{0, 1, 0}, 0);

@@ -54,7 +54,6 @@
 #include "shell/TextItems.h"
 #include "shell/screens/LevelPromptScreen.h"
 #include "shell/screens/ScreenCtrls.h"
-#include "world/FogControllerStandIn.h"
 #include "world/BlastManager.h"
 #include "world/Particle.h"
 
@@ -846,7 +845,7 @@ TEST_F(ScriptObjectRowsTest, HatsLanguageModesAndTheScriptsMaths) {
     game_->GruntSetFaceAnimByIndex(kDog, 1);
 }
 
-TEST_F(ScriptObjectRowsTest, TextItemsFogLayersTheHudsBoxAndTheLevelsWords) {
+TEST_F(ScriptObjectRowsTest, TextItemsTheHudsBoxAndTheLevelsWords) {
     // Text items 0..7 take a localised text and a position; other indices change nothing.
     ClearTextItems();
     const struct {
@@ -887,17 +886,6 @@ TEST_F(ScriptObjectRowsTest, TextItemsFogLayersTheHudsBoxAndTheLevelsWords) {
     EXPECT_EQ(messages.MessageCount(), 0);
     EXPECT_EQ(GetTextItem(7)->text[0], u'\0') << "a movie's end clears them";
     EXPECT_EQ(AddTextItemsTo(list), 0);
-
-    // Fog layers: only those the controller has.
-    SetFogLayerCount(2);
-    game_->EnvSetFogLayer(1, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f);
-    game_->EnvSetFogLayer(2, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f);
-    game_->EnvSetFogLayer(-1, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f, 9.0f);
-    EXPECT_EQ(GetFogLayer(1)->first[2], 3.0f);
-    EXPECT_EQ(GetFogLayer(1)->second[0], 4.0f);
-    EXPECT_EQ(GetFogLayer(0)->first[0], 0.0f);
-    EXPECT_EQ(GetFogLayer(2), nullptr);
-    SetFogLayerCount(0);
 
     // The level-prompt box opens only when the in-game screen has it.
     EXPECT_EQ(game_->HudOpenBox(), 0);

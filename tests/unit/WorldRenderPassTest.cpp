@@ -17,6 +17,7 @@
 #include "render/RenderCamera.h"
 #include "render/SpriteRender.h"
 #include "render/TexturePage.h"
+#include "world/FogController.h"
 #include "world/GrassEffect.h"
 #include "world/Portal.h"
 #include "world/Shrubbery.h"
@@ -583,6 +584,55 @@ TEST_F(WorldRenderPassTest, SetFogGivesTheDeviceTheNoonColourAndTheCameraItsFar)
     EXPECT_FLOAT_EQ(end, 4200.0f);
     EXPECT_FLOAT_EQ(density, 1.0f);
     EXPECT_FLOAT_EQ(camera_.GetFarDistance(), 4200.0f);
+}
+
+// A fog layer a level sets is a stack of sheets between its heights around the camera: through
+// all of them a view loses the layer's density of what lies behind, in the layer's colour. Layers
+// that are off draw nothing, and a new level starts with none.
+TEST_F(WorldRenderPassTest, FogLayersAreDrawnAroundTheCameraByTheLatePass) {
+    const struct {
+        float bottom, top, density;
+        bool on;
+    } cases[] = {{0.0f, 200.0f, 0.6f, true}, {-50.0f, 50.0f, 2.0f, true}, {200.0f, 200.0f, 0.5f, false},
+                 {300.0f, 100.0f, 0.5f, false}, {0.0f, 200.0f, 0.0f, false}};
+    for (const auto& c : cases) {
+        const FogLayerValues layer{{c.bottom, c.top, c.density}, {1.0f, 0.5f, 0.0f}};
+        SpriteVertex3D sheets[CFogController::kLayerVertices];
+        const uint32_t count = CFogController::BuildSheets(layer, FVEC3{100.0f, 40.0f, -300.0f}, 5000.0f, sheets);
+        ASSERT_EQ(count, c.on ? CFogController::kLayerVertices : 0u) << c.bottom << " " << c.top << " " << c.density;
+        if (!c.on) continue;
+        float lowest = 1e9f, highest = -1e9f;
+        for (uint32_t i = 0; i < count; ++i) {
+            lowest = std::min(lowest, sheets[i].y);
+            highest = std::max(highest, sheets[i].y);
+            EXPECT_EQ(sheets[i].colour & 0xFFFFFFu, 0xFF8000u);
+            EXPECT_TRUE(sheets[i].x == -4900.0f || sheets[i].x == 5100.0f) << sheets[i].x;
+            EXPECT_TRUE(sheets[i].z == -5300.0f || sheets[i].z == 4700.0f) << sheets[i].z;
+        }
+        EXPECT_GT(lowest, c.bottom);
+        EXPECT_LT(highest, c.top);
+        const float sheetAlpha = static_cast<float>(sheets[0].colour >> 24) / 255.0f;
+        const float through = 1.0f - std::pow(1.0f - sheetAlpha, static_cast<float>(CFogController::kSheets));
+        EXPECT_NEAR(through, std::min(c.density, 1.0f), 0.03f);
+    }
+
+    // The row's layers are the environment's: drawn in the late pass, out-of-range ones ignored.
+    CFogController& fog = env_->GetFogController();
+    EXPECT_EQ(fog.GetLayer(CFogController::kLayers), nullptr);
+    EXPECT_EQ(fog.GetLayer(-1), nullptr);
+    *fog.GetLayer(5) = FogLayerValues{{0.0f, 120.0f, 0.5f}, {0.8f, 0.8f, 0.9f}};
+    Look(FVEC3{0.0f, 150.0f, 0.0f}, 0.0f);
+    device_.ClearTrace();
+    env_->Render();
+    EXPECT_EQ(device_.Lines("DrawPrimitiveUP 4 16 24").size(), 1u);
+    EXPECT_EQ(device_.device->GetShaderMode(), 2) << "the late pass's state is given back";
+    // A new level clears them.
+    env_->ResetOnLoading(device_.device.get(), textures_.get(), materials_.get(), &heap_, &table_, &late_, &lights_,
+                         nullptr, &realClock_);
+    EXPECT_FALSE(CFogController::IsOn(*fog.GetLayer(5)));
+    device_.ClearTrace();
+    env_->Render();
+    EXPECT_TRUE(device_.Lines("DrawPrimitiveUP 4 16 24").empty());
 }
 
 // ---- The sky's time and fog ----
