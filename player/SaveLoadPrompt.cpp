@@ -4,6 +4,7 @@
 #include "Core/Files.h"
 #include "Core/Locale.h"
 #include "platform/os/Os.h"
+#include "platform/os/Utf8.h"
 #include "shell/Cheat.h"
 #include "shell/Game.h"
 #include "shell/GameSystem.h"
@@ -19,36 +20,6 @@ SaveLoadPrompt g_saveLoadPrompt;
 namespace {
 
 std::string g_saveFolder;
-
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-std::string savePromptUtf8(const char16_t* text, size_t length) {
-    std::string out;
-    for (size_t i = 0; i < length; ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 // UTF-8 to UTF-16; a malformed byte becomes U+FFFD. False when it does not fit in capacity units
 // with the terminator.
@@ -151,7 +122,7 @@ bool MakeSaveBaseName(const char16_t* text, std::string* base) {
         DebugMessage("Save name refused: it is longer than %d characters", kSaveNameMaxChars);
         return false;
     }
-    *base = savePromptUtf8(text + start, end - start);
+    *base = plat::Utf16ToUtf8(text + start, end - start);
     return true;
 }
 

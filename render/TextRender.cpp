@@ -8,6 +8,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/Files.h"
 #include "Core/MemTrack.h"
+#include "platform/gfx/ScreenText.h"
 #include "render/RenderCamera.h"
 #include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
@@ -324,6 +325,7 @@ TextRectangle CTextRender::Resolve(const TextRectangle* rect) const
 int CTextRender::PrintW(const char16_t* text, int x, int y)
 {
     if (!text || !m_sprites) return 0;
+    plat::RecordScreenText(text);
     const float step = m_sprites->GetScaleX() * static_cast<float>(m_lineHeight);
     SavedStates states(3, m_sprites->Scales() ? 1 : 0);
     float px = static_cast<float>(x), py = static_cast<float>(y);
@@ -354,6 +356,7 @@ int CTextRender::PrintW(const char16_t* text, int x, int y)
 void CTextRender::PrintInWorld(const char16_t* text, const FVEC3& position, int alongHeading)
 {
     if (!text || !m_sprites) return;
+    plat::RecordScreenText(text);
     const float w = static_cast<float>(MeasureLine(text));
     CRenderDevice* device = CSpriteRender::GetDevice();
     if (device) device->SetBilinearFiltering(1);
@@ -579,12 +582,14 @@ int CTextRender::PrintFormatted(const char16_t* text, const TextRectangle* rect,
                                 int filtered, TextRectangle* outRect, int fitLineToText,
                                 const char16_t** continuation, int cursorPosition)
 {
+    plat::RecordScreenText(text);
     return Format(text, rect, alignment, style, filtered, outRect, fitLineToText, continuation, cursorPosition);
 }
 
 int CTextRender::PrintFormattedA(const char* text, const TextRectangle* rect, uint32_t alignment, uint32_t style,
                                  int filtered, TextRectangle* outRect, int fitLineToText)
 {
+    plat::RecordScreenTextA(text);
     return Format<char>(text, rect, alignment, style, filtered, outRect, fitLineToText, nullptr, -1);
 }
 
@@ -592,6 +597,7 @@ int CTextRender::PrintWrapped(const char16_t* text, const TextRectangle* rect, i
                               int glyphLimit)
 {
     if (!m_sprites) return 0;
+    if (draw) plat::RecordScreenText(text);
     const bool scales = m_sprites->Scales() != 0;
     const float spaceScale = scales ? m_sprites->GetScaleX() : 1.0f;
     const float lineStep = static_cast<float>(m_lineHeight) * spaceScale;

@@ -7,6 +7,7 @@
 #include "Core/Locale.h"
 #include "platform/dialog/DialogTemplate.h"
 #include "platform/os/Os.h"
+#include "platform/os/Utf8.h"
 #include "shell/GameSystem.h"
 
 const DialogTextPair kLaunchDialogTexts[] = {
@@ -46,35 +47,6 @@ constexpr DepthName kDepthNames[] = {
 
 // The context while the dialogs are open.
 SettingsContext* g_settingsContext = nullptr;
-
-std::string toUtf8(const char16_t* text) {
-    std::string out;
-    for (const char16_t* p = text; *p != 0; ++p) {
-        uint32_t code = *p;
-        if (code >= 0xD800 && code < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        } else if (code >= 0xD800 && code < 0xE000) {
-            code = 0xFFFD;  // a lone half of a pair
-        }
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
-}
 
 void setLocalisedCaption(plat::DialogHandle dialog, uint32_t stringId) {
     const std::string text = localisedText(stringId);
@@ -314,7 +286,7 @@ std::string localisedText(uint32_t stringId) {
     const char16_t* text = g_pLocale->GetString(stringId);
     // The look-up's answer for an id it does not have.
     if (text == nullptr || std::u16string_view(text) == u"*no string*") return std::string();
-    return toUtf8(text);
+    return plat::Utf16ToUtf8(text);
 }
 
 void localiseDialog(const DialogTextPair* table, plat::DialogHandle dialog) {

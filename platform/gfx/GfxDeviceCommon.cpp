@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gfx/GfxFormatInfo.h"
+#include "platform/gfx/ScreenText.h"
 #include "platform/gfx/Snapshot.h"
 
 namespace plat {
@@ -212,8 +213,12 @@ GfxResult GfxDeviceCommon::Present(const Rect* source, const Rect* destination, 
     if (source || destination || overrideWindow) return GFXERR_INVALIDCALL;
     const GfxResult level = DoCooperativeLevel();
     if (level != GFX_OK) return GFXERR_DEVICELOST;
-    if (!DrawsThisFrame()) return GFX_OK;
+    if (!DrawsThisFrame()) {
+        EndScreenTextFrame();
+        return GFX_OK;
+    }
     WriteDueSnapshots(*this);
+    EndScreenTextFrame();
     return DoPresent();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/ScreenText.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 
@@ -67,6 +68,17 @@ long SnapshotLead() {
 
 bool g_drawingSuspended = false;
 
+// The texts drawn in a picture's frame, beside the picture, so that a test can read what it shows.
+void WriteFrameTexts(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT: cannot write %s\n", path.c_str());
+        return;
+    }
+    for (const std::string& text : ScreenTextsThisFrame()) std::fprintf(file, "%s\n", text.c_str());
+    std::fclose(file);
+}
+
 }  // namespace
 
 void SuspendDrawing(bool suspended) { g_drawingSuspended = suspended; }
@@ -113,7 +125,10 @@ void WriteDueSnapshots(GfxDevice& device) {
         if (!ok) {
             std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT: frame %ld: cannot write %s\n", snapshot.frame,
                          snapshot.file.c_str());
-        } else if (frame == snapshot.frame) {
+            continue;
+        }
+        WriteFrameTexts(snapshot.file + ".txt");
+        if (frame == snapshot.frame) {
             std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT: frame %ld written to %s\n", frame, snapshot.file.c_str());
         } else {
             std::fprintf(stderr, "Ostwick: OSTWICK_SNAPSHOT: frame %ld written to %s (presented in frame %ld)\n",

@@ -2,7 +2,8 @@
 // picture when it is presented during those frames of the message loop (plat::FramesRun), each
 // once; for a frame that presents nothing (a stage video between two of its frames, a wait for a
 // key) the next picture presented is written. A backend that keeps no pixels (the null device)
-// writes nothing and says so once.
+// writes nothing and says so once. Beside each picture "<file.png>.txt" lists the texts drawn in
+// its frame (ScreenText.h).
 #pragma once
 
 namespace plat {

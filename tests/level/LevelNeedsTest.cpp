@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "tests/level/NeedsCheck.h"
 #include "tools/owlevel/LeastWorld.h"
 #include "tools/owlevel/LevelNeeds.h"
+#include "tools/owlevel/ParkedCheck.h"
 
 using levelneeds::Need;
 using levelneeds::NeedKind;
@@ -154,6 +156,45 @@ TEST(LevelNeedsTest, LayoutLinesAreCheckedAgainstTheListAndTheRestParked) {
     }
     EXPECT_NE(world.strings.find("string TEXT_00000010 0x00000010\nEnglish: Go north.\n"), std::string::npos)
         << world.strings;
+}
+
+// A parked entry the layout names as shown, or one a script row of the level's kept logs acts on,
+// fails the check unless the allow-list names it; another level's logs and ids in other words do
+// not count.
+TEST(LevelNeedsTest, ParkedEntriesInPlayAreNamedUnlessAllowed) {
+    const levelneeds::Needs needs =
+        levelneeds::ReadNeeds("unit 187 player\nunit 5 soldier\nunit 6 soldier\nunit 7 soldier\nobject 40\nregion 9\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "unit 187 at 0 0 0\nshown object 40\nshown unit 8\nshown lamp 1\n", "layout.txt", needs);
+    EXPECT_EQ(layout.errors, (std::vector<std::string>{"layout.txt:3: shown unit 8 is not in the needs list",
+                                                       "layout.txt:4: shown: expected KIND ID..."}));
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    EXPECT_EQ(world.parkedList, "unit 5 soldier\nunit 6 soldier\nunit 7 soldier\nobject 40 shown\nregion 9\n");
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ostwick_parked_check";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "logs");
+    auto write = [&](const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; };
+    write(dir / "L.parked.txt", "# parked\n" + world.parkedList);
+    write(dir / "logs/L.input", "# stage L.dll\n");
+    write(dir / "logs/L.events", "3 script UnitSayDefault (unit 5, sound 2) -> -\n4 ai unit6 mode 2\n"
+                                 "5 script HudShowMessage (text 7) -> -\n6 script Region (region 9) -> -\n");
+    write(dir / "logs/M.input", "# stage M.dll\n");
+    write(dir / "logs/M.events", "3 script UnitSayDefault (unit 7, sound 2) -> -\n");
+    write(dir / "allow.txt", "# reasons\nL object 40 not placed yet\nM unit 5 another level's\n");
+
+    const parkedcheck::Result strict = parkedcheck::CheckParked("L", (dir / "L.parked.txt").string(),
+                                                                (dir / "logs").string(), "");
+    EXPECT_EQ(strict.parked, 5u);
+    EXPECT_EQ(strict.failures, (std::vector<std::string>{"unit 5: acted on in L.events", "object 40: shown to the player"}));
+    const parkedcheck::Result allowed = parkedcheck::CheckParked("L", (dir / "L.parked.txt").string(),
+                                                                 (dir / "logs").string(), (dir / "allow.txt").string());
+    EXPECT_EQ(allowed.failures, std::vector<std::string>{"unit 5: acted on in L.events"});
+    EXPECT_EQ(allowed.allowed, std::vector<std::string>{"object 40 (not placed yet)"});
+    EXPECT_TRUE(allowed.errors.empty());
+    const parkedcheck::Result unread = parkedcheck::CheckParked("L", (dir / "none.txt").string(), "", "");
+    EXPECT_EQ(unread.errors.size(), 1u);
+    std::filesystem::remove_all(dir);
 }
 
 // A unit's side follows its role: the player on 0, soldiers and dogs on 1 (the side the levels

@@ -3,7 +3,8 @@
 # OpenGL device (the stage its "# stage" line names, a 33 ms step) and writes the frame its
 # "# picture FRAME" line names to OUT.png through OSTWICK_SNAPSHOT. Only the three frames before the
 # picture are drawn (OSTWICK_SNAPSHOT_LEAD): the game runs every frame, and the picture is the same
-# to the pixel as with every frame drawn, in a tenth of the time. Exit 77 without xvfb-run.
+# to the pixel as with every frame drawn, in a tenth of the time. The texts drawn in that frame
+# go to OUT.png.txt and must all be written ones (screen_texts.sh). Exit 77 without xvfb-run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 name=${1:?usage: picture.sh NAME OUT.png [GAME [DATA]]}
@@ -18,7 +19,7 @@ frame=$(awk '/^# picture / { print $3; exit }' "$input")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$(dirname "$out")" "$work/home"
-rm -f "$out"
+rm -f "$out" "$out.txt"
 (cd "$data" && unset OSTWICK_HEADLESS && env OSTWICK_HOME="$work/home" OSTWICK_GFX=gl OSTWICK_SOUND=null \
     OSTWICK_SNAPSHOT_LEAD=3 OSTWICK_FIXED_STEP=33 OSTWICK_START_STAGE="${stage:-Demo.dll}" OSTWICK_SETUP=auto OSTWICK_INPUT="$input" \
     OSTWICK_FRAMES=$((frame + 5)) OSTWICK_SNAPSHOT="$frame:$out" \
@@ -28,4 +29,5 @@ if grep -E "null graphics device|OpenGL cannot be used|OpenGL device cannot be m
   echo "picture.sh: the run did not use the OpenGL device"; exit 1
 fi
 [ -s "$out" ] || { echo "picture.sh: no picture written"; tail -20 "$work/out.txt"; exit 1; }
+bash "$here/screen_texts.sh" "$out.txt" || exit 1
 echo "picture.sh: frame $frame of $name written to $out"

@@ -3,7 +3,8 @@
 # 33 ms, the stage its "# stage NAME.dll" line names (else the demo level) as the first stage,
 # and compares the two event logs with each other and
 # with the kept NAME.events, printing the first differing lines. GAME defaults to the build's
-# program, DATA to the data folder beside it. Exit 0 when all three logs are byte for byte equal.
+# program, DATA to the data folder beside it. Exit 0 when all three logs are byte for byte equal
+# and no text drawn in the first replay is a missing one (screen_texts.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 name=${1:?usage: run.sh NAME [GAME [DATA]]}
@@ -22,7 +23,7 @@ stage=${stage:-Demo.dll}
 
 replay() {
   mkdir -p "$work/home$1"
-  (cd "$data" && env OSTWICK_HOME="$work/home$1" OSTWICK_HEADLESS=1 OSTWICK_FIXED_STEP=33 \
+  (cd "$data" && env OSTWICK_HOME="$work/home$1" OSTWICK_SCREEN_TEXT="$work/run$1.texts" OSTWICK_HEADLESS=1 OSTWICK_FIXED_STEP=33 \
       OSTWICK_START_STAGE="$stage" OSTWICK_SETUP=auto OSTWICK_INPUT="$input" OSTWICK_FRAMES=$frames \
       OSTWICK_EVENT_LOG="$work/run$1.events" "$game" >"$work/run$1.out" 2>&1) || {
     echo "run.sh: replay $1 failed:"; tail -20 "$work/run$1.out"; exit 1; }
@@ -40,6 +41,7 @@ replay 1
 replay 2
 status=0
 same "$work/run1.events" "$work/run2.events" "the two replays" || status=1
+bash "$here/screen_texts.sh" "$work/run1.texts" >"$work/texts.out" || { cat "$work/texts.out"; status=1; }
 if [ -n "${OSTWICK_REPLAY_OUT:-}" ]; then cp "$work/run1.events" "$OSTWICK_REPLAY_OUT"; fi
 if [ -f "$kept" ]; then
   same "$kept" "$work/run1.events" "the kept log and the replay" || status=1

@@ -221,7 +221,13 @@ TEST_F(ItemVehicleRowsTest, ClipsStopAtTheCapAndTheRememberedItemCarriesItsRound
 TEST_F(ItemVehicleRowsTest, AnItemGivenToThePlayerIsAnnouncedByName) {
     g_itemEffects.lastInterfaceSound = -1;
     g_screenMessageLog.Clear();
+    // Strings that lack the item's name: the message says so.
+    CLocale noNames;
+    noNames.SetCurrentLanguage(0);
+    CLocale* const loadedStrings = g_pLocale;
+    g_pLocale = &noNames;
     EXPECT_EQ(Game().PlayerGiveItem(kRifle), 1);
+    g_pLocale = loadedStrings;
     EXPECT_EQ(Game().GruntHasItem(kPlayer, kRifle), 1);
     EXPECT_EQ(g_itemEffects.lastInterfaceSound, itemrows::kGivenItemSound);
     bool shown = false;
@@ -230,7 +236,7 @@ TEST_F(ItemVehicleRowsTest, AnItemGivenToThePlayerIsAnnouncedByName) {
         const std::u16string text = g_screenMessageLog.GetText(line);
         shown = shown || text.find(itemrows::kUnnamedItemText) != std::u16string::npos;
     }
-    EXPECT_TRUE(shown) << "the demo's rifle has no localised name";
+    EXPECT_TRUE(shown) << "strings without the rifle's name";
     EXPECT_EQ(Game().PlayerGiveItem(kHut), 3) << "a building answers its kind";
     EXPECT_EQ(Game().PlayerGiveItem(kNobody), 0);
 

@@ -287,6 +287,31 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
             }
             continue;
         }
+        if (w[0] == "shown") {
+            bool kindFound = false;
+            NeedKind kind = NeedKind::UNIT;
+            for (int k = 0; k <= static_cast<int>(NeedKind::FILE) && w.size() >= 3; ++k) {
+                if (w[1] == levelneeds::NeedKindName(static_cast<NeedKind>(k))) {
+                    kind = static_cast<NeedKind>(k);
+                    kindFound = true;
+                }
+            }
+            if (!kindFound) {
+                fail("shown: expected KIND ID...");
+                continue;
+            }
+            for (size_t i = 2; i < w.size(); ++i) {
+                int64_t id = 0;
+                if (!ReadInt(w[i], 0, 0xFFFFFFFFll, &id)) {
+                    fail("shown: \"" + w[i] + "\" is not an id");
+                } else if (!levelneeds::FindNeed(needs, kind, id)) {
+                    fail("shown " + w[1] + " " + w[i] + " is not in the needs list");
+                } else {
+                    layout.shown.emplace_back(kind, id);
+                }
+            }
+            continue;
+        }
         if (w[0] == "text") {
             int64_t id = 0;
             if (w.size() < 3 || !ReadInt(w[1], 0, 0xFFFFFFFFll, &id)) {
@@ -627,7 +652,10 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         p.at[2] = layout.store[1] + 200.0f * static_cast<float>(parkedCount / 20);
         p.line = 0;
         ++parkedCount;
-        world.parked.push_back(levelneeds::FormatNeed(need));
+        const bool shown = std::find(layout.shown.begin(), layout.shown.end(), std::make_pair(need.kind, need.id)) !=
+                           layout.shown.end();
+        world.parked.push_back(levelneeds::FormatNeed(need) + (shown ? " shown" : ""));
+        world.parkedList += world.parked.back() + "\n";
         return p;
     };
 

@@ -24,6 +24,9 @@
 //   text HASH WORDS...                   the text of a hash (others get "Objective 0x969DA598")
 //   marker ID at X Y Z                   where a route marker the list's routes name stands
 //                                        (others stand in the store area)
+//   shown KIND ID...                     entries the player sees in the level's play (a cut-scene's
+//                                        actors, a chase's vehicles, a searcher): parked, they fail
+//                                        owlevel check
 //   crew VEHICLE UNIT SEAT               the unit sits in the vehicle's seat at the level's start
 //                                        (0 the driver's); a vehicle line's "physics 1" gives the
 //                                        vehicle its rigid body (it drives under its physics, and
@@ -90,6 +93,7 @@ struct Layout {
     std::map<int64_t, std::string> texts;
     std::map<int64_t, std::array<float, 3>> markers;  // route markers' places
     std::vector<CrewSeat> crew;
+    std::vector<std::pair<levelneeds::NeedKind, int64_t>> shown;  // "shown" lines' entries
     // The sky's colours: the sun's ambient and diffuse light and the fog's, the same at every hour.
     bool skyGiven = false;
     float skyAmbient[3] = {0.5f, 0.5f, 0.5f};
@@ -129,7 +133,10 @@ struct World {
     // owenv fas build's source of the level's pool sizes: the demo level's, raised to hold the
     // level's objects (every object an instance, a unit also an animated one) with room to spare.
     std::string pools;
-    std::vector<std::string> parked;  // the needs entries the layout left out, as list lines
+    // The needs entries the layout left out, as list lines; " shown" follows one the layout
+    // names as shown to the player. `parkedList` is the same as a file for owlevel check.
+    std::vector<std::string> parked;
+    std::string parkedList;
     // The map sheet the level loads (its list's "file MAPS_<n>.img"), or "" when it names none:
     // owimg build's list (one sprite, the whole page) and its page, a top-down plan of the
     // layout drawn mapPageSize pixels square (RGBA, top row first; north up, east right).

@@ -37,6 +37,7 @@
 #include "tools/owenv/LevelWorld.h"
 #include "tools/owimg/PngFile.h"
 #include "tools/owlevel/LeastWorld.h"
+#include "tools/owlevel/ParkedCheck.h"
 #include "tools/owlevel/LevelNeeds.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
@@ -62,7 +63,8 @@ void PrintUsage(std::FILE* to) {
         "       owlevel probe FILE.so | owlevel probe FOLDER NAME [--answer ROW=VALUE]...\n"
         "       owlevel world NEEDS LAYOUT -o DIR [--sound-base DESCRIPTION:CACHE]\n"
         "                     [--module FILE.so [--made ANIMLIST]...]\n"
-        "       owlevel check DATADIR NAME [--needs FILE] [--files DIR]\n"
+        "       owlevel check DATADIR NAME [--needs FILE] [--files DIR] [--parked FILE [--logs DIR]\n"
+        "                     [--allow FILE]]\n"
         "\n"
         "rows   prints the 698 rows of the script-function table in row order: row, name, its\n"
         "       other names, prototype, family, whether it needs an existing object (guarded,\n"
@@ -108,7 +110,12 @@ void PrintUsage(std::FILE* to) {
         "       ground (it must load as a landscape); prints\n"
         "       \"NAME: N needs, 0 missing\", else each missing entry. --files: a folder laid out as\n"
         "       DATADIR, searched first for files, banks and cut-scenes (the level's own, whose\n"
-        "       names other levels share).\n"
+        "       names other levels share). --parked: owlevel world's NAME.parked.txt; prints\n"
+        "       \"NAME: N needs, P placed, K parked, M missing, F parked in play\" and fails on each\n"
+        "       parked entry the layout names as shown, or whose id a script row of a kept log of\n"
+        "       the level acts on (--logs: the recordings' folder, each NAME.events beside its\n"
+        "       NAME.input and its \"# stage NAME.dll\" line), unless --allow's file names it\n"
+        "       (lines \"LEVEL KIND ID REASON\").\n"
         "\n"
         "Exit status: 0 when done (probe: the module loaded and returned a level table; check:\n"
         "nothing missing), 1 when the module did not load, the list or layout has errors or an\n"
@@ -446,7 +453,9 @@ int World(const char* needsPath, const char* layoutPath, const char* outDir, con
     if (!WriteText(dir / ("OW_" + name + ".env.txt"), world.env) ||
         !WriteText(dir / ("OW_" + name + ".loc.txt"), world.strings) || !WriteText(dir / "anims.txt", world.anims) ||
         !WriteText(dir / "sound.txt", world.sound) || !WriteText(dir / (name + ".fas.txt"), world.pools) ||
-        !WriteText(dir / (name + ".nav.txt"), world.routes) || !WriteText(dir / "cameras.txt", world.cameras)) {
+        !WriteText(dir / (name + ".nav.txt"), world.routes) || !WriteText(dir / "cameras.txt", world.cameras) ||
+        !WriteText(dir / (name + ".parked.txt"), "# " + name + "'s parked needs entries, written by owlevel world.\n" +
+                                                     world.parkedList)) {
         std::fprintf(stderr, "owlevel: cannot write into %s\n", outDir);
         return 1;
     }
@@ -594,7 +603,21 @@ std::string LevelFile(const char* dataDir, const char* filesDir, const std::stri
     return std::string(dataDir) + "/" + relative;
 }
 
-int Check(const char* dataFolder, const char* name, const char* needsPath, const char* filesDir) {
+struct CheckOptions {
+    const char* needsFile = nullptr;
+    const char* filesDir = nullptr;
+    const char* parkedFile = nullptr;  // owlevel world's NAME.parked.txt
+    const char* logsDir = nullptr;     // the kept recordings
+    const char* allowFile = nullptr;   // parked entries let pass, with their reasons
+};
+
+int Check(const char* dataFolder, const char* name, const CheckOptions& options) {
+    const char* needsPath = options.needsFile;
+    const char* filesDir = options.filesDir;
+    auto absolute = [](const char* path) { return path ? std::filesystem::absolute(path).string() : std::string(); };
+    const std::string parkedPath = absolute(options.parkedFile);
+    const std::string logsPath = absolute(options.logsDir);
+    const std::string allowPath = absolute(options.allowFile);
     // The world's loading enters the folder: the paths read after it are absolute.
     const std::string dataPath = std::filesystem::absolute(dataFolder).string();
     const char* const dataDir = dataPath.c_str();
@@ -771,13 +794,23 @@ int Check(const char* dataFolder, const char* name, const char* needsPath, const
         missing.push_back("the world's ground Camp did not load (is its model a landscape?): "
                           "nothing of the world is drawn");
     }
-    if (missing.empty()) {
-        std::printf("%s: %zu needs, 0 missing\n", name, needs.entries.size());
-        return 0;
+    // The parked entries held against the level's play.
+    parkedcheck::Result parked;
+    if (options.parkedFile) {
+        parked = parkedcheck::CheckParked(name, parkedPath, logsPath, allowPath);
+        for (const std::string& error : parked.errors) missing.push_back(error);
     }
-    std::printf("%s: %zu needs, %zu missing\n", name, needs.entries.size(), missing.size());
+    if (options.parkedFile) {
+        std::printf("%s: %zu needs, %zu placed, %zu parked, %zu missing, %zu parked in play\n", name,
+                    needs.entries.size(), needs.entries.size() - parked.parked, parked.parked, missing.size(),
+                    parked.failures.size());
+    } else {
+        std::printf("%s: %zu needs, %zu missing\n", name, needs.entries.size(), missing.size());
+    }
     for (const std::string& line : missing) std::printf("  missing: %s\n", line.c_str());
-    return 1;
+    for (const std::string& line : parked.allowed) std::printf("  parked, allowed: %s\n", line.c_str());
+    for (const std::string& line : parked.failures) std::printf("  parked in play: %s\n", line.c_str());
+    return missing.empty() && parked.failures.empty() ? 0 : 1;
 }
 
 }  // namespace owlevel
@@ -840,19 +873,24 @@ int main(int argc, char** argv) {
         return owlevel::World(argv[2], argv[3], argv[5], options);
     }
     if (argc >= 4 && argc % 2 == 0 && std::strcmp(argv[1], "check") == 0) {
-        const char* needsFile = nullptr;
-        const char* filesDir = nullptr;
+        owlevel::CheckOptions options;
         bool usage = true;
         for (int i = 4; i + 1 < argc; i += 2) {
             if (std::strcmp(argv[i], "--needs") == 0) {
-                needsFile = argv[i + 1];
+                options.needsFile = argv[i + 1];
             } else if (std::strcmp(argv[i], "--files") == 0) {
-                filesDir = argv[i + 1];
+                options.filesDir = argv[i + 1];
+            } else if (std::strcmp(argv[i], "--parked") == 0) {
+                options.parkedFile = argv[i + 1];
+            } else if (std::strcmp(argv[i], "--logs") == 0) {
+                options.logsDir = argv[i + 1];
+            } else if (std::strcmp(argv[i], "--allow") == 0) {
+                options.allowFile = argv[i + 1];
             } else {
                 usage = false;
             }
         }
-        if (usage) return owlevel::Check(argv[2], argv[3], needsFile, filesDir);
+        if (usage) return owlevel::Check(argv[2], argv[3], options);
     }
     if (argc >= 2 && std::strcmp(argv[1], "rows") == 0) {
         bool standIns = false;

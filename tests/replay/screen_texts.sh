@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# screen_texts.sh [FILE...]: fails when a player would read a text that was never written: the
+# hash a level's locale falls back to ("Objective 0x...") or the locale's "*no string*". With no
+# FILE it scans every kept level log (tests/replay/*.events) and every picture's frame texts (the
+# "<picture>.png.txt" OSTWICK_SNAPSHOT writes beside it) in the build's screenshots/ and in
+# docs/screenshots/; run.sh and picture.sh scan the screen texts of each replay and picture (the
+# OSTWICK_SCREEN_TEXT record) the same way. Prints each offending line with its file.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+pattern='Objective 0x[0-9A-Fa-f]|\*no string\*'
+files=("$@")
+if [ ${#files[@]} -eq 0 ]; then
+  shopt -s nullglob
+  files=("$here"/*.events "$here"/../../build/screenshots/*.png.txt "$here"/../../docs/screenshots/*.png.txt)
+  [ ${#files[@]} -gt 0 ] || { echo "screen_texts.sh: no kept logs found in $here"; exit 2; }
+fi
+status=0
+for file in "${files[@]}"; do
+  [ -f "$file" ] || { echo "screen_texts.sh: $file is missing"; status=1; continue; }
+  if hits=$(grep -nE "$pattern" "$file"); then
+    echo "screen_texts.sh: $(basename "$file") shows a text that has none:"
+    echo "$hits" | head -10
+    status=1
+  fi
+done
+[ $status -eq 0 ] && echo "screen_texts.sh: ${#files[@]} files scanned, no missing text"
+exit $status

@@ -1,0 +1,130 @@
+#include "tools/owlevel/ParkedCheck.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace parkedcheck {
+
+namespace {
+
+// The kinds the event log names object ids by, and the needs kinds that are objects.
+const std::regex kActedId(R"(\b(unit|item|vehicle|object|door|hlo) (\d+))");
+const std::set<std::string> kObjectKinds = {"unit", "item", "vehicle", "object", "door", "ladder", "clock"};
+
+bool StageIs(const std::filesystem::path& input, const std::string& level) {
+    std::ifstream file(input);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("# stage ", 0) == 0) {
+            std::istringstream words(line.substr(8));
+            std::string stage;
+            words >> stage;
+            return stage == level + ".dll";
+        }
+    }
+    return false;
+}
+
+// The object ids the script rows of the level's kept logs act on, each with the first log.
+std::map<long long, std::string> ActedIds(const std::string& level, const std::string& logsDir, Result& result) {
+    std::map<long long, std::string> acted;
+    std::error_code error;
+    std::vector<std::filesystem::path> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(logsDir, error)) {
+        if (entry.path().extension() != ".events") continue;
+        std::filesystem::path input = entry.path();
+        input.replace_extension(".input");
+        if (StageIs(input, level)) logs.push_back(entry.path());
+    }
+    if (error) result.errors.push_back(logsDir + ": cannot be read");
+    std::sort(logs.begin(), logs.end());
+    for (const std::filesystem::path& log : logs) {
+        std::ifstream file(log);
+        std::string line;
+        while (std::getline(file, line)) {
+            if (line.find(" script ") == std::string::npos) continue;
+            for (std::sregex_iterator it(line.begin(), line.end(), kActedId), end; it != end; ++it) {
+                acted.emplace(std::stoll((*it)[2].str()), log.filename().string());
+            }
+        }
+    }
+    return acted;
+}
+
+// "KIND ID" -> reason, of the level's allow-list lines.
+std::map<std::string, std::string> Allowed(const std::string& level, const std::string& allowFile, Result& result) {
+    std::map<std::string, std::string> allowed;
+    if (allowFile.empty()) return allowed;
+    std::ifstream file(allowFile);
+    if (!file) {
+        result.errors.push_back(allowFile + ": cannot be read");
+        return allowed;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(file, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string name, kind, id, reason;
+        words >> name >> kind >> id;
+        std::getline(words, reason);
+        reason.erase(0, reason.find_first_not_of(' '));
+        if (id.empty() || reason.empty()) {
+            result.errors.push_back(allowFile + ":" + std::to_string(number) + ": expected LEVEL KIND ID REASON");
+            continue;
+        }
+        if (name == level) allowed[kind + " " + id] = reason;
+    }
+    return allowed;
+}
+
+}  // namespace
+
+Result CheckParked(const std::string& level, const std::string& parkedFile, const std::string& logsDir,
+                   const std::string& allowFile) {
+    Result result;
+    std::ifstream parked(parkedFile);
+    if (!parked) {
+        result.errors.push_back(parkedFile + ": cannot be read");
+        return result;
+    }
+    const std::map<long long, std::string> acted =
+        logsDir.empty() ? std::map<long long, std::string>() : ActedIds(level, logsDir, result);
+    const std::map<std::string, std::string> allowed = Allowed(level, allowFile, result);
+    std::string line;
+    while (std::getline(parked, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        ++result.parked;
+        std::istringstream words(line);
+        std::string kind, id, word;
+        words >> kind >> id;
+        bool shown = false;
+        while (words >> word) shown = shown || word == "shown";
+        std::string why;
+        if (shown) why = "shown to the player";
+        if (kObjectKinds.count(kind) != 0) {
+            char* end = nullptr;
+            const long long number = std::strtoll(id.c_str(), &end, 10);
+            const auto found = (end && *end == 0 && !id.empty()) ? acted.find(number) : acted.end();
+            if (found != acted.end()) why += (why.empty() ? "" : ", ") + ("acted on in " + found->second);
+        }
+        if (why.empty()) continue;
+        const auto allow = allowed.find(kind + " " + id);
+        if (allow != allowed.end()) {
+            result.allowed.push_back(kind + " " + id + " (" + allow->second + ")");
+        } else {
+            result.failures.push_back(kind + " " + id + ": " + why);
+        }
+    }
+    return result;
+}
+
+}  // namespace parkedcheck
