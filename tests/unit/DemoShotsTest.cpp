@@ -32,6 +32,7 @@
 #include "world/Glass.h"
 #include "world/HitInfo.h"
 #include "world/NoiseEventManager.h"
+#include "world/Particle.h"
 #include "world/Trail.h"
 #include "media/camera/CameraManager.h"
 #include "render/SurfaceManager.h"
