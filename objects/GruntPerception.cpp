@@ -98,7 +98,7 @@ FVEC3 JointOrEye(const CHLOUnit* unit, int32_t joint)
 void MakeDistracted(CHLOUnit* unit)
 {
     if (unit == nullptr) return;
-    TraceStandInCall("objects", "unit %d distracted", unit->ID);
+    ServiceTrace("unit %d distracted", unit->ID);
     if (unit->Brain != nullptr) unit->Brain->SetBehaviourPriority(kBehaviourDistracted, kDistractedPriority);
 }
 
