@@ -325,6 +325,9 @@ int levelInitialise(const char* moduleName) {
         if (effects) effects->LoadNoise();
     }
     if (!keepWorld && g_pWorldTextureManager) g_pWorldTextureManager->LoadTextures(&textureLoadingBar);
+    // Reading loose files (no catalogues) is the development set-up: the pool sizes this start
+    // needed and its number of loading steps are kept for the next start of the level.
+    if ((GetFilingFlags() & FILING_FROM_CATALOG) == 0) g_pEnvironment->WriteAllocatorSizes(g_loadingStep);
     g_pEnvironment->PrepareAnimatedInstances();
     if (g_pGameClock) g_pGameClock->Reset();
     SpeechQueueInit();

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 CEnvironment* g_pEnvironment = nullptr;
 CFastAllocator<_MATRIX> g_InstanceMatrixPool;
@@ -285,16 +286,22 @@ void CEnvironment::ReadAllocatorSizes(int restart) {
 }
 
 void CEnvironment::WriteAllocatorSizes(int loadingSteps) {
+    // Written beside the file under this process's own name and then renamed over it, so that
+    // several copies of the game starting one level at once never leave a mixed or cut file for
+    // the next start to read.
     const LevelFileName name = MakeLevelFileName("FAS");
-    std::FILE* file = plat::OpenFile(name.c_str(), "wb");
+    const std::string temporary =
+        std::string(name.c_str()) + "." + std::to_string(plat::CurrentProcessId()) + ".tmp";
+    std::FILE* file = plat::OpenFile(temporary, "wb");
     if (file == nullptr) {
         DebugMessage("Cannot write the pool sizes file %s", name.c_str());
         return;
     }
-    std::fprintf(file, "\"Loading Bar\" %d\n", loadingSteps);
+    bool written = std::fprintf(file, "\"Loading Bar\" %d\n", loadingSteps) > 0;
     char line[96];
     auto put = [&](int length) {
-        if (length > 0) std::fwrite(line, 1, std::min(static_cast<size_t>(length), sizeof line - 1), file);
+        const size_t size = length > 0 ? std::min(static_cast<size_t>(length), sizeof line - 1) : 0;
+        if (size > 0) written = std::fwrite(line, 1, size, file) == size && written;
     };
     put(g_EnvInstancePool.Describe(line, sizeof line));
     put(AnimatedInstanceLink().DescribePool(line, sizeof line));
@@ -303,7 +310,11 @@ void CEnvironment::WriteAllocatorSizes(int loadingSteps) {
     put(g_VBufferObjectPool.Describe(line, sizeof line));
     put(g_MatrixPool.Describe(line, sizeof line));
     put(g_InstanceMatrixPool.Describe(line, sizeof line));
-    std::fclose(file);
+    written = std::fclose(file) == 0 && written;
+    if (!written || !plat::RenameFile(temporary, name.c_str())) {
+        DebugMessage("Cannot write the pool sizes file %s; the previous one is kept", name.c_str());
+        plat::DeleteFile(temporary);
+    }
 }
 
 // ---- Viewports ----
