@@ -325,11 +325,6 @@ void CEnvironment::SetViewport(int index, const CRenderCamera& camera) {
     m_activeViewports[index] = &m_viewports[index];
 }
 
-int CEnvironment::ClearViewports() {
-    for (int i = 0; i < m_viewportCount; ++i) m_activeViewports[i] = nullptr;
-    return m_viewportCount;
-}
-
 int CEnvironment::GetViewportIndex(const CRenderCamera* camera) const {
     for (int i = 0; i < kEnvViewports; ++i) {
         if (m_activeViewports[i] != nullptr && m_activeViewports[i] == camera) return i;
@@ -584,10 +579,6 @@ void CEnvironment::CreateAnimationArray() {
     }
 }
 
-CEnvInstance* CEnvironment::GetAnimated(int index) const {
-    return index >= 0 && index < m_animatedCount ? m_animated[index] : nullptr;
-}
-
 void CEnvironment::UpdateAnimatedInstances() {
     for (int n = 0; n < m_animatedCount; ++n) {
         CEnvInstance* i = m_animated[n];
@@ -735,36 +726,4 @@ LevelFileName CEnvironment::MakeLevelFileName(const char* extension) const {
         std::snprintf(out.text, sizeof out.text, "%s.%s", m_levelName.c_str(), extension != nullptr ? extension : "");
     }
     return out;
-}
-
-int FuzzFasReader(const uint8_t* data, size_t size) {
-    if (std::FILE* out = plat::OpenFile("FuzzLevel.FAS", "wb")) {
-        if (size > 0) std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    } else {
-        return -1;
-    }
-    CEnvironment* saved = g_pEnvironment;
-    MEM_OWNER("Environment", "FuzzFasReader");
-    auto* environment = new CEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    g_pEnvironment = environment;
-    environment->SetLevelName("FuzzLevel");
-    environment->ReadAllocatorSizes(0);
-    const int total = environment->GetLoadingBarTotal();
-    // Every pool must still hand out an element, from its block or from the heap.
-    CEnvInstance* instance = environment->CreateInstance("fuzz", nullptr, nullptr, FVEC3{}, FVEC3{}, 0, 0);
-    (void)instance;
-    CEnvObject* object = g_EnvObjectPool.New();
-    object->Init(nullptr);
-    environment->AddEnvObject(object);
-    _MATRIX* matrices = g_MatrixPool.NewArray(2);
-    g_MatrixPool.DeleteArray(&matrices, 2);
-    MEM_OWNER("Environment", "FuzzFasReader");
-    delete environment;
-    g_pEnvironment = saved;
-    // The scratch environment's root replaced the globals of the one in use.
-    g_pRootInstance = saved != nullptr ? saved->GetRootInstance() : nullptr;
-    g_pRootZone = g_pRootInstance != nullptr ? g_pRootInstance->zone : nullptr;
-    plat::DeleteFile("FuzzLevel.FAS");
-    return total;
 }

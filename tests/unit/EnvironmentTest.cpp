@@ -12,6 +12,7 @@
 #include "render/VertexBuffer.h"
 #include "shell/GameLinks.h"
 #include "shell/Kelm.h"
+#include "tests/support/WorldFuzzReaders.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
