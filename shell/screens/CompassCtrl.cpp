@@ -40,10 +40,6 @@ void CCompassCtrl::ResetCompass() {
 
 int CCompassCtrl::HitQuadrant(float heading) { return static_cast<int>((heading + 45.0f) / 90.0f) % 4; }
 
-uint32_t CCompassCtrl::GetHitTime(int quadrant) {
-    return quadrant >= 0 && quadrant < 4 ? compass_ctrl::g_hitTimes[quadrant] : 0;
-}
-
 void CCompassCtrl::TrackTurn(float heading, uint32_t now) {
     if (heading == m_lastHeading && m_turning == 1) {
         m_turning = 0;
