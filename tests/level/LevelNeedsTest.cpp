@@ -312,6 +312,21 @@ TEST(LevelNeedsTest, CrewLinesSeatUnitsAndPhysicsGivesTheVehicleItsBody) {
     }
 }
 
+// A unit's "path" word is its creation record's route kind (kind 3: a patrol that keeps its
+// look-ahead queue), carried on option bit 0x100; kinds past 3 and the word on other kinds are refused.
+TEST(LevelNeedsTest, AUnitsPathWordIsItsRouteKind) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 1 player\nunit 2 soldier\nitem 3\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "unit 2 at 0 0 0 waypoint 4 path 3\nunit 1 at 0 0 0 path 4\nitem 3 at 0 0 0 path 3\n", "layout.txt", needs);
+    const std::vector<std::string> errors = {"layout.txt:2: unit 1: bad path",
+                                             "layout.txt:3: item 3: unknown word \"path\""};
+    EXPECT_EQ(layout.errors, errors);
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    EXPECT_NE(world.env.find("unit2 2 at 0 0 0 turn 0 0 0 player 1 priority 1"), std::string::npos) << world.env;
+    EXPECT_NE(world.env.find(" option 256 path 3 active 1\n"), std::string::npos) << world.env;
+    EXPECT_EQ(world.env.find("path 4"), std::string::npos);
+}
+
 // A building marked "climb" is a climb box of the world (instance flag 0x40000000); a misplaced
 // word is refused with the line's form.
 TEST(LevelNeedsTest, ABuildingMarkedClimbIsAClimbBox) {
