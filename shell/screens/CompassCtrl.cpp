@@ -74,15 +74,8 @@ void CCompassCtrl::TakeHit(CHLO* unit, uint32_t now) {
     HLOUnitClearLastAttacker(unit, now);
 }
 
-void CCompassCtrl::Rumble(int32_t state) {
-    CLocalPlayer& player = g_localPlayers[0];
-    if (player.rumbleState == 0) player.rumbleFields[0] = player.rumbleFields[1] = 0;
-    player.rumbleState = state;
-    if (player.rumbleRunning == 0) {
-        player.rumbleRunning = 1;
-        player.StartRumble(kRumbleEffect, 1.0f);
-    }
-}
+// The hit's colour is player 0's spotted warning: it starts the warning's rumble and beep.
+void CCompassCtrl::Rumble(int32_t state) { g_localPlayers[0].SetSpottedWarning(state); }
 
 bool CCompassCtrl::DrawHits(const CHLO* unit, float centreX, float centreY, float radius, float needle, uint32_t now) {
     bool lit = false;
@@ -133,9 +126,5 @@ void CCompassCtrl::DrawContent(float x, float y, float width, float height, int3
     TakeHit(unit, now);
     bool lit = false;
     if (m_hitIndicator) lit = DrawHits(unit, x + width * 0.5f, y + height * 0.5f, width * 0.5f, needle, now);
-    if (!lit) {
-        CLocalPlayer& player = g_localPlayers[0];
-        if (player.rumbleState == 0) player.rumbleFields[0] = player.rumbleFields[1] = 0;
-        player.rumbleState = 0;
-    }
+    if (!lit) Rumble(0);
 }

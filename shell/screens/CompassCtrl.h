@@ -19,7 +19,6 @@ public:
     static constexpr float kSwingAmplitude = 60.0f;
     static constexpr uint32_t kSwingMs = 1500;
     static constexpr uint32_t kHitShowMs = 3000;
-    static constexpr int32_t kRumbleEffect = 17;
 
     void DrawContent(float x, float y, float width, float height, int32_t state) override;
 

@@ -812,8 +812,8 @@ struct GuardBehind {
     {
         g_localPlayers[0].controlledUnit = nullptr;
         SetGameLinks(nullptr);
-        g_localPlayers[0].rumbleState = 0;
-        g_localPlayers[0].rumbleRunning = 0;
+        g_localPlayers[0].spottedWarning = 0;
+        g_localPlayers[0].warningRumble = 0;
     }
     GuardBehind(const GuardBehind&) = delete;
     GuardBehind& operator=(const GuardBehind&) = delete;
