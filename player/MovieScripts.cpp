@@ -30,6 +30,16 @@ constexpr uint32_t kCutSceneBit = 0x1;
 constexpr uint32_t kFadeInMs = 2000;
 constexpr int32_t kSkipControlPressed = 2;
 constexpr int32_t kActorEndRequest = 265;
+constexpr int32_t kMovieModeStartFlag = 0x4;
+constexpr int32_t kRealClockFlag = 0x8;
+
+// The flags a script row gives a movie it starts (0 keeps the movie's own). A movie that starts
+// the movie mode plays on the real clock: the movie mode stops the game clock, and a movie on it
+// (the levels' value 6) would never reach its end.
+void SetScriptFlags(CEMovie* movie, int32_t flags) {
+    if (flags == 0) return;
+    movie->flags = (flags & kMovieModeStartFlag) != 0 ? flags | kRealClockFlag : flags;
+}
 
 // The first active soldier of the player's side.
 CHLOGrunt* PlayerSideSoldier() {
@@ -285,7 +295,7 @@ int32_t TriggerEMovie(const char* movieName, int32_t flags) {
     }
     g_AnimEventsEnabled = 0;
     g_scriptGameWords.movieWord = 1;
-    if (flags != 0) movie->flags = flags;
+    moviescripts::SetScriptFlags(movie, flags);
     CEMovieTrigger* trigger = movie->FindManualTrigger(nullptr);
     if (trigger == nullptr) {
         DebugMessage("TriggerEMovie: movie \"%s\" has no manual trigger", movie->name);
@@ -304,7 +314,7 @@ int32_t TriggerEMovieScene(const char* movieName, const char* sceneName, int32_t
         return 0;
     }
     g_AnimEventsEnabled = 0;
-    if (flags != 0) movie->flags = flags;
+    moviescripts::SetScriptFlags(movie, flags);
     CEMovieTrigger* trigger = movie->FindManualTrigger(scene);
     if (trigger == nullptr) return 0;
     trigger->Fire();

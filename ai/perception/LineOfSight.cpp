@@ -137,8 +137,9 @@ float CHLOUnit::GetSightRange(const CHLO* target)
 {
     const float D = perception::ProcessingDistance();
     if (IsLocallyControlled() || SeesToHorizon == 1) return D;
-    // A searchlight's crew sees as far as the lamp's light reaches; without a light record the
-    // normal range applies.
+    // A searchlight's crew would see as far as its lamp's light reaches, but a searchlight
+    // vehicle carries no light record of its lamp (only a held lamp lights), so the crew sees
+    // with the normal range.
     float r = std::fmin(GetBaseSightRange(), D);
     if (target != nullptr && target->IsUnit()) r *= static_cast<const CHLOUnit*>(target)->Visibility;
     if (r < lineofsight::kLeastAwakeRange && Alertness > SLEEPING) return lineofsight::kLeastAwakeRange;

@@ -77,6 +77,10 @@ PAGES = {
     "Decal_Scorch": ((40, 35, 30), lambda x, y: 0.2 + 0.8 * min(1.0, math.hypot(x - 32, y - 32) / 32.0)),
     # The proving ground's pond: blue water with slow ripples.
     "Water": ((64, 112, 160), lambda x, y: 0.85 + 0.15 * math.sin(math.hypot(x - 20, y - 44) * 0.6)),
+    # LevelA's cabin: the fires' flames, bright at the root and darker toward their tips, and the
+    # scorched panels the fire leaves, blackened with a few dull streaks.
+    "Fire": ((255, 150, 40), lambda x, y: 1.0 - 0.35 * y / 64 + 0.1 * math.sin(x * 0.8 + y * 0.3)),
+    "Scorched": ((60, 48, 40), lambda x, y: 0.7 + 0.3 * math.sin(x * 0.25) * math.cos(y * 0.4)),
 }
 
 # The uniforms' body pages, one per face and uniform ("<face>_<uniform>", as the uniform records

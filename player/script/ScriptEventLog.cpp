@@ -1,10 +1,12 @@
 #include "player/script/ScriptEventLog.h"
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Core/EventLog.h"
@@ -18,12 +20,27 @@ namespace scripteventlog {
 const GameFuncs* g_bodies = nullptr;
 const GameFuncs* g_wrapped = nullptr;
 std::set<std::tuple<int32_t, int32_t, int32_t>> g_reported;
+// The last answer written of each answer row, by its arguments.
+std::map<std::pair<int32_t, std::string>, std::string> g_answers;
 
 // The rows that tell the story of a play: the mission, speech, movies and music, and the route
 // rows with which a level rewires the graph its units plan on (links added, cut and re-joined,
-// the units sent to plan again).
-constexpr int32_t kStoryRows[] = {54,  60,  61,  63,  64,  65,  66,  70,  71,  135, 136, 138, 139, 140, 141, 142, 143,
-                                  144, 145, 146, 147, 213, 214, 222, 223, 224, 225, 240, 241, 242, 243, 286, 559, 619, 621, 656};
+// the units sent to plan again), a chase's slow motion over a jump (the game's time scale) and its
+// pursuers moved in again behind the player.
+constexpr int32_t kStoryRows[] = {54,  60,  61,  63,  64,  65,  66,  70,  71,  97,  135, 136, 138, 139, 140, 141, 142, 143,
+                                  144, 145, 146, 147, 213, 214, 222, 223, 224, 225, 240, 241, 242, 243, 286, 512, 559, 619,
+                                  621, 656};
+
+// Queries a level asks every frame whose answer changes what the level does: written only when
+// the answer for the same arguments differs from the one written last (the first call too).
+constexpr int32_t kAnswerRows[] = {411};
+
+bool IsAnswerRow(int32_t row) {
+    for (const int32_t answer : kAnswerRows) {
+        if (answer == row) return true;
+    }
+    return false;
+}
 
 template <typename F>
 F BodyOf(int32_t row) {
@@ -68,6 +85,14 @@ struct Logged<Row, R(A...)> {
                 const std::string text = FormatRowValue(RowValueOf(answer));
                 EventLogLine("script", "%s %s -> %s", GameRow(Row).name, FormatRowArgumentsOfKinds(Row, values).c_str(),
                              text.c_str());
+            } else if (IsAnswerRow(Row)) {
+                std::string text = FormatRowValue(RowValueOf(answer));
+                const std::string args = FormatRowArgumentsOfKinds(Row, values);
+                std::string& last = g_answers[{Row, args}];
+                if (last != text) {
+                    EventLogLine("script", "%s %s -> %s", GameRow(Row).name, args.c_str(), text.c_str());
+                    last = std::move(text);
+                }
             }
             return answer;
         }
@@ -133,4 +158,7 @@ int32_t ScriptIdKnown(RowArgKind kind, int32_t id) {
     }
 }
 
-void ResetMissingIdReports() { scripteventlog::g_reported.clear(); }
+void ResetMissingIdReports() {
+    scripteventlog::g_reported.clear();
+    scripteventlog::g_answers.clear();
+}

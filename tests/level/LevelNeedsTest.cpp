@@ -312,6 +312,21 @@ TEST(LevelNeedsTest, CrewLinesSeatUnitsAndPhysicsGivesTheVehicleItsBody) {
     }
 }
 
+// A unit's "path" word is its creation record's route kind (kind 3: a patrol that keeps its
+// look-ahead queue), carried on option bit 0x100; kinds past 3 and the word on other kinds are refused.
+TEST(LevelNeedsTest, AUnitsPathWordIsItsRouteKind) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 1 player\nunit 2 soldier\nitem 3\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "unit 2 at 0 0 0 waypoint 4 path 3\nunit 1 at 0 0 0 path 4\nitem 3 at 0 0 0 path 3\n", "layout.txt", needs);
+    const std::vector<std::string> errors = {"layout.txt:2: unit 1: bad path",
+                                             "layout.txt:3: item 3: unknown word \"path\""};
+    EXPECT_EQ(layout.errors, errors);
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    EXPECT_NE(world.env.find("unit2 2 at 0 0 0 turn 0 0 0 player 1 priority 1"), std::string::npos) << world.env;
+    EXPECT_NE(world.env.find(" option 256 path 3 active 1\n"), std::string::npos) << world.env;
+    EXPECT_EQ(world.env.find("path 4"), std::string::npos);
+}
+
 // A building marked "climb" is a climb box of the world (instance flag 0x40000000); a misplaced
 // word is refused with the line's form.
 TEST(LevelNeedsTest, ABuildingMarkedClimbIsAClimbBox) {
@@ -418,6 +433,28 @@ TEST(LevelNeedsTest, AnObjectLineMayNameTheTableOfItsRow) {
                             "item 183 at 0 0 0 stat Pistol stattype weapon\n"}) {
         const leastworld::Layout refused = leastworld::ReadLayout(bad, "layout.txt", needs);
         EXPECT_EQ(refused.errors, std::vector<std::string>{"layout.txt:1: item 183: bad stattype"}) << bad;
+    }
+}
+
+// "obstacle 1" marks an object's instance not solid for spheres (0x40), the mark the riders'
+// obstacle test looks for (the train level's passing landscape); only objects take the word.
+TEST(LevelNeedsTest, AnObstacleObjectsInstanceIsMarkedForTheRidersTest) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 1 player\nobject 107\nobject 108\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "object 107 at 0 0 0 model LandLong obstacle 1 active 0\nobject 108 at 0 0 0 obstacle 0\n", "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty()) << layout.errors[0];
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    for (const char* line : {"hlo LandLong Camp object107 107 at 0 0 0 turn 0 0 0 stat Crate stattype 4 flags 64 active 0\n",
+                             "hlo Crate Camp object108 108 at 0 0 0 turn 0 0 0 stat Crate stattype 4 active 1\n"}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << world.env;
+    }
+    const struct {
+        const char* line;
+        const char* error;
+    } refused[] = {{"object 107 at 0 0 0 obstacle 2\n", "layout.txt:1: object 107: bad obstacle"},
+                   {"unit 1 at 0 0 0 obstacle 1\n", "layout.txt:1: unit 1: unknown word \"obstacle\""}};
+    for (const auto& r : refused) {
+        EXPECT_EQ(leastworld::ReadLayout(r.line, "layout.txt", needs).errors, std::vector<std::string>{r.error}) << r.line;
     }
 }
 

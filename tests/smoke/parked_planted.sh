@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # parked_planted.sh OWLEVEL SOURCE_DIR DATA_DIR LEVEL_WORK: owlevel check fails on LevelA's world
 # made from a copy of its layout whose panels (110-123, 130-142) and flames (40, 42) are parked again,
-# naming them, when the allow-list does not name them; the unchanged list of the data build passes.
+# naming them, with or without the allow-list (which names none of them: they are placed).
 set -euo pipefail
 owlevel=${1:?usage: parked_planted.sh OWLEVEL SOURCE_DIR DATA_DIR LEVEL_WORK}
 src=${2:?}
@@ -21,6 +21,9 @@ for entry in "object 110: shown" "object 142: shown" "object 40: shown" "object 
 done
 grep -qE "^LevelA: [0-9]+ needs, [0-9]+ placed, [0-9]+ parked, 0 missing, [1-9][0-9]* parked in play" "$work/out" || {
   cat "$work/out"; echo "FAIL: no placed and parked counts"; exit 1; }
-# The allow-list the data build passes names every one of them with its reason.
-check --allow "$src/data/levels/parked-allowed.txt" || { cat "$work/out"; echo "FAIL: the allowed entries fail"; exit 1; }
+# The allow-list the data build passes holds none of them: placed, they may not be parked again.
+if check --allow "$src/data/levels/parked-allowed.txt"; then
+  cat "$work/out"; echo "FAIL: LevelA with its panels parked passes with the allow-list"; exit 1
+fi
+grep -qF "parked in play: object 110: shown" "$work/out" || { cat "$work/out"; echo "FAIL: panel 110 not named"; exit 1; }
 echo "parked_planted: LevelA's parked panels and flames are named"

@@ -577,6 +577,36 @@ TEST_F(EMovieTest, FlagBitThreePlaysOnTheRealClock) {
     EXPECT_EQ(movie->clock, &realClock);
 }
 
+// The levels start their cut-scenes with the value 6 (skip test, movie mode): the movie mode
+// stops the game clock, so the movie plays on the real clock and still reaches its events; a value
+// without the movie mode keeps the game clock, and 0 keeps the movie's own flags.
+TEST_F(EMovieTest, AScriptStartedMovieInMovieModePlaysOnTheRealClock) {
+    struct Case {
+        int32_t value;
+        int32_t flags;
+        bool realClock;
+    };
+    for (const Case& c : {Case{6, 14, true}, Case{2, 2, false}, Case{0, 0, false}}) {
+        SCOPED_TRACE(c.value);
+        manager.Purge();
+        LoadLevelMovies(nullptr, nullptr, 0);
+        texts.push_back(moviewriter::WriteMovieScript(PlayedMovie(true)));
+        CEMovie* movie = manager.AddMovieText(texts.back().c_str(), texts.back().c_str() + texts.back().size(), "Scripted");
+        ASSERT_NE(movie, nullptr);
+        gameClock.SetRunning(1);
+        ASSERT_EQ(TriggerEMovie("Scripted", c.value), 1);
+        EXPECT_EQ(movie->flags, c.flags);
+        gameClock.SetRunning(0);  // as the movie mode's start does
+        Step(16);
+        ops.calls.clear();
+        Step(600);
+        EXPECT_EQ(movie->clock, c.realClock ? &realClock : &gameClock);
+        EXPECT_EQ(ops.calls.size(), c.realClock ? 1u : 0u) << "the bell at 0.5 s rings only on a running clock";
+    }
+    gameClock.SetRunning(1);
+    ResetMovieState();
+}
+
 TEST_F(EMovieTest, OldEnvironmentsLoadNoMoviesButRegisterTheTables) {
     SetWorkDirectory();
     const char* list = "EMOVIES 1 DemoIntro.txt";

@@ -1,6 +1,7 @@
 // The event log's script lines: the rows that tell a level's story are written with their
 // arguments named by kind and their answers; a row handed an id that names nothing of its kind
-// writes one missing line per run; per-frame queries and the levels' "none" ids write nothing.
+// writes one missing line per run; an answer row writes only a changed answer; per-frame queries
+// and the levels' "none" ids write nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,6 +61,9 @@ TEST(ScriptEventLogTest, StoryRowsWriteScriptLinesAndUnknownIdsOneMissingLine) {
         game.UnitSayDefault(9, 808, nullptr, 600.0f);
         game.HLOActivate(9);
         game.HLOActivate(-1);
+        // An answer row: the first answer is written, the same answer again is not.
+        game.GruntIsEngaged(7);
+        game.GruntIsEngaged(7);
         game.MissionEnd(2, 0);
         EventLogReset();
     }
@@ -73,6 +77,7 @@ TEST(ScriptEventLogTest, StoryRowsWriteScriptLinesAndUnknownIdsOneMissingLine) {
         "0 missing HLOActivate object 9",
         "0 missing UnitSayDefault unit 9",
         "0 script UnitSayDefault (unit 9, sound 808, null, 600) -> -",
+        "0 script GruntIsEngaged (unit 7) -> 0",
         "0 script MissionEnd (2, 0) -> -",
     };
     EXPECT_EQ(lines, expected);

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# level_units_log.sh REPLAY_DIR: the kept level logs (replayed byte for byte by smoke_replay_NAME)
+# show the units the levels' play drives acting in the game, each case a log line that must come
+# after the level's start: Level10's proximity units switched on near the player's walk, Level12's
+# searchers on their search rounds, its dog team sent out and its truck driving its road.
+set -euo pipefail
+dir=${1:?usage: level_units_log.sh REPLAY_DIR}
+status=0
+# LOG, then a line of that log (an extended regular expression after the frame number).
+while read -r log pattern; do
+  [ -n "$log" ] || continue
+  if ! awk -v re="^$pattern" '$1 > 3 { line = $0; sub(/^[0-9]+ /, "", line); if (line ~ re) { found = 1; exit } }
+                              END { exit !found }' "$dir/$log.events"; then
+    echo "FAIL: $log.events has no \"$pattern\" after the start"; status=1
+  fi
+done <<'CASES'
+Level10 ai unit149 action
+Level10 ai unit150 action
+Level10 ai unit447 action Action : TURN_ON_SPOT_TO_BASE_ROTATION
+Level10 ai unit151 action Action : TURN_ON_SPOT_TO_BASE_ROTATION
+Level10 ai unit154 action Action : TURN_ON_SPOT_TO_BASE_ROTATION
+Level10 ai unit155 action Action : TURN_ON_SPOT_TO_BASE_ROTATION
+Level10 ai unit156 action Action : TURN_ON_SPOT_TO_BASE_ROTATION
+Level10 ai unit157 action Action : TURN_ON_SPOT_TO_BASE_ROTATION
+Level10 ai unit158 action Action : TURN_ON_SPOT_TO_BASE_ROTATION
+Level12 event 10 258 (100|101|102)
+Level12 event 10 259 (124|125|126)
+Level12 ai unit465 action Action : FOLLOW_WAYPOINTS
+Level12 ai unit463 action Action : FOLLOW_WAYPOINTS
+Level12 ai unit265 target 255
+Level12 event 10 462 186
+Level12 event 10 462 196
+CASES
+[ $status -eq 0 ] && echo "level units: every case acts in its kept log"
+exit $status
