@@ -232,7 +232,7 @@ bool CHLOGrunt::CompleteState(FVEC3* position, FVEC3* rotation, bool* stop, bool
     case 153:
         NoteThrownFromBike(this);
         if (const int32_t player = LocalPlayerOf(this); player >= 0 && g_localPlayers[player].camera != nullptr)
-            g_localPlayers[player].camera->SetMode(PLAYER_CAMERA_FOLLOW);
+            g_localPlayers[player].camera->FollowSoldierAgain();
         break;
     default: break;
     }

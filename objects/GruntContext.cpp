@@ -334,9 +334,11 @@ int CHLOGrunt::UpdateConspicuousness()
     return 1;
 }
 
-int CHLOGrunt::CheckConspicuousness(CHLOUnit* observer)
+int CHLOGrunt::CheckConspicuousness(const CHLOUnit* observer)
 {
-    if (observer == nullptr || !IsFriendlyTo(this, observer) || GameMilliseconds() > ConspicuousTime + 2000)
+    // A soldier who never pushed a door open by hand has no door time (0 is none, not the start).
+    if (observer == nullptr || !IsFriendlyTo(this, observer) || ConspicuousTime == 0 ||
+        GameMilliseconds() > ConspicuousTime + 2000)
         return UpdateConspicuousness();
     RaiseConspicuousness(1);
     return 1;

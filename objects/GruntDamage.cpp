@@ -23,6 +23,7 @@
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
 #include "render/ScreenEffects.h"
 #include "player/ControlAxes.h"
 #include "shell/GameLinks.h"
@@ -287,6 +288,9 @@ void CHLOGrunt::KnockOut(int leap)
             if (leap != 0) Leap(300.0f, 478.54f);  // the 300 jump take-off's speeds
         }
     }
+    // A local player watches his soldier lie until he gets up (which brings the follow view back).
+    if (const int32_t player = LocalPlayerOf(this); player >= 0 && g_localPlayers[player].camera != nullptr)
+        g_localPlayers[player].camera->WatchObject(this);
     // The vehicle lets go of its rider, so the seat is free again.
     if (vehicle != nullptr) vehicle->ThrowOffRider(this);
     TellLevel(kEventKnockedOffVehicle, {ID, IdOf(vehicle)});

@@ -1,5 +1,6 @@
 // The developer display of a soldier: its state as lines of text below its position on screen.
 // Every line is formatted into a bounded buffer, so no value can run past it.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -16,11 +17,12 @@
 #include "platform/os/Os.h"
 #include "render/RenderDevice.h"
 #include "render/ScreenEffects.h"
+#include "world/EnvInstance.h"
 
 namespace gruntdebugtext {
 
 constexpr int kLineSpacing = 13;
-constexpr int kMostLines = 64;
+constexpr int kMostLines = 96;
 constexpr int kLineBytes = 128;
 
 const char* JointName(int32_t joint)
@@ -91,8 +93,18 @@ int CHLOGrunt::FormatDebugText(char lines[][128], int most) const
     out.Add("Pos : %2.6f,%2.6f,%2.6f", position.x, position.y, position.z);
     out.Add("Rot: %.2f,%.2f,%.2f", rotation.x, rotation.y, rotation.z);
     out.Add("Visibility: %.2f   In Shadows: %s", Visibility, Visibility < 0.5f ? "YES" : "NO");
+    if (Instance != nullptr) {
+        const int32_t count = std::clamp(Instance->activeLightCount, 0, kMaxActiveLights);
+        out.Add("Lights: %d", static_cast<int>(count));
+        char list[kLineBytes] = {};
+        size_t used = 0;
+        for (int32_t i = 0; i < count && used < sizeof list; ++i)
+            used += static_cast<size_t>(std::snprintf(list + used, sizeof list - used, "%d, ", Instance->activeLights[i]));
+        if (count > 0) out.Add("%s", list);
+    }
     out.Add("Life : %d", static_cast<int>(Life));
     out.Add("Killed by : %d", CHLO::IdOf(LastAttacker));
+    if (Instance != nullptr && (Instance->flags & INSTF_SHADOW) == 0) out.Add("Shadow is disabled");
     out.Add("AI Active : %s", IsAIActive() ? "YES" : "NO");
     const int32_t behaviour = GetCurrentBehaviourType();
     out.Add("Behaviour Thread : %s", BehaviourName(behaviour));
@@ -116,6 +128,7 @@ int CHLOGrunt::FormatDebugText(char lines[][128], int most) const
     out.Add("Time last saw an enemy : %u", LastSawEnemyTime);
     out.Add("Distance TO nearest enemy %.2f", NearestEnemyDistance);
     out.Add((UnitStateFlags & 0x80) != 0 ? "IGNORING DISTRACTIONS!" : "NOT ignoring distractions");
+    out.Add((UnitStateFlags & UNITF_NOTTARGETABLE) != 0 ? "Cannot be targetted" : "Can be targetted");
     int seen = 0;
     for (const SeenTarget& record : SeenTargets) seen += record.target != nullptr ? 1 : 0;
     out.Add("Can see %d targets", seen);
@@ -131,6 +144,7 @@ int CHLOGrunt::FormatDebugText(char lines[][128], int most) const
     out.Add("Target Joint : %s", JointName(TargetJoint));
     out.Add("Search Joint : %s", JointName(SearchJoint));
     out.Add("Preferred Joint : %s", JointName(PreferredJoint));
+    if (HoldFireWord != 0) out.Add("Holding fire");
     out.Add("%s", MoveModeWord(MoveMode));
     out.Add("Movement State : %d", static_cast<int>(MovementState));
     out.Add("Upper Body State : %d", static_cast<int>(UpperBodyState));
@@ -138,13 +152,23 @@ int CHLOGrunt::FormatDebugText(char lines[][128], int most) const
     GetVelocity(&velocity);
     out.Add("Current velocity : %.2f %.2f %.2f", velocity.x, velocity.y, velocity.z);
     out.Add("Speed : %f (%f)", Speed, CurrentSpeed);
+    out.Add("Fall velocity : %2.2f", Probe.verticalSpeed);
+    out.Add("Start Height : %2.2f", Probe.fallStartHeight);
+    out.Add("Height Above Ground : %2.2f", Probe.heightAboveGround);
+    out.Add("Jump Distance : %2.2f", Probe.fallHeight);
+    out.Add("Fall Time : %f", Probe.landingTime);
+    out.Add("On Ground : %d", static_cast<int>(Probe.onGround));
+    out.Add(HasMoved() ? "MOVING" : "STILL");
     out.Add("Recoil: %.2f,%.2f,%.2f", Recoil.x, Recoil.y, Recoil.z);
     out.Add("Recoil Magnitude: %.2f", std::sqrt(Recoil.x * Recoil.x + Recoil.y * Recoil.y + Recoil.z * Recoil.z));
     out.Add("Time last aimed weapon : %u", AimTime);
     out.Add("Time to reload : %u", ReloadTime);
     if (const CHLOWeapon* weapon = AsWeapon(CurrentItem)) {
         out.Add("Weapon status : %s", weapon->triggerPressed != 0 ? "trigger pulled" : "trigger NOT pulled");
+        out.Add("%s", weapon->usedFlag != 0 ? "weapon fired" : "weapon NOT fired");
+        if (weapon->quantity == 0) out.Add("magazine empty");
         out.Add("Ammo : %u", static_cast<unsigned>(weapon->quantity));
+        if (weapon->burstRemaining > 0) out.Add("Shots left in burst : %u", static_cast<unsigned>(weapon->burstRemaining));
     }
     out.Add("Grenade throw velocity : %f", GrenadeThrowVelocity);
     out.Add("LastPos : %2.6f,%2.6f,%2.6f", LastPosition.x, LastPosition.y, LastPosition.z);
@@ -154,6 +178,7 @@ int CHLOGrunt::FormatDebugText(char lines[][128], int most) const
     out.Add("Desired torso rot: %.2f,%.2f,%.2f", DesiredTorsoRotation.x, DesiredTorsoRotation.y, DesiredTorsoRotation.z);
     out.Add("HeadRot: %.2f,%.2f,%.2f", HeadRotation.x, HeadRotation.y, HeadRotation.z);
     out.Add("Desired head rot: %.2f,%.2f,%.2f", DesiredHeadRotation.x, DesiredHeadRotation.y, DesiredHeadRotation.z);
+    if (Probe.zone != nullptr) out.Add("Current zone: %s", Probe.zone->GetName().c_str());
     return out.Count();
 }
 

@@ -63,11 +63,12 @@ bool IsVehicleBike(const CHLO* vehicle)
     return base != nullptr && base->propulsion != nullptr && base->propulsion->kind == kBikePropulsion;
 }
 
-void SetCameraView(CHLOGrunt* soldier, int32_t mode)
+// A local player's soldier on his feet again: the camera follows him with his own view.
+void FollowAgain(CHLOGrunt* soldier)
 {
     const int32_t player = LocalPlayerOf(soldier);
     if (player < 0 || g_localPlayers[player].camera == nullptr) return;
-    g_localPlayers[player].camera->SetMode(mode);
+    g_localPlayers[player].camera->FollowSoldierAgain();
 }
 
 }  // namespace gruntprocess
@@ -203,7 +204,7 @@ void CHLOGrunt::ProcessKnockDown()
     if (CanTakeDamage() && Destructible != 0) {
         CHLO* above = FindObjectAbove();
         if (above != nullptr && above->Type == HLOT_VEHICLE && !IsVehicleBike(above)) {
-            SetCameraView(this, PLAYER_CAMERA_FOLLOW);
+            FollowAgain(this);
             TakeDamage(Life + 1.0f, nullptr, 1);
             GruntFlags &= ~GRUNTF_KNOCKEDDOWN;
             return;
@@ -213,7 +214,7 @@ void CHLOGrunt::ProcessKnockDown()
     StartMovementStateAnim(MovementState, 0);
     ReleaseRagDoll();
     GruntFlags &= ~GRUNTF_KNOCKEDDOWN;
-    SetCameraView(this, PLAYER_CAMERA_FOLLOW);
+    FollowAgain(this);
 }
 
 // A change of posture under a player's control: the camera's peek picks the look of the new

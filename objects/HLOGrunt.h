@@ -404,7 +404,7 @@ public:
     static int WatchEnemy(CHLOGrunt* enemy, CHLOGrunt* watcher);
     void RaiseConspicuousness(int32_t level);
     int UpdateConspicuousness();
-    int CheckConspicuousness(CHLOUnit* observer);
+    int CheckConspicuousness(const CHLOUnit* observer);
     void ReactToUnit(CHLO* other, int32_t sound) override;                // 72
     int AcceptsNoise(const NoiseEvent* noise) override;                   // 13
     CHLO* FindNearbyFeature();

@@ -161,8 +161,6 @@ void CLocalPlayer::Reset() {
     climbState = 0;
     climbBox = nullptr;
     closeActionEngaged = 0;
-    rumbleState = rumbleRunning = 0;
-    rumbleFields[0] = rumbleFields[1] = 0;
     uint32_t flags = 0;
     if (open && key.QueryDWORD("Controller", &flags) && (flags & CONTROLLER_PAD)) {
         controllerFlags = static_cast<int32_t>(flags);

@@ -266,11 +266,6 @@ public:
     int32_t disguiseStatus = 0;
     // A level script's request to suspend the player's controls.
     int32_t scriptSuspend = 0;
-    // The HUD compass's rumble: its state (0 none, 1 yellow, 2 red), two fields it clears, and
-    // whether its rumble was started.
-    int32_t rumbleState = 0;
-    int32_t rumbleFields[2] = {};
-    int32_t rumbleRunning = 0;
     // Set while a menu of the game's screens (the HUD's orders list, the inventory) has the
     // player's input.
     int32_t hudMenu = 0;
@@ -299,6 +294,7 @@ public:
     CHLO* lookAtTarget = nullptr;
     uint32_t lookAtTime = 0;
     uint32_t deathTimer = 0;   // real-clock milliseconds; 0 none
+    // 0 none, 1 seen (yellow on the HUD compass), 2 the alarm (red): the compass sets it.
     int32_t spottedWarning = 0;
     uint32_t nextBeepTime = 0;
     int32_t warningRumble = 0;

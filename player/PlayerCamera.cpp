@@ -19,6 +19,8 @@ float g_proneEyeLift = 4.0f;
 
 namespace playercamera {
 
+constexpr FVEC3 kSoldierViewPosition{0.0f, 80.0f, 160.0f};
+constexpr FVEC3 kSoldierViewLookAt{0.0f, 50.0f, -55.0f};
 constexpr float kTargetLift = 50.0f;
 
 // Brings a jointed instance's pose and joint matrices up to date.
@@ -55,7 +57,7 @@ void DeleteViewportCameras() {
 CPlayerCamera::CPlayerCamera(int32_t viewportIndex) : viewport(viewportIndex) {
     viewFrame.Identity();
     viewRecords[0] = PlayerViewRecord{1, FVEC3{-20.0f, 100.0f, 200.0f}, FVEC3{-20.0f, 50.0f, 1000.0f}};
-    viewRecords[1] = PlayerViewRecord{1, FVEC3{0.0f, 80.0f, 160.0f}, FVEC3{0.0f, 50.0f, -55.0f}};
+    viewRecords[1] = PlayerViewRecord{1, playercamera::kSoldierViewPosition, playercamera::kSoldierViewLookAt};
     groundContact.Init();
     MEM_OWNER("PlayerCamera", "CPlayerCamera");
     m_frameHolder = new CEnvInstance();
@@ -206,10 +208,14 @@ void CPlayerCamera::SetViewRecord(int32_t index, const FVEC3& positionOffset, co
     if (index == 1) smoothingReset = 1;
 }
 
-void CPlayerCamera::ResetTracking() {
-    smoothingReset = 1;
-    reAnchor = 1;
-    slew = 0.0f;
+void CPlayerCamera::FollowSoldierAgain() {
+    SetViewRecord(1, playercamera::kSoldierViewPosition, playercamera::kSoldierViewLookAt, 1);
+    SetMode(PLAYER_CAMERA_FOLLOW);
+}
+
+void CPlayerCamera::WatchObject(CHLO* object) {
+    watchedObject = object;
+    SetMode(PLAYER_CAMERA_WATCH);
 }
 
 void CPlayerCamera::EmptyHeadHistory() {

@@ -68,7 +68,11 @@ public:
     // one reached by moving there.
     void PlaceFixed(const FVEC3& position, const FVEC3& lookAt);
     void SetViewRecord(int32_t index, const FVEC3& positionOffset, const FVEC3& lookAtOffset, int32_t smoothing);
-    void ResetTracking();
+    // A soldier back on his feet (getting up after a knock-down, or crushed under a vehicle): the
+    // soldier's view record takes its defaults again and the camera follows him.
+    void FollowSoldierAgain();
+    // A knocked-out soldier: the camera watches him (mode 64) until he gets up.
+    void WatchObject(CHLO* object);
 
     // Peeks and the keyhole. SetPeek answers 1, or for the back peek the side test's answer.
     int SetPeek(int32_t state);

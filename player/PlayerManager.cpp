@@ -77,14 +77,6 @@ bool CPlayerManager::Load(ByteReader& in) {
     return true;
 }
 
-CLocalPlayer* CPlayerManager::FindSoldierPlayer() {
-    for (int32_t i = 0; i < g_localPlayerCount && i < kMaxLocalPlayers; ++i) {
-        CHLO* const unit = g_localPlayers[i].controlledUnit;
-        if (unit != nullptr && unit->Type == HLOT_SOLDIER) return &g_localPlayers[i];
-    }
-    return nullptr;
-}
-
 void CPlayerManager::SetUpLevelPlayers() {
     g_localPlayerCount = 0;
     CLocalPlayer& player = g_localPlayers[0];

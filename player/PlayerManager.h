@@ -22,8 +22,6 @@ public:
     // restored and the cursor moved past every saved record. False, with a report, on a wrong tag,
     // a count above four or a chunk cut short; nothing is restored then.
     static bool Load(ByteReader& in);
-    // The first player whose controlled unit is a soldier, or null.
-    static CLocalPlayer* FindSoldierPlayer();
     // The level start's players: count 0, player 0 reset on device 0 and binding set 0, count 1.
     static void SetUpLevelPlayers();
 };

@@ -239,14 +239,6 @@ void SpawnPointTable::SetUnitKind(const CHLOUnit* unit, int32_t kind) {
     if (slot >= 0) slots[slot].kind = kind;
 }
 
-int32_t SpawnPointTable::CountActivePooled() const {
-    int32_t count = 0;
-    for (const SpawnSlot& slot : slots) {
-        if (slot.unit != nullptr && IsActive(slot.unit)) ++count;
-    }
-    return count;
-}
-
 int SpawnPointTable::CountRays(int before) const { return g_visibilityRays - before; }
 
 bool SpawnPointTable::IsUsable(int32_t waypoint) {

@@ -69,7 +69,6 @@ public:
     void AddUnit(CHLOUnit* unit, int32_t kind);
     void RemoveUnit(const CHLOUnit* unit);
     void SetUnitKind(const CHLOUnit* unit, int32_t kind);
-    int32_t CountActivePooled() const;
     int FindSlot(const CHLOUnit* unit) const;
 
     // Once per in-game frame.

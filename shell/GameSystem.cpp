@@ -79,6 +79,7 @@
 #include "shell/SetupDialogs.h"
 #include "shell/InGameFrame.h"
 #include "shell/LevelStart.h"
+#include "shell/gui/GUI.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/EffectTable.h"
 #include "shell/Game.h"
@@ -123,6 +124,19 @@ CTextRender* g_pInGameFont = nullptr;
 CTextDisplayDevice* g_pTextDisplayDevice = nullptr;
 CTextDisplayFont* g_pTextDisplayFont = nullptr;
 CSoundBank* g_pLevelMusicBank = nullptr;
+
+// The start-up steps a test can make fail, in start-up order.
+namespace game_system {
+
+const char* const kStartUpFailurePoints[] = {
+    "global heap", "game object", "render device", "catalogue", "save folder", "control mapper",
+    "cheats", "sound manager", "text displays", "effect pools", "video player", "screen effects",
+    "terminal", "HLO manager", "sprite sheets", "shaders", "game data tables", "GUI", "interface bank",
+    nullptr,
+};
+std::string g_failingStartUpStep;
+
+}  // namespace game_system
 
 namespace {
 
@@ -217,14 +231,6 @@ constexpr uint32_t kSoundStartFailedString = 0x65D2D41F;
 constexpr int32_t kStartUpMusicEvent = 23;
 constexpr size_t kVolumeTextSize = 32;
 
-// The start-up steps a test can make fail, in start-up order.
-const char* const kStartUpFailurePoints[] = {
-    "global heap", "game object", "render device", "catalogue", "save folder", "control mapper",
-    "cheats", "sound manager", "text displays", "effect pools", "video player", "screen effects",
-    "terminal", "HLO manager", "sprite sheets", "shaders", "game data tables", "GUI", "interface bank",
-    nullptr,
-};
-std::string s_failingStartUpStep;
 
 // The effect images the game names. The sheet keeps only its sprites' name hashes, so the
 // table is made of these names and the numbers the sheet gives them.
@@ -249,7 +255,7 @@ void forgetEffectImageNames() {
 }
 
 bool startUpStepFails(const char* step) {
-    if (s_failingStartUpStep != step) return false;
+    if (game_system::g_failingStartUpStep != step) return false;
     DebugMessage("Start-up step \"%s\" failed", step);
     return true;
 }
@@ -281,10 +287,6 @@ void giveEffectImageNames() {
     if (g_pWorldLights) g_pWorldLights->SetGlowSprites(table);
     if (GetSurfaceManager()) GetSurfaceManager()->SetSpriteNames(table);
 }
-
-void setStartUpFailurePoint(const char* step) { s_failingStartUpStep = step ? step : ""; }
-
-const char* const* startUpFailurePoints() { return kStartUpFailurePoints; }
 
 bool parseStoredVolume(const char* text, float* volume) {
     if (!text || !volume) return false;
@@ -474,6 +476,8 @@ int initGameSystem() {
     g_pSoundManager->interfaceBank = g_pSoundManager->LoadSoundBank("Interface.sbk", 0);
 
     g_pInterfaceTextureManager->LoadTextures(nullptr);
+    // The GUI's pages learn their sizes from the loaded textures (the layouts only name them).
+    if (g_pGUI) g_pGUI->RefreshTextureSizes();
 
     g_pGameClock->SetRunning(1);
     g_pRealClock->SetRunning(1);
@@ -622,14 +626,6 @@ void setTextDisplayFont(CTextRender* font) {
     if (g_pWorldText) g_pWorldText->SetFont(g_pTextDisplayFont);
     if (g_pScreenText) g_pScreenText->SetFont(g_pTextDisplayFont);
     if (g_pMessageRing) g_pMessageRing->SetFont(g_pTextDisplayFont);
-}
-
-void renderIdleFrame() {
-    if (!g_pRenderDevice) return;
-    g_pRenderDevice->BeginScene();
-    g_pRenderDevice->Clear(1);
-    g_pRenderDevice->EndScene();
-    g_pRenderDevice->Present();
 }
 
 void gameShutDown() {

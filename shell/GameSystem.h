@@ -3,6 +3,8 @@
 
 #include "Core/MemBuffers.h"
 
+#include <string>
+
 class CLocale;
 class CSoundBank;
 class CSpriteRender;
@@ -29,10 +31,15 @@ extern CTextDisplayFont* g_pTextDisplayFont;
 // 1 when the game is ready; 0 when start-up must end (the render device was not created or
 // cancelled, the sound device did not start, or a game data table was refused).
 int initGameSystem();
+namespace game_system {
+// The start-up steps a test can make fail, in start-up order, ended by null.
+extern const char* const kStartUpFailurePoints[];
+extern std::string g_failingStartUpStep;
+}  // namespace game_system
 // Tests: makes the start-up step of that name fail as if its object could not be made or loaded
 // ("" for none). The names are those of startUpFailurePoints().
-void setStartUpFailurePoint(const char* step);
-const char* const* startUpFailurePoints();
+inline void setStartUpFailurePoint(const char* step) { game_system::g_failingStartUpStep = step ? step : ""; }
+inline const char* const* startUpFailurePoints() { return game_system::kStartUpFailurePoints; }
 // The effect sprites' {number, name} table, made from the names of "Effects.img"; the light set
 // (its "IMAGE_GLOW") and the surface manager are given it at start-up and at every level start.
 void giveEffectImageNames();
@@ -49,5 +56,3 @@ void releaseLevelHeaps();
 // Gives the in-game font to the world texts, the screen texts and the message ring (null takes
 // it away); the level start calls it and hands g_pTextDisplayFont to the terminal.
 void setTextDisplayFont(CTextRender* font);
-// A cleared frame, presented while no stage draws one of its own.
-void renderIdleFrame();

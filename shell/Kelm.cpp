@@ -57,10 +57,13 @@ COrderTable* g_pOrderTable = nullptr;
 CLateRenderer* g_pLateRenderer = nullptr;
 CDecalManager* g_pDecalManager = nullptr;
 
+namespace kelm {
+CRenderDevice* g_renderDevice = nullptr;
+}
+
 namespace {
 
 // The render device object stays after a failed creation; the shut-down deletes it.
-CRenderDevice* s_renderDevice = nullptr;
 
 constexpr float kExpectedFramesPerSecond = 30.0f;
 constexpr uint32_t kTrigTableSize = 0x8000;
@@ -207,8 +210,6 @@ void deleteEnvironment(const char* owner) {
 
 }  // namespace
 
-CRenderDevice* KelmRenderDevice() { return s_renderDevice; }
-
 int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback callback, int callbackValue) {
     // The matrix pool has no entries until a level sizes it from its ".FAS" file.
     g_MatrixPool.AllocateHeap("Matrix", 0, 0, nullptr, 16);
@@ -217,15 +218,15 @@ int KelmCreate(void* instance, plat::WindowHandle window, RenderDeviceCallback c
 
     // Creating the device also makes it the device of the texture code.
     MEM_OWNER("Kelm", "KelmCreate");
-    s_renderDevice = new CRenderDevice;
-    if (!s_renderDevice->Create(instance, window, callback, callbackValue)) return 0;
+    kelm::g_renderDevice = new CRenderDevice;
+    if (!kelm::g_renderDevice->Create(instance, window, callback, callbackValue)) return 0;
     ServiceTrace("Kelm::DeviceCreate");
 
     MEM_OWNER("Kelm", "KelmCreate");
-    g_pVertexShaderManager = new CVertexShaderManager(s_renderDevice, kVertexShaderSlots);
+    g_pVertexShaderManager = new CVertexShaderManager(kelm::g_renderDevice, kVertexShaderSlots);
     MEM_OWNER("Kelm", "KelmCreate");
-    g_pPixelShaderManager = new CPixelShaderManager(s_renderDevice, kPixelShaderSlots);
-    InstallShaderDraws(*s_renderDevice);
+    g_pPixelShaderManager = new CPixelShaderManager(kelm::g_renderDevice, kPixelShaderSlots);
+    InstallShaderDraws(*kelm::g_renderDevice);
 
     MEM_OWNER("Kelm", "KelmCreate");
     g_pRenderCamera = new CRenderCamera;
@@ -396,10 +397,10 @@ void KelmShutdown() {
     // happened to be linked, a mesh possibly after its buffers.
     g_VBufferObjectPool.FreeHeap();
     g_VertexBufferPool.FreeHeap();
-    if (s_renderDevice) RemoveShaderDraws(*s_renderDevice);
+    if (kelm::g_renderDevice) RemoveShaderDraws(*kelm::g_renderDevice);
     deleteManager(g_pVertexShaderManager, "KelmShutdown");
     deleteManager(g_pPixelShaderManager, "KelmShutdown");
-    deleteManager(s_renderDevice, "KelmShutdown");
+    deleteManager(kelm::g_renderDevice, "KelmShutdown");
     ServiceTrace("Kelm::DeviceDelete");
     CoreShutdownTrigLookupTable();
     ShutdownFilingSystem();

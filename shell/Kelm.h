@@ -35,7 +35,10 @@ extern CLateRenderer* g_pLateRenderer;
 extern CDecalManager* g_pDecalManager;
 // The render device object, also while its creation failed (g_pRenderDevice is set only once
 // the device exists).
-CRenderDevice* KelmRenderDevice();
+namespace kelm {
+extern CRenderDevice* g_renderDevice;
+}
+inline CRenderDevice* KelmRenderDevice() { return kelm::g_renderDevice; }
 
 // The callback is handed to the render device's creation, which calls it once the adapters are
 // known and before the device exists; 0 cancels the creation and KelmCreate returns 0.

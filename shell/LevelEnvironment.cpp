@@ -202,8 +202,6 @@ int Load(const char* fileName) {
 
 }  // namespace levelenvironment
 
-int32_t GetMapCamera() { return levelenvironment::g_mapCamera; }
-
 void bindMuzzleFlashLights() {
     CLights* lights = g_pEnvironment != nullptr ? g_pEnvironment->GetLights() : nullptr;
     if (lights == nullptr) return;

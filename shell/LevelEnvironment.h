@@ -16,8 +16,11 @@ class CTexturePage;
 // 1 when the environment was read, 0 when the file was not loaded.
 int LoadEnvironment(const char* fileName);
 
+namespace levelenvironment {
+extern int32_t g_mapCamera;
+}
 // The camera named "MAP_CAMERA" in the level last loaded, or -1.
-int32_t GetMapCamera();
+inline int32_t GetMapCamera() { return levelenvironment::g_mapCamera; }
 
 // What the environment load keeps for the rest of the game, null or empty until a level loads one.
 struct LevelEnvironmentModels {

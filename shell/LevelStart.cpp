@@ -79,6 +79,10 @@ int32_t g_sideRelation[kSideCount][kSideCount] = {};
 int32_t g_playerSideVulnerable = 1;
 int32_t g_arrestSwitch = 1;
 
+namespace level_start {
+std::string g_levelStartFailure;
+}
+
 namespace {
 
 constexpr int32_t kLevelMusicEvent = 24;
@@ -87,10 +91,8 @@ constexpr int kLevelViewports = 4;
 constexpr uint32_t kRepellerInstanceFlag = 0x80000;
 constexpr float kTreeRepellerRadius = 150.0f;
 
-std::string s_levelStartFailure;
-
 int failLevelStart(const std::string& reason) {
-    s_levelStartFailure = reason;
+    level_start::g_levelStartFailure = reason;
     return 0;
 }
 
@@ -113,15 +115,6 @@ void resetSideRelations() {
 }
 
 }  // namespace
-
-int setSideRelation(int32_t subject, int32_t observer, int32_t value) {
-    if (subject < 0 || subject >= kSideCount || observer < 0 || observer >= kSideCount) {
-        DebugMessage("side relation: sides %d and %d are refused (sides 0 to %d)", subject, observer, kSideCount - 1);
-        return 0;
-    }
-    g_sideRelation[subject][observer] = value;
-    return 1;
-}
 
 void addLevelRepellers() {
     if (!g_pEnvironment) return;
@@ -191,8 +184,6 @@ void levelCatalogueName(const char* moduleName, char* out, int size) {
     std::snprintf(out, static_cast<size_t>(size), "%s.dat", base);
 }
 
-const char* GetLevelStartFailure() { return s_levelStartFailure.c_str(); }
-
 void levelLoadProgress(int32_t first, int32_t second) {
     ++g_loadingStep;
     ReportLoadingProgress(first, second);
@@ -205,7 +196,7 @@ void installAnimEventHook() {
 }
 
 int levelInitialise(const char* moduleName) {
-    s_levelStartFailure.clear();
+    level_start::g_levelStartFailure.clear();
     const char* name = moduleName ? moduleName : "";
     const int32_t keepWorld = g_pMission ? g_pMission->levelRestarted : 0;
     char base[CStageSequencer::kNameSize];
@@ -325,6 +316,9 @@ int levelInitialise(const char* moduleName) {
         if (effects) effects->LoadNoise();
     }
     if (!keepWorld && g_pWorldTextureManager) g_pWorldTextureManager->LoadTextures(&textureLoadingBar);
+    // Reading loose files (no catalogues) is the development set-up: the pool sizes this start
+    // needed and its number of loading steps are kept for the next start of the level.
+    if ((GetFilingFlags() & FILING_FROM_CATALOG) == 0) g_pEnvironment->WriteAllocatorSizes(g_loadingStep);
     g_pEnvironment->PrepareAnimatedInstances();
     if (g_pGameClock) g_pGameClock->Reset();
     SpeechQueueInit();
@@ -427,7 +421,7 @@ int levelInitialise(const char* moduleName) {
 
 void levelStartFailed(const char* moduleName) {
     DebugMessage("Level %s could not be started: %s", moduleName ? moduleName : "",
-                 s_levelStartFailure.empty() ? "unknown reason" : s_levelStartFailure.c_str());
+                 level_start::g_levelStartFailure.empty() ? "unknown reason" : level_start::g_levelStartFailure.c_str());
     if (g_pGame) g_pGame->loadPending = 0;
     if (g_pMission) g_pMission->levelRestarted = 0;
     SetRagDollLookupsEnabled(0);

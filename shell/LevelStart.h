@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "Core/DebugMessage.h"
 
 // 0 while a level is being built, 1 once levelInitialise finished.
 extern int32_t g_levelReady;
@@ -12,9 +15,16 @@ extern int32_t g_loadingStep;
 // Who is hostile to whom: 1 for every pair of different sides, 0 for a side with itself.
 constexpr int kSideCount = 8;
 extern int32_t g_sideRelation[kSideCount][kSideCount];
-// Sets one entry ([subject][observer]) for the script rows: 1 when set, 0 (reported) for a side
-// outside 0..7.
-int setSideRelation(int32_t subject, int32_t observer, int32_t value);
+// Sets one entry ([subject][observer]) for the tests: 1 when set, 0 (reported) for a side outside
+// 0..7. (The script rows check their sides and write the table themselves.)
+inline int setSideRelation(int32_t subject, int32_t observer, int32_t value) {
+    if (subject < 0 || subject >= kSideCount || observer < 0 || observer >= kSideCount) {
+        DebugMessage("side relation: sides %d and %d are refused (sides 0 to %d)", subject, observer, kSideCount - 1);
+        return 0;
+    }
+    g_sideRelation[subject][observer] = value;
+    return 1;
+}
 // Whether units of the local player's side take damage (1 at every level start).
 extern int32_t g_playerSideVulnerable;
 // The game-wide arrest switch (on at every level start; scripts and options turn it off).
@@ -22,7 +32,10 @@ extern int32_t g_arrestSwitch;
 
 // 1 when the level is ready; 0 when it could not be built (the reason in GetLevelStartFailure).
 int levelInitialise(const char* moduleName);
-const char* GetLevelStartFailure();
+namespace level_start {
+extern std::string g_levelStartFailure;
+}
+inline const char* GetLevelStartFailure() { return level_start::g_levelStartFailure.c_str(); }
 // A level that could not be built is not entered: it is reported, the walk goes to the front end
 // and the next stage start tears the half-built level down. A pending load and the keep-world
 // flag are dropped.

@@ -309,22 +309,6 @@ int32_t CMission::FindMarker(int32_t waypointKey) const {
     return -1;
 }
 
-int32_t CMission::FindFreeMarker(int32_t waypointKey, int step) const {
-    if (markers.count == 0) return -1;
-    if (waypointKey < 0) return markers.key[0];
-    const int32_t start = FindMarker(waypointKey);
-    if (start < 0) return -1;
-    for (int32_t n = 1; n <= markers.count; ++n) {
-        const int32_t index = ((start + step * n) % markers.count + markers.count) % markers.count;
-        if (!markers.used[index]) return markers.key[index];
-    }
-    return -1;
-}
-
-int32_t CMission::NextFreeMarker(int32_t waypointKey) const { return FindFreeMarker(waypointKey, 1); }
-
-int32_t CMission::PreviousFreeMarker(int32_t waypointKey) const { return FindFreeMarker(waypointKey, -1); }
-
 // ---- Distractions ----------------------------------------------------------------------------
 
 int32_t CMission::AddDistraction(int32_t id, const char* label, int32_t waypointKey, int32_t flag) {

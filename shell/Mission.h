@@ -146,8 +146,8 @@ public:
     void ClearOutMapOverlays();
     // The marker's index, or -1 when the table is full.
     int32_t AddMapMarker(int32_t waypointKey, int32_t value);
-    int32_t NextFreeMarker(int32_t waypointKey) const;
-    int32_t PreviousFreeMarker(int32_t waypointKey) const;
+    int32_t NextFreeMarker(int32_t waypointKey) const { return FindFreeMarker(waypointKey, 1); }
+    int32_t PreviousFreeMarker(int32_t waypointKey) const { return FindFreeMarker(waypointKey, -1); }
 
     // ---- Distractions ----
     // The distraction's index, or -1 when both records are taken.
@@ -193,7 +193,17 @@ public:
 
 private:
     int32_t FindMarker(int32_t waypointKey) const;
-    int32_t FindFreeMarker(int32_t waypointKey, int step) const;
+    int32_t FindFreeMarker(int32_t waypointKey, int step) const {
+        if (markers.count == 0) return -1;
+        if (waypointKey < 0) return markers.key[0];
+        const int32_t start = FindMarker(waypointKey);
+        if (start < 0) return -1;
+        for (int32_t n = 1; n <= markers.count; ++n) {
+            const int32_t index = ((start + step * n) % markers.count + markers.count) % markers.count;
+            if (!markers.used[index]) return markers.key[index];
+        }
+        return -1;
+    }
     void FreeMapImage();
 };
 

@@ -374,16 +374,14 @@ void startScreensStage() {
         g_gameState = GS_SCREENS;
         return;
     }
-    if (type == STAGE_MULTIPART) g_stageSequencer.EndParts();
     if (g_stageSequencer.IsAttractActive() &&
         g_stageSequencer.GetCurrentIndex() == CStageSequencer::kAttractStageRow) {
         // The attract sequence's own video is missing: going to it again would restart this
         // stage every frame, so the sequence ends at the front end.
         g_stageSequencer.EndAttract();
-    } else if (g_stageSequencer.IsAttractActive()) {
-        g_stageSequencer.SetStage(CStageSequencer::kAttractStageRow, false);
     } else {
-        g_stageSequencer.NextStage();
+        // A multi-part stage ends here; the attract sequence goes back to its own stage.
+        g_stageSequencer.SkipStage();
     }
 }
 

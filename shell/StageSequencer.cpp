@@ -55,8 +55,6 @@ bool CStageSequencer::IsPlayable(int32_t index, int32_t screensOnly) const {
     return true;
 }
 
-bool CStageSequencer::CanEnterStage(int32_t index) const { return IsPlayable(index, m_screensOnly); }
-
 int32_t CStageSequencer::SearchPlayable(int32_t index, bool toGroupStart, int32_t& screensOnly) const {
     if (index == -1) return -1;
     if (index < 0) index = 0;
@@ -242,19 +240,9 @@ const char* CStageSequencer::GetLevelModuleName() const {
     return m_useCustomName ? m_customName : nullptr;
 }
 
-const char* CStageSequencer::GetAttractName() const {
-    const StageRecord* row = GetRow(kAttractRow);
-    return row ? row->name : nullptr;
-}
-
 int32_t CStageSequencer::GetCurrentType() const {
     const StageRecord* row = GetCurrentRow();
     return row ? row->type : STAGE_END;
-}
-
-int32_t CStageSequencer::GetCurrentGroup() const {
-    const StageRecord* row = GetCurrentRow();
-    return row ? row->group : -1;
 }
 
 uint32_t CStageSequencer::GetCurrentNameHash() const {
@@ -269,10 +257,6 @@ int32_t CStageSequencer::FindStageIndexByHash(uint32_t nameHash) const {
         if (m_table[i].name && RowHash(m_table[i]) == nameHash) return i;
     }
     return -1;
-}
-
-bool CStageSequencer::IsLevelHash(uint32_t nameHash) const {
-    return IsRowType(FindStageIndexByHash(nameHash), STAGE_LEVEL);
 }
 
 uint32_t CStageSequencer::GetDisplayNameId(uint32_t nameHash) const {
@@ -300,17 +284,6 @@ int32_t CStageSequencer::GetNextLevelHash(uint32_t nameHash) const {
     }
 }
 
-int32_t CStageSequencer::GetNextLevelHashFromCurrent() const {
-    const StageRecord* row = GetCurrentRow();
-    return row ? GetNextLevelHash(RowHash(*row)) : 0;
-}
-
-bool CStageSequencer::IsAfterLastLevel(uint32_t nameHash) const {
-    const int32_t index = FindStageIndexByHash(nameHash);
-    if (index < 2) return false;
-    return (m_table[index - 1].flags & SF_LASTLEVEL) != 0;
-}
-
 int32_t CStageSequencer::CountAvailableLevels() {
     m_availableLevels = 0;
     for (int32_t i = 0; i < m_rowCount; ++i) {
@@ -334,22 +307,9 @@ const StageRecord* CStageSequencer::GetAvailableLevel(int32_t n) const {
     return nullptr;
 }
 
-const StageRecord* CStageSequencer::GetAvailableEntry(int32_t n) const {
-    for (int32_t i = 0; i < m_rowCount; ++i) {
-        const bool listed = m_table[i].type == STAGE_LEVEL || m_table[i].type == STAGE_SCREEN;
-        if (listed && (m_table[i].availability & 1) && n-- == 0) return &m_table[i];
-    }
-    return nullptr;
-}
-
 int32_t CStageSequencer::HasFlag(int32_t flag) const {
     const StageRecord* row = GetCurrentRow();
     return row && (row->flags & flag) ? 1 : 0;
-}
-
-float CStageSequencer::GetTuning() const {
-    const StageRecord* row = GetCurrentRow();
-    return row ? row->tuning : 1.0f;
 }
 
 // ---- Stage timer -----------------------------------------------------------------------------

@@ -61,7 +61,9 @@ extern const StageRecord* const kStageTableDefaults;
 // The live table: availability bits are set at run time (and never saved).
 extern StageRecord* const g_stageTable;
 // Puts the built-in values back into a table of kStageTableRows rows.
-void ResetStageTable(StageRecord* table);
+inline void ResetStageTable(StageRecord* table) {
+    for (int i = 0; i < kStageTableRows; ++i) table[i] = kStageTableDefaults[i];
+}
 
 class CStageSequencer {
 public:
@@ -105,35 +107,42 @@ public:
     const char* GetStageName() const;
     const char* GetLevelModuleName() const;
     static const char* GetDefaultName() { return "default"; }
-    const char* GetAttractName() const;
     const StageRecord* GetCurrentRow() const;
     const StageRecord* GetRow(int32_t index) const;
     int32_t GetCurrentIndex() const { return m_current; }
     int32_t GetCurrentType() const;
-    int32_t GetCurrentGroup() const;
+    int32_t GetCurrentGroup() const {
+        const StageRecord* row = GetCurrentRow();
+        return row ? row->group : -1;
+    }
     uint32_t GetCurrentNameHash() const;
     int16_t GetLevelNumber() const { return m_levelNumber; }
     void RecountLevelNumber();
     bool IsFrontEnd() const;
     bool IsStageAvailable(int32_t index) const;
-    bool CanEnterStage(int32_t index) const;
     int32_t FindStageIndexByHash(uint32_t nameHash) const;
-    bool IsLevelHash(uint32_t nameHash) const;
     uint32_t GetDisplayNameId(uint32_t nameHash) const;
     int32_t GetNextStageHash() const;
     int32_t GetNextLevelHash(uint32_t nameHash) const;
-    int32_t GetNextLevelHashFromCurrent() const;
-    bool IsAfterLastLevel(uint32_t nameHash) const;
+    bool IsAfterLastLevel(uint32_t nameHash) const {
+        const int32_t index = FindStageIndexByHash(nameHash);
+        if (index < 2) return false;
+        return (m_table[index - 1].flags & SF_LASTLEVEL) != 0;
+    }
     int32_t CountAvailableLevels();
     int32_t CountAvailableScreens();
     const StageRecord* GetAvailableLevel(int32_t n) const;
-    const StageRecord* GetAvailableEntry(int32_t n) const;
+    const StageRecord* GetAvailableEntry(int32_t n) const {
+        for (int32_t i = 0; i < m_rowCount; ++i) {
+            const bool listed = m_table[i].type == STAGE_LEVEL || m_table[i].type == STAGE_SCREEN;
+            if (listed && (m_table[i].availability & 1) && n-- == 0) return &m_table[i];
+        }
+        return nullptr;
+    }
     // 1 when the current row has the flag, 0 otherwise (and with no row current).
     int32_t HasFlag(int32_t flag) const;
     // The inverted getters of the flags that are asked for both ways.
     int32_t LacksFlag(int32_t flag) const { return HasFlag(flag) ? 0 : 1; }
-    float GetTuning() const;
-    float GetTuningHalfway() const { return GetTuning() + (1.0f - GetTuning()) * 0.5f; }
 
     // ---- Stage timer of a timed run (game clock) ----
     void ResetStageTimer();

@@ -77,7 +77,3 @@ StageTableImage g_liveTable = kBuiltIn;
 
 const StageRecord* const kStageTableDefaults = kBuiltIn.rows;
 StageRecord* const g_stageTable = g_liveTable.rows;
-
-void ResetStageTable(StageRecord* table) {
-    for (int i = 0; i < kStageTableRows; ++i) table[i] = kStageTableDefaults[i];
-}

@@ -139,13 +139,6 @@ void CTimerManager::ReleaseTimer(TimerRecord* record) {
     record->callback = nullptr;
 }
 
-void CTimerManager::RemoveKeyedTimers(uint32_t key) {
-    if (!m_slots) return;
-    for (uint32_t i = 0; i < m_capacity; ++i) {
-        if ((m_slots[i].flags & TF_KEYED) && m_slots[i].key == key) Free(m_slots[i]);
-    }
-}
-
 void CTimerManager::RemoveTimersByKey(uint32_t key) {
     if (!m_slots) return;
     for (uint32_t i = 0; i < m_capacity; ++i) {
@@ -182,13 +175,6 @@ uint8_t CTimerManager::CodeOf(TimerCallback callback) const {
 
 bool CTimerManager::IsSaveable(const TimerRecord& record) const {
     return record.state == TIMER_ACTIVE && !(record.flags & TF_NOTSAVED) && CodeOf(record.callback) != kTimerNoCode;
-}
-
-uint32_t CTimerManager::CountSaveable() const {
-    uint32_t count = 0;
-    if (!m_slots) return 0;
-    for (uint32_t i = 0; i < m_capacity; ++i) count += IsSaveable(m_slots[i]) ? 1 : 0;
-    return count;
 }
 
 bool CTimerManager::Save(ByteWriter& out, uint32_t maxCount, uint32_t& written) const {

@@ -94,12 +94,22 @@ public:
     // when the pool is full, and that is reported.
     TimerRecord* AddTimer(const TimerRequest& request);
     void ReleaseTimer(TimerRecord* record);
-    void RemoveKeyedTimers(uint32_t key);
+    void RemoveKeyedTimers(uint32_t key) {
+        if (!m_slots) return;
+        for (uint32_t i = 0; i < m_capacity; ++i) {
+            if ((m_slots[i].flags & TF_KEYED) && m_slots[i].key == key) Free(m_slots[i]);
+        }
+    }
     void RemoveTimersByKey(uint32_t key);
     // The per-frame pass.
     void Update();
 
-    uint32_t CountSaveable() const;
+    uint32_t CountSaveable() const {
+        uint32_t count = 0;
+        if (!m_slots) return 0;
+        for (uint32_t i = 0; i < m_capacity; ++i) count += IsSaveable(m_slots[i]) ? 1 : 0;
+        return count;
+    }
     // Writes at most maxCount saveable timers, 72 bytes each; the number written comes back in
     // written. False when the writer ran out of room.
     bool Save(ByteWriter& out, uint32_t maxCount, uint32_t& written) const;

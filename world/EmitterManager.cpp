@@ -23,7 +23,7 @@ namespace emittermanager {
 
 constexpr size_t kTokenSize = 64;  // tokens of at most 63 characters
 constexpr float kShortestInterval = 0.2f;
-CEmitterManager::KindGrowthQuery s_kindGrowth = nullptr;
+CEmitterManager::KindGrowthQuery g_kindGrowth = nullptr;
 
 void Token(const char** cursor, const char* end, char (&token)[kTokenSize])
 {
@@ -80,8 +80,6 @@ CEmitterManager::CEmitterManager(int32_t count)
     ClearAll();
 }
 
-void CEmitterManager::SetKindGrowthQuery(KindGrowthQuery query) { emittermanager::s_kindGrowth = query; }
-
 void CEmitterManager::ClearAll()
 {
     for (_EMITTER& e : m_emitters) {
@@ -129,7 +127,7 @@ int CEmitterManager::Read(const char** cursor, const char* end, int32_t version)
         } else {
             e.region = nullptr;
             e.growthRate = 0.0f;
-            growsFromKind = s_kindGrowth != nullptr && s_kindGrowth(e.kind, &e.growthRate) != 0;
+            growsFromKind = g_kindGrowth != nullptr && g_kindGrowth(e.kind, &e.growthRate) != 0;
         }
         sscanf1(cursor, "%f %f", &e.lifetimeFrom, &e.lifetimeTo);
         sscanf1(cursor, "%f", &e.activeTime);
@@ -195,16 +193,6 @@ _EMITTER* CEmitterManager::FindEmitter(uint32_t nameHash)
         if ((e.flags & (EMITF_ACTIVE | EMITF_RESERVED)) != 0 && e.nameHash == nameHash) return &e;
     }
     return nullptr;
-}
-
-const EmitterName* CEmitterManager::GetNameList()
-{
-    size_t n = 0;
-    for (const _EMITTER& e : m_emitters) {
-        if ((e.flags & (EMITF_ACTIVE | EMITF_RESERVED)) != 0) m_names[n++] = EmitterName{e.nameHash, e.name};
-    }
-    m_names[n] = EmitterName{};
-    return m_names.data();
 }
 
 void CEmitterManager::ResolveGroundInstances()

@@ -58,6 +58,11 @@ struct EmitterName {
     const char* name = nullptr;
 };
 
+namespace emittermanager {
+// What a kind of emitter grows at (the tests install it); null: no kind grows.
+extern int (*g_kindGrowth)(int32_t kind, float* growthRate);
+}
+
 class CEmitterManager {
 public:
     static constexpr int32_t DEFAULT_COUNT = 40;
@@ -70,7 +75,14 @@ public:
     void ClearAll();
     _EMITTER* GetEmitter(int32_t index);
     _EMITTER* FindEmitter(uint32_t nameHash);
-    const EmitterName* GetNameList();
+    const EmitterName* GetNameList() {
+        size_t n = 0;
+        for (const _EMITTER& e : m_emitters) {
+            if ((e.flags & (EMITF_ACTIVE | EMITF_RESERVED)) != 0) m_names[n++] = EmitterName{e.nameHash, e.name};
+        }
+        m_names[n] = EmitterName{};
+        return m_names.data();
+    }
     int32_t GetCount() const { return static_cast<int32_t>(m_emitters.size()); }
 
     // Every active or reserved emitter without an attached instance takes the instance found
@@ -103,7 +115,7 @@ public:
     // The kind's own growth, for files before version 53: the growing flag (0x20000 of the
     // kind) and the growth rate. The particle kinds install it; until then kinds do not grow.
     using KindGrowthQuery = int (*)(int32_t kind, float* growthRate);
-    static void SetKindGrowthQuery(KindGrowthQuery query);
+    static void SetKindGrowthQuery(KindGrowthQuery query) { emittermanager::g_kindGrowth = query; }
 
 private:
     void Spawn(_EMITTER& e, int32_t index);

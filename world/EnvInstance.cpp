@@ -389,17 +389,6 @@ const FVEC4& CEnvInstance::GetWorldSphere() {
     return worldSphere;
 }
 
-void CEnvInstance::SetSphereOffset(const FVEC3& offset) {
-    sphereOffset = offset;
-    stateFlags |= INSTS_SPHEREOFFSET;
-    stateFlags &= ~INSTS_SPHEREVALID;
-}
-
-void CEnvInstance::ClearSphereOffset() {
-    sphereOffset = FVEC3{};
-    stateFlags &= ~(INSTS_SPHEREOFFSET | INSTS_SPHEREVALID);
-}
-
 const BoundRecord* CEnvInstance::GetObjectBounds() const { return object != nullptr ? &object->GetBounds() : nullptr; }
 
 namespace envinstance {
@@ -551,16 +540,6 @@ void CEnvInstance::ReattachToRoot() {
     CEnvInstance* root = GetRoot();
     Detach();
     if (root != this) root->AddChild(this);
-}
-
-void CEnvInstance::DisableAndDetachChildren() {
-    while (firstChild != nullptr) {
-        CEnvInstance* child = firstChild;
-        child->flags |= INSTF_DISABLED;
-        child->DisableAndDetachChildren();
-        child->Detach();
-        if (firstChild == child) firstChild = child->nextSibling;  // not found by Detach
-    }
 }
 
 // ---- State ----
@@ -808,14 +787,6 @@ void CEnvInstance::AccumulateStaticBounds(FVEC3& minimum, FVEC3& maximum, int fo
     for (CEnvInstance* child = firstChild; child != nullptr; child = child->nextSibling) {
         child->AccumulateStaticBounds(minimum, maximum, force);
     }
-}
-
-CPortal* CEnvInstance::FindPortalAt(const FVEC3& point) const {
-    if (zone == nullptr) return nullptr;
-    for (CPortal* portal = zone->portalList; portal != nullptr; portal = portal->nextPortal) {
-        if (portal->ContainsPoint(point, 0.0f)) return portal;
-    }
-    return nullptr;
 }
 
 int CEnvInstance::ReadOcTree(ByteReader& reader) {

@@ -185,8 +185,6 @@ public:
     void GetRotation(FVEC3& out) const;
     // The cached world sphere, brought up to date (x, y, z centre, w radius).
     const FVEC4& GetWorldSphere();
-    void SetSphereOffset(const FVEC3& offset);
-    void ClearSphereOffset();
     const BoundRecord* GetObjectBounds() const;
     void LocalToWorldPoint(const CEnvObject* node, const FVEC3& in, FVEC3& out) const;
     void WorldToLocalPoint(const CEnvObject* node, const FVEC3& in, FVEC3& out) const;
@@ -200,7 +198,6 @@ public:
     void Detach();
     void SetParentLink(int32_t mode, int32_t connector);
     void ReattachToRoot();
-    void DisableAndDetachChildren();
     void AddMover(CEnvInstance* instance);
     void RemoveMover(CEnvInstance* instance);
 
@@ -252,7 +249,6 @@ public:
     void AccumulateStaticBounds(FVEC3& minimum, FVEC3& maximum, int force);
     // The world box of the object's box placed by the world matrix.
     void GetWorldBox(FVEC3& minimum, FVEC3& maximum) const;
-    CPortal* FindPortalAt(const FVEC3& point) const;
     // The hit region of the first listed node whose own box (grown by 0.0001) holds the world
     // point, in that node's space; -1 when none does.
     int32_t FindHitRegionAt(const FVEC3& point) const;

@@ -41,8 +41,6 @@ constexpr int kStandardTreeOption = 0x8000;
 // checked as well.
 constexpr uint32_t kMaxCount = 1u << 20;
 
-EvoLoadTotals s_totals;
-
 // A fixed text field, NUL-terminated even when the file gives none.
 template <size_t N>
 struct FixedText {
@@ -101,14 +99,6 @@ void FreeTransformData(TransformData* data) {
 }
 
 }  // namespace evofile
-
-EvoLoadTotals& GetEvoLoadTotals() { return evofile::s_totals; }
-
-int ReadVector3(CFileCache2* file, FVEC3& out) {
-    CEvoStream in(file);
-    out = FVEC3{in.F32(), in.F32(), in.F32()};
-    return in.Ok() ? 1 : 0;
-}
 
 TransformData* ReadTransformData(CFileCache2* file) {
     CEvoStream in(file);
@@ -304,8 +294,6 @@ int ReadInEnvObjectLevel(CFileCache2* file, CEnvObject* first, CEnvObject* curre
             delete current->collisionTree;
         }
         current->collisionTree = tree;
-        evofile::s_totals.treeBytes += tree->Size();
-        ++evofile::s_totals.trees;
     }
     if (current->secondTree == nullptr) current->secondTree = current->collisionTree;
 
@@ -478,19 +466,4 @@ CEnvObject* LoadEnvObject(int32_t expectedType, const char* fileName, CRenderCon
     if (first->objectType == OTYPE_TRANSFORMANIM) first->SetHitRegions();
     FpuSetControlWord(savedWord);
     return first;
-}
-
-int FuzzEvoReader(const uint8_t* data, size_t size) {
-    const char* name = "FuzzObject.evo";
-    if (FILE* out = std::fopen(name, "wb")) {
-        if (size > 0) std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    } else {
-        return 0;
-    }
-    CEnvObject* object = LoadEnvObject(-1, name, nullptr, nullptr, 7);
-    std::remove(name);
-    if (object == nullptr) return 0;
-    g_EnvObjectPool.Delete(&object);
-    return 1;
 }

@@ -34,16 +34,3 @@ int LoadEnvObjectNodes(CEnvObject* first, CFileCache2* file, int32_t expectedTyp
 // Opens the ".evo" file of the name and loads it; null on failure (reported).
 CEnvObject* LoadEnvObject(int32_t expectedType, const char* fileName, CRenderContext* context,
                           CEnvObject* templateObject, int loadMode);
-// Reads three floats; 1, or 0 when the file ends first.
-int ReadVector3(CFileCache2* file, FVEC3& out);
-
-// The loader's running totals for the loading statistics.
-struct EvoLoadTotals {
-    uint64_t treeBytes = 0;
-    uint32_t trees = 0;
-};
-EvoLoadTotals& GetEvoLoadTotals();
-
-// Loads the bytes as a ".evo" file (for fuzzing): writes them to a scratch file, loads it with
-// any type and frees what was loaded. Returns 1 when the bytes made an object.
-int FuzzEvoReader(const uint8_t* data, size_t size);

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 CEnvironment* g_pEnvironment = nullptr;
 CFastAllocator<_MATRIX> g_InstanceMatrixPool;
@@ -285,16 +286,22 @@ void CEnvironment::ReadAllocatorSizes(int restart) {
 }
 
 void CEnvironment::WriteAllocatorSizes(int loadingSteps) {
+    // Written beside the file under this process's own name and then renamed over it, so that
+    // several copies of the game starting one level at once never leave a mixed or cut file for
+    // the next start to read.
     const LevelFileName name = MakeLevelFileName("FAS");
-    std::FILE* file = plat::OpenFile(name.c_str(), "wb");
+    const std::string temporary =
+        std::string(name.c_str()) + "." + std::to_string(plat::CurrentProcessId()) + ".tmp";
+    std::FILE* file = plat::OpenFile(temporary, "wb");
     if (file == nullptr) {
         DebugMessage("Cannot write the pool sizes file %s", name.c_str());
         return;
     }
-    std::fprintf(file, "\"Loading Bar\" %d\n", loadingSteps);
+    bool written = std::fprintf(file, "\"Loading Bar\" %d\n", loadingSteps) > 0;
     char line[96];
     auto put = [&](int length) {
-        if (length > 0) std::fwrite(line, 1, std::min(static_cast<size_t>(length), sizeof line - 1), file);
+        const size_t size = length > 0 ? std::min(static_cast<size_t>(length), sizeof line - 1) : 0;
+        if (size > 0) written = std::fwrite(line, 1, size, file) == size && written;
     };
     put(g_EnvInstancePool.Describe(line, sizeof line));
     put(AnimatedInstanceLink().DescribePool(line, sizeof line));
@@ -303,7 +310,11 @@ void CEnvironment::WriteAllocatorSizes(int loadingSteps) {
     put(g_VBufferObjectPool.Describe(line, sizeof line));
     put(g_MatrixPool.Describe(line, sizeof line));
     put(g_InstanceMatrixPool.Describe(line, sizeof line));
-    std::fclose(file);
+    written = std::fclose(file) == 0 && written;
+    if (!written || !plat::RenameFile(temporary, name.c_str())) {
+        DebugMessage("Cannot write the pool sizes file %s; the previous one is kept", name.c_str());
+        plat::DeleteFile(temporary);
+    }
 }
 
 // ---- Viewports ----
@@ -312,11 +323,6 @@ void CEnvironment::SetViewport(int index, const CRenderCamera& camera) {
     if (index < 0 || index >= kEnvViewports) return;
     m_viewports[index] = camera;
     m_activeViewports[index] = &m_viewports[index];
-}
-
-int CEnvironment::ClearViewports() {
-    for (int i = 0; i < m_viewportCount; ++i) m_activeViewports[i] = nullptr;
-    return m_viewportCount;
 }
 
 int CEnvironment::GetViewportIndex(const CRenderCamera* camera) const {
@@ -573,10 +579,6 @@ void CEnvironment::CreateAnimationArray() {
     }
 }
 
-CEnvInstance* CEnvironment::GetAnimated(int index) const {
-    return index >= 0 && index < m_animatedCount ? m_animated[index] : nullptr;
-}
-
 void CEnvironment::UpdateAnimatedInstances() {
     for (int n = 0; n < m_animatedCount; ++n) {
         CEnvInstance* i = m_animated[n];
@@ -724,36 +726,4 @@ LevelFileName CEnvironment::MakeLevelFileName(const char* extension) const {
         std::snprintf(out.text, sizeof out.text, "%s.%s", m_levelName.c_str(), extension != nullptr ? extension : "");
     }
     return out;
-}
-
-int FuzzFasReader(const uint8_t* data, size_t size) {
-    if (std::FILE* out = plat::OpenFile("FuzzLevel.FAS", "wb")) {
-        if (size > 0) std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    } else {
-        return -1;
-    }
-    CEnvironment* saved = g_pEnvironment;
-    MEM_OWNER("Environment", "FuzzFasReader");
-    auto* environment = new CEnvironment(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    g_pEnvironment = environment;
-    environment->SetLevelName("FuzzLevel");
-    environment->ReadAllocatorSizes(0);
-    const int total = environment->GetLoadingBarTotal();
-    // Every pool must still hand out an element, from its block or from the heap.
-    CEnvInstance* instance = environment->CreateInstance("fuzz", nullptr, nullptr, FVEC3{}, FVEC3{}, 0, 0);
-    (void)instance;
-    CEnvObject* object = g_EnvObjectPool.New();
-    object->Init(nullptr);
-    environment->AddEnvObject(object);
-    _MATRIX* matrices = g_MatrixPool.NewArray(2);
-    g_MatrixPool.DeleteArray(&matrices, 2);
-    MEM_OWNER("Environment", "FuzzFasReader");
-    delete environment;
-    g_pEnvironment = saved;
-    // The scratch environment's root replaced the globals of the one in use.
-    g_pRootInstance = saved != nullptr ? saved->GetRootInstance() : nullptr;
-    g_pRootZone = g_pRootInstance != nullptr ? g_pRootInstance->zone : nullptr;
-    plat::DeleteFile("FuzzLevel.FAS");
-    return total;
 }

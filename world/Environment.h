@@ -87,7 +87,10 @@ public:
 
     // ---- Viewports ----
     void SetViewport(int index, const CRenderCamera& camera);
-    int ClearViewports();
+    int ClearViewports() {
+        for (int i = 0; i < m_viewportCount; ++i) m_activeViewports[i] = nullptr;
+        return m_viewportCount;
+    }
     int GetViewportIndex(const CRenderCamera* camera) const;
     int IsPointInAnyViewport(const FVEC3& point) const;
     int IsRayInAnyViewport(const FVEC3& origin, const FVEC3& direction) const;
@@ -157,7 +160,9 @@ public:
     void UpdateAnimatedInstances();
     void PrepareAnimatedInstances();
     int32_t GetAnimatedCount() const { return m_animatedCount; }
-    CEnvInstance* GetAnimated(int index) const;
+    CEnvInstance* GetAnimated(int index) const {
+        return index >= 0 && index < m_animatedCount ? m_animated[index] : nullptr;
+    }
     void BuildZoneList();
     int32_t GetZoneCount() const { return m_zoneCount; }
     CEnvInstance* GetZone(int index) const;
@@ -337,7 +342,9 @@ public:
     COrderTable* GetOrderTable() const { return m_orderTable; }
     COrderTableHeap* GetOrderHeap() const { return m_orderHeap; }
     CLateRenderer* GetLateRenderer() const { return m_lateRenderer; }
-    int32_t GetGlowCursor(int viewport) const;
+    int32_t GetGlowCursor(int viewport) const {
+        return viewport >= 0 && viewport < kEnvViewports ? m_glowCursor[viewport] : 0;
+    }
     // The glows fade by this much per second of real time.
     static constexpr float kGlowFadeRate = 4.0f;
 
@@ -486,10 +493,6 @@ void SphereTriangleCountCallback(const FBSPPolygon& polygon, float nx, float ny,
                                  const BSPHERE& sphere);
 extern uint32_t g_SphereTriangleCount;
 
-// Reads the bytes as a level's ".FAS" file (for fuzzing): a scratch environment reads them from a
-// scratch file and sizes every pool; then one element of each pool is taken. Returns the
-// loading-bar total read (-1 when none). The pools are global: call it while no level is loaded.
-int FuzzFasReader(const uint8_t* data, size_t size);
 // The per-instance matrices ("InstanceMatrices").
 extern CFastAllocator<_MATRIX> g_InstanceMatrixPool;
 // The global mirror of the render flags word.

@@ -66,10 +66,6 @@ void StepFade(float& fade, bool up, float step) {
 
 }  // namespace environmentrender
 
-int32_t CEnvironment::GetGlowCursor(int viewport) const {
-    return viewport >= 0 && viewport < kEnvViewports ? m_glowCursor[viewport] : 0;
-}
-
 void CEnvironment::BeginFrame() {
     if (m_orderTable != nullptr) m_orderTable->Clear();
     if (m_orderHeap != nullptr) m_orderHeap->Reset();

@@ -25,14 +25,6 @@ void CFogController::Clear() {
     for (FogLayerValues& layer : m_layers) layer = FogLayerValues{};
 }
 
-FogLayerValues* CFogController::GetLayer(int32_t layer) {
-    return layer >= 0 && layer < kLayers ? &m_layers[layer] : nullptr;
-}
-
-const FogLayerValues* CFogController::GetLayer(int32_t layer) const {
-    return layer >= 0 && layer < kLayers ? &m_layers[layer] : nullptr;
-}
-
 bool CFogController::IsOn(const FogLayerValues& layer) {
     return layer.first[1] > layer.first[0] && layer.first[2] > 0.0f;
 }

@@ -32,8 +32,10 @@ public:
     // Every layer off (a new level starts without fog layers).
     void Clear();
     // The layer at an index, or null outside 0..kLayers - 1.
-    FogLayerValues* GetLayer(int32_t layer);
-    const FogLayerValues* GetLayer(int32_t layer) const;
+    FogLayerValues* GetLayer(int32_t layer) { return layer >= 0 && layer < kLayers ? &m_layers[layer] : nullptr; }
+    const FogLayerValues* GetLayer(int32_t layer) const {
+        return layer >= 0 && layer < kLayers ? &m_layers[layer] : nullptr;
+    }
     // A layer is drawn when its top is above its bottom and its density above 0.
     static bool IsOn(const FogLayerValues& layer);
     // The sheets of a layer around a point, reaching the given distance from it on every side,

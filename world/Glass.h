@@ -108,8 +108,15 @@ public:
     int GetFreeShard();
     // The first shard after start, in ring order, that belongs to the pane; start when none does.
     int FindNextShardOfPane(int start, int32_t pane) const;
-    CShard* GetShard(int index);
-    int CountShardsInUse() const;
+    CShard* GetShard(int index) {
+        if (index < 0 || static_cast<size_t>(index) >= m_shards.size()) return nullptr;
+        return &m_shards[static_cast<size_t>(index)];
+    }
+    int CountShardsInUse() const {
+        int count = 0;
+        for (const CShard& shard : m_shards) count += shard.InUse() ? 1 : 0;
+        return count;
+    }
 
 private:
     void FreePanes();

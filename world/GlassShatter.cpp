@@ -60,19 +60,6 @@ int CGlazier::FindNextShardOfPane(int start, int32_t pane) const
     return start;
 }
 
-CShard* CGlazier::GetShard(int index)
-{
-    if (index < 0 || static_cast<size_t>(index) >= m_shards.size()) return nullptr;
-    return &m_shards[static_cast<size_t>(index)];
-}
-
-int CGlazier::CountShardsInUse() const
-{
-    int count = 0;
-    for (const CShard& shard : m_shards) count += shard.InUse() ? 1 : 0;
-    return count;
-}
-
 void CGlazier::SetUpShard(CShard& shard, int32_t pane, const FVEC3& normal, float speedLimit)
 {
     shard.facing = normal;

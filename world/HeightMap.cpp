@@ -167,14 +167,6 @@ float CHeightMap::GetHeight(const FVEC3& point) const {
     return InGrid(ix, iz) ? CellHeight(ix, iz) : boxMinimum.y;
 }
 
-void CHeightMap::GetCellPoint(FVEC3& out, const FVEC3& point) const {
-    const int32_t ix = CellIndex(point.x - boxMinimum.x);
-    const int32_t iz = CellIndex(point.z - boxMinimum.z);
-    out.x = static_cast<float>(ix) * kHeightMapCell + boxMinimum.x;
-    out.z = static_cast<float>(iz) * kHeightMapCell + boxMinimum.z;
-    out.y = heights != nullptr && InGrid(ix, iz) ? CellHeight(ix, iz) : boxMinimum.y;
-}
-
 float CHeightMap::WalkHeight(int32_t ix, int32_t iz) const {
     if (ix < 0 || ix >= cellsX) ix = cellsX - 1;
     if (iz < 0 || iz >= cellsZ) iz = cellsZ - 1;

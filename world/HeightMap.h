@@ -34,7 +34,13 @@ public:
 
     float GetHeight(const FVEC3& point) const;
     // The minimum corner of the cell holding the point, with the cell's height as y.
-    void GetCellPoint(FVEC3& out, const FVEC3& point) const;
+    void GetCellPoint(FVEC3& out, const FVEC3& point) const {
+        const int32_t ix = CellIndex(point.x - boxMinimum.x);
+        const int32_t iz = CellIndex(point.z - boxMinimum.z);
+        out.x = static_cast<float>(ix) * kHeightMapCell + boxMinimum.x;
+        out.z = static_cast<float>(iz) * kHeightMapCell + boxMinimum.z;
+        out.y = heights != nullptr && InGrid(ix, iz) ? CellHeight(ix, iz) : boxMinimum.y;
+    }
     // Where the segment first passes into or out of the ground (see the design notes); the end
     // without heights.
     void IntersectSegment(FVEC3& out, const FVEC3& start, const FVEC3& end) const;

@@ -97,13 +97,6 @@ std::vector<COcTree*> PreOrder(COcTree* root) {
     return order;
 }
 
-struct FuzzScratchZones {
-    std::vector<CZone> zones;
-    ~FuzzScratchZones() {
-        for (CZone& z : zones) z.RemoveOcTree();
-    }
-};
-
 }  // namespace octree
 
 // ---- Walks ----
@@ -381,20 +374,4 @@ int ReadZoneOcTree(CZone& zone, ByteReader& reader, const char* zoneName) {
         return 0;
     }
     return static_cast<int>(count);
-}
-
-int FuzzOcTreeReader(const uint8_t* data, size_t size) {
-    ByteReader reader(data, size);
-    reader.U32();
-    octree::FuzzScratchZones scratch;
-    scratch.zones.reserve(16);
-    int read = 0;
-    while (reader.Ok() && reader.Remaining() > 0 && scratch.zones.size() < 16) {
-        scratch.zones.emplace_back();
-        if (ReadZoneOcTree(scratch.zones.back(), reader, "fuzz") == 0) break;
-        COcTree* root = scratch.zones.back().octree;
-        root->LinkLeafInstances();
-        ++read;
-    }
-    return read;
 }

@@ -107,7 +107,3 @@ extern int64_t g_OcTreeMemory;
 // Answers the node count read on success.
 class CZone;
 int ReadZoneOcTree(CZone& zone, ByteReader& reader, const char* zoneName);
-
-// The fuzz entry for ".OCT" zone records: reads zones from the bytes until they run out or one
-// is refused; answers the zones read.
-int FuzzOcTreeReader(const uint8_t* data, size_t size);

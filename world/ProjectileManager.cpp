@@ -400,15 +400,6 @@ bool CProjectileManager::FindProjectileInSphere(const BSPHERE& sphere, const CHL
     return false;
 }
 
-float CurrentProjectileLifeFraction()
-{
-    const CProjectile* p = g_pCurrentProjectile;
-    if (p == nullptr || p->manager == nullptr || (p->flags & CProjectile::FLAG_TIMED) == 0) return 1.0f;
-    const uint32_t elapsed = p->manager->NowMs() - p->launchTime;
-    if (p->lifetime < elapsed || p->lifetime == 0) return 1.0f;
-    return static_cast<float>(elapsed) / static_cast<float>(p->lifetime);
-}
-
 bool CProjectileManager::Save(ByteWriter& out, uint32_t count) const
 {
     using namespace projectile_manager;

@@ -127,7 +127,13 @@ private:
 extern CProjectile* g_pCurrentProjectile;
 // For the current projectile with the timed flag, (now - launch) / lifetime while the lifetime
 // covers the elapsed time; 1.0 otherwise.
-float CurrentProjectileLifeFraction();
+inline float CurrentProjectileLifeFraction() {
+    const CProjectile* p = g_pCurrentProjectile;
+    if (p == nullptr || p->manager == nullptr || (p->flags & CProjectile::FLAG_TIMED) == 0) return 1.0f;
+    const uint32_t elapsed = p->manager->NowMs() - p->launchTime;
+    if (p->lifetime < elapsed || p->lifetime == 0) return 1.0f;
+    return static_cast<float>(elapsed) / static_cast<float>(p->lifetime);
+}
 
 // The world's projectile pool; null before start-up and after shut-down.
 extern CProjectileManager* g_pProjectileManager;

@@ -120,13 +120,6 @@ _REGION* CRegionManager::FindRegionByName(const char* name) const
     return FindRegion(CalcHash(name ? name : ""));
 }
 
-int32_t CRegionManager::IndexOf(uint32_t nameHash) const
-{
-    for (size_t i = 0; i < m_list.size(); ++i)
-        if (m_list[i]->nameHash == nameHash) return static_cast<int32_t>(i);
-    return -1;
-}
-
 int32_t CRegionManager::RandomPointIn(const _REGION* region, FVEC3& out) const
 {
     if (!region) return 0;

@@ -40,7 +40,11 @@ public:
     _REGION* GetRegion(int32_t index) const;
     _REGION* FindRegion(uint32_t nameHash) const;
     _REGION* FindRegionByName(const char* name) const;
-    int32_t IndexOf(uint32_t nameHash) const;
+    int32_t IndexOf(uint32_t nameHash) const {
+        for (size_t i = 0; i < m_list.size(); ++i)
+            if (m_list[i]->nameHash == nameHash) return static_cast<int32_t>(i);
+        return -1;
+    }
     int32_t RandomPointIn(const _REGION* region, FVEC3& out) const;
 
     int32_t GetCount() const { return m_count; }

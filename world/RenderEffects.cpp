@@ -433,12 +433,6 @@ void GlazierReflect(Reader& in)
 
 }  // namespace rendereffects
 
-void SetRenderEffectsReadHook(RenderEffectsReadHook hook, void* user)
-{
-    rendereffects::s_readHook = hook;
-    rendereffects::s_readHookUser = user;
-}
-
 int CEnvironment::LoadRenderEffects(const char* fileName, CEnvObject* filter) {
     using namespace rendereffects;
     if (fileName == nullptr) return 0;

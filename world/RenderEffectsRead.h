@@ -25,5 +25,12 @@ struct RenderEffectsRead {
 };
 
 using RenderEffectsReadHook = void (*)(const RenderEffectsRead& entry, void* user);
+namespace rendereffects {
+extern RenderEffectsReadHook s_readHook;
+extern void* s_readHookUser;
+}  // namespace rendereffects
 // Null stops the reports.
-void SetRenderEffectsReadHook(RenderEffectsReadHook hook, void* user);
+inline void SetRenderEffectsReadHook(RenderEffectsReadHook hook, void* user) {
+    rendereffects::s_readHook = hook;
+    rendereffects::s_readHookUser = user;
+}

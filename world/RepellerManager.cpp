@@ -37,19 +37,6 @@ void CRepellerManager::Clear() {
     m_count = 0;
 }
 
-void CRepellerManager::SetActive(int32_t index, int active) {
-    if (index < 0 || index >= m_count) return;
-    if (active != 0) {
-        m_repellers[index].flags |= REPELLER_ACTIVE;
-    } else {
-        m_repellers[index].flags &= ~REPELLER_ACTIVE;
-    }
-}
-
-void CRepellerManager::DeactivateAll() {
-    for (int32_t i = 0; i < m_count; ++i) m_repellers[i].flags &= ~REPELLER_ACTIVE;
-}
-
 int CRepellerManager::Contains(const Repeller& repeller, const FVEC3& point) {
     if ((repeller.flags & REPELLER_ACTIVE) == 0) return 0;
     const FVEC3 d = Vec3Sub(point, repeller.centre);

@@ -27,9 +27,18 @@ public:
     // Every repeller inactive and none in use (level shut-down).
     void Clear();
     // Sets or clears the active bit of repeller index (in use); other indices are ignored.
-    void SetActive(int32_t index, int active);
+    void SetActive(int32_t index, int active) {
+        if (index < 0 || index >= m_count) return;
+        if (active != 0) {
+            m_repellers[index].flags |= REPELLER_ACTIVE;
+        } else {
+            m_repellers[index].flags &= ~REPELLER_ACTIVE;
+        }
+    }
     // Clears the active bit of every repeller in use (the script operation).
-    void DeactivateAll();
+    void DeactivateAll() {
+        for (int32_t i = 0; i < m_count; ++i) m_repellers[i].flags &= ~REPELLER_ACTIVE;
+    }
     // 1 when an active repeller contains the point: each offset from the centre at most the
     // radius and the distance below it.
     int IsRepelled(const FVEC3& point) const;

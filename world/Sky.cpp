@@ -220,12 +220,3 @@ void CSky::Apply(const SkySetup& setup)
     ApplyDeviceFog(setup.colours[2][0]);
 }
 
-void CSky::GetDimmingRanges(float (&ranges)[6]) const
-{
-    ranges[0] = m_gapFrom;
-    ranges[1] = m_gapTo;
-    ranges[2] = m_changeFrom;
-    ranges[3] = m_changeTo;
-    ranges[4] = m_strengthFrom;
-    ranges[5] = m_strengthTo;
-}

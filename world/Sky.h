@@ -114,7 +114,10 @@ public:
     void SetTimeRate(float rate) { m_timeRate = rate; }
     void SetTimeOfDay(float hours) { m_timeOfDay = hours; }
     // The clock stops once the time of day passes the hour given.
-    void StopTimeAt(float hours);
+    void StopTimeAt(float hours) {
+        m_stopFlag = 1;
+        m_stopTime = hours;
+    }
     // The per-frame step with the game clock's frame time; StepTimeOfDay with the seconds given.
     void UpdateTimeOfDay();
     void StepTimeOfDay(float seconds);
@@ -181,7 +184,14 @@ public:
     const CColour& GetColour(int group, int key) const { return m_colours[group][key]; }
     const CSkyLayer& GetLayer(int index) const { return m_layers[index != 0 ? 1 : 0]; }
     int32_t IsDimmingEnabled() const { return m_dimmingEnabled; }
-    void GetDimmingRanges(float (&ranges)[6]) const;
+    void GetDimmingRanges(float (&ranges)[6]) const {
+        ranges[0] = m_gapFrom;
+        ranges[1] = m_gapTo;
+        ranges[2] = m_changeFrom;
+        ranges[3] = m_changeTo;
+        ranges[4] = m_strengthFrom;
+        ranges[5] = m_strengthTo;
+    }
     float GetGlareFactor() const { return m_glareFactor; }
     float GetGlareCosine() const { return m_glareCosine; }
 

@@ -87,11 +87,6 @@ void CSky::FadeFogFar(float target, float seconds) {
     }
 }
 
-void CSky::StopTimeAt(float hours) {
-    m_stopFlag = 1;
-    m_stopTime = hours;
-}
-
 void CSky::UpdateTimeOfDay() { StepTimeOfDay(GameFrameTime()); }
 
 void CSky::StepTimeOfDay(float seconds) {

@@ -90,14 +90,6 @@ int CSwarmManager::CreateSwarm(const SwarmDescription& description) {
     return -1;
 }
 
-int CSwarmManager::CreateSwarmInRegion(int32_t region, SwarmDescription description) {
-    const _REGION* record = g_pRegionManager != nullptr ? g_pRegionManager->GetRegion(region) : nullptr;
-    if (record == nullptr) return -1;
-    description.centre = record->sphere.centre;
-    description.radius = record->sphere.radius;
-    return CreateSwarm(description);
-}
-
 void CSwarmManager::SetMode(int swarm, int32_t mode) {
     if (swarm >= 0 && swarm < kSlots) m_swarms[swarm].mode = mode;
 }
@@ -105,8 +97,6 @@ void CSwarmManager::SetMode(int swarm, int32_t mode) {
 void CSwarmManager::SetActive(int swarm, int32_t active) {
     if (swarm >= 0 && swarm < kSlots) m_swarms[swarm].active = active;
 }
-
-const Swarm* CSwarmManager::GetSwarm(int swarm) const { return swarm >= 0 && swarm < kSlots ? &m_swarms[swarm] : nullptr; }
 
 int CSwarmManager::IsVisible(const Swarm& swarm, const CRenderCamera* camera) {
     if (swarm.members == nullptr || swarm.active == 0 || camera == nullptr) return 0;

@@ -59,11 +59,9 @@ public:
     void Init();
     // The slot made, or -1 when every slot holds a swarm (or the description has no members).
     int CreateSwarm(const SwarmDescription& description);
-    // The same inside a region: its sphere gives the centre and radius (-1 without the region).
-    int CreateSwarmInRegion(int32_t region, SwarmDescription description);
     void SetMode(int swarm, int32_t mode);
     void SetActive(int swarm, int32_t active);
-    const Swarm* GetSwarm(int swarm) const;
+    const Swarm* GetSwarm(int swarm) const { return swarm >= 0 && swarm < kSlots ? &m_swarms[swarm] : nullptr; }
 
     // The per-frame step with the game clock; Step with the seconds and the time given.
     void Update();

@@ -98,17 +98,6 @@ const SwitchStats* findSwitchStats(const char* kindName)
     return nullptr;
 }
 
-int32_t GetSwitchStatsCount()
-{
-    return static_cast<int32_t>(switchstats::g_kinds.size());
-}
-
-const SwitchStats* GetSwitchStats(int32_t index)
-{
-    if (index < 0 || index >= GetSwitchStatsCount()) return nullptr;
-    return &switchstats::g_kinds[static_cast<size_t>(index)];
-}
-
 void FreeSwitchStats()
 {
     std::vector<SwitchStats>().swap(switchstats::g_kinds);

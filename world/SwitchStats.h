@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Core/Vector.h"
 
@@ -27,6 +28,12 @@ struct SwitchStats {
 int loadSwitchStats(const char* text, const char* end, int32_t statsType);
 // The first kind whose name equals the name exactly (case matters); null when none.
 const SwitchStats* findSwitchStats(const char* kindName);
-int32_t GetSwitchStatsCount();
-const SwitchStats* GetSwitchStats(int32_t index);
+namespace switchstats {
+extern std::vector<SwitchStats> g_kinds;
+}
+inline int32_t GetSwitchStatsCount() { return static_cast<int32_t>(switchstats::g_kinds.size()); }
+inline const SwitchStats* GetSwitchStats(int32_t index) {
+    if (index < 0 || index >= GetSwitchStatsCount()) return nullptr;
+    return &switchstats::g_kinds[static_cast<size_t>(index)];
+}
 void FreeSwitchStats();

@@ -196,13 +196,6 @@ int32_t CTrailManager::IndexOf(const CTrail* trail) const
     return static_cast<int32_t>(trail - m_trails);
 }
 
-uint32_t CTrailManager::CountInUse() const
-{
-    uint32_t n = 0;
-    for (uint32_t i = 0; m_trails != nullptr && i < m_capacity; ++i) n += m_trails[i].IsFree() ? 0u : 1u;
-    return n;
-}
-
 bool CTrailManager::Save(ByteWriter& out, uint32_t count) const
 {
     for (uint32_t i = 0; i < count; ++i) {

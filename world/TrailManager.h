@@ -56,7 +56,11 @@ public:
     CTrail* Trail(uint32_t index) const { return m_trails != nullptr && index < m_capacity ? &m_trails[index] : nullptr; }
     uint32_t GetCapacity() const { return m_capacity; }
     uint32_t GetCursor() const { return m_cursor; }
-    uint32_t CountInUse() const;
+    uint32_t CountInUse() const {
+        uint32_t n = 0;
+        for (uint32_t i = 0; m_trails != nullptr && i < m_capacity; ++i) n += m_trails[i].IsFree() ? 0u : 1u;
+        return n;
+    }
     uint32_t NowMs() const;
     uint32_t FrameCounter() const;
 

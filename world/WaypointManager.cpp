@@ -260,12 +260,6 @@ int32_t CWaypointManager::IsOccupied(int32_t index) const
     return (m_waypoints[static_cast<size_t>(index)].modes >> 6) & 1;
 }
 
-int32_t CWaypointManager::IsBranching(int32_t index) const
-{
-    if (!CheckIndex(index, "IsBranching")) return 0;
-    return m_waypoints[static_cast<size_t>(index)].percentage != 0 ? 1 : 0;
-}
-
 void CWaypointManager::SetLinks(int32_t index, int32_t next, int32_t alternative, int32_t percentage)
 {
     if (!CheckIndex(index, "SetLinks")) return;

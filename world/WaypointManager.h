@@ -54,7 +54,10 @@ public:
     int32_t HasMode(int32_t index) const;
     void SetOccupied(int32_t index, int32_t flag);
     int32_t IsOccupied(int32_t index) const;
-    int32_t IsBranching(int32_t index) const;
+    int32_t IsBranching(int32_t index) const {
+        if (!CheckIndex(index, "IsBranching")) return 0;
+        return m_waypoints[static_cast<size_t>(index)].percentage != 0 ? 1 : 0;
+    }
     void SetLinks(int32_t index, int32_t next, int32_t alternative, int32_t percentage);
     int32_t FindWaypoint(uint32_t nameHash) const;
     int32_t GetNextWaypoint(int32_t index) const;

@@ -105,8 +105,6 @@ void CZone::DrawMovingInstances(const ZoneFrustum& frustum) {
     }
 }
 
-int32_t CZone::PortalCount() const { return portalCount; }
-
 void CZone::Free() {
     RemoveOcTree();
     while (portalList != nullptr) {

@@ -30,8 +30,6 @@ public:
     void DrawMovingInstances(const ZoneFrustum& frustum);
     FVEC3& GetCentre(FVEC3& out) const;
     float GetHalfWidth() const;
-    // Portals in the list (their count names new portals).
-    int32_t PortalCount() const;
     // Makes a block of nodeCount empty octree nodes, root first (replacing any octree); the
     // octree stays null without memory.
     void MakeOcTree(uint32_t nodeCount);

@@ -1,101 +1,30 @@
 #include "ai/brain/SoldierJudgement.h"
 
-#include "Core/Clock.h"
-#include "Core/ServiceTrace.h"
 #include "objects/HLO.h"
 #include "objects/HLOGrunt.h"
-#include "objects/HLOInventory.h"
 #include "objects/SoldierPapers.h"
 #include "objects/Unit.h"
-#include "objects/WeaponStats.h"
-#include "player/LevelEvents.h"
-#include "player/LocalPlayer.h"
-#include "player/PlayerCamera.h"
 #include "world/RegionManager.h"
 
 namespace soldierjudgement {
 
 constexpr int32_t kRegionRestrictionWord = 0;
 constexpr int32_t kRegionItemCheckWord = 2;
-constexpr uint32_t kDoorCauseMs = 2000;
-constexpr int32_t kCrawlOffence = 3;
-constexpr int32_t kKneelOffence = 4;
-constexpr int32_t kCloseActionOffence = 5;
-constexpr int32_t kPeekOffence = 5;
-
-bool IsSoldier(const CHLO* object) { return object != nullptr && object->Type == HLOT_SOLDIER; }
-
-// The offence level is the soldier's conspicuousness: raising it marks it for the next shout.
-void RaiseOffence(CHLO* soldier, int32_t level)
-{
-    if (CHLOGrunt* grunt = AsGrunt(soldier)) grunt->RaiseConspicuousness(level);
-}
-
-// The camera of a local player who controls the soldier peeks up, left or right.
-bool PeeksOut(const CHLO* soldier)
-{
-    for (const CLocalPlayer& player : g_localPlayers) {
-        if (player.controlledUnit != soldier || player.camera == nullptr) continue;
-        const int32_t peek = player.camera->peekState;
-        if (peek == PEEK_UP || peek == PEEK_LEFT || peek == PEEK_RIGHT) return true;
-    }
-    return false;
-}
-
-// A door the soldier pushes open by hand stamps his conspicuous time (0: none yet).
-uint32_t DoorUseTime(const CHLO* soldier)
-{
-    const CHLOGrunt* grunt = AsGrunt(soldier);
-    return grunt != nullptr ? grunt->ConspicuousTime : 0;
-}
 
 }  // namespace soldierjudgement
 
+// The conduct test and the judgement are the soldier's own conspicuousness rules, so that a
+// watching guard and the soldier's perception raise the same offence level.
 int CheckOffence(CHLO* soldier)
 {
-    using namespace soldierjudgement;
-    if (!IsSoldier(soldier) || !soldier->IsUnit()) return 0;
-    const CHLOUnit& unit = *static_cast<const CHLOUnit*>(soldier);
-    const CHLOGrunt* grunt = AsGrunt(soldier);
-    if (unit.MoveMode == MOVE_CRAWL) {
-        RaiseOffence(soldier, kCrawlOffence);
-        return 1;
-    }
-    if (unit.MoveMode == MOVE_KNEEL) {
-        RaiseOffence(soldier, kKneelOffence);
-        return 1;
-    }
-    // A close action under way: a strangle held or broken off.
-    if (grunt != nullptr && grunt->IsStrangling() != 0) {
-        RaiseOffence(soldier, kCloseActionOffence);
-        return 1;
-    }
-    if (PeeksOut(soldier)) {
-        RaiseOffence(soldier, kPeekOffence);
-        return 1;
-    }
-    const int32_t weaponClass = CHLOInventory::WeaponClassOf(AsInventory(unit.GetCurrentItem()));
-    if (weaponClass >= 0 && weaponClass != WEAPON_FIST) return 1;
-    if (AskLevel(EvOffenceQuery::code, {soldier->ID}) == 1) {
-        RaiseOffence(soldier, 1);
-        return 1;
-    }
-    return 0;
+    CHLOGrunt* grunt = AsGrunt(soldier);
+    return grunt != nullptr ? grunt->UpdateConspicuousness() : 0;
 }
 
 int JudgeTarget(CHLO* suspect, const CHLOUnit& observer)
 {
-    using namespace soldierjudgement;
-    if (suspect == nullptr) return 0;
-    const bool friendly = !suspect->IsUnit() || CHLOUnit::IsFriendlyTo(static_cast<const CHLOUnit*>(suspect), &observer) != 0;
-    if (!friendly) {
-        const uint32_t door = DoorUseTime(suspect);
-        if (door != 0 && GameMilliseconds() - door < kDoorCauseMs) {
-            RaiseOffence(suspect, 1);
-            return 1;
-        }
-    }
-    return CheckOffence(suspect);
+    CHLOGrunt* grunt = AsGrunt(suspect);
+    return grunt != nullptr ? grunt->CheckConspicuousness(&observer) : 0;
 }
 
 int32_t RegionRestriction(const _REGION* region)

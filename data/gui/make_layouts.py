@@ -520,13 +520,15 @@ def in_game():
                  sheets=[BAR_SHEET, ICON_SHEET, PAIR_SHEET])
 
 
-# The stage table's loading screens: the first screen's and the levels'.
+# The stage table's loading screens (shell/StageTable.cpp), each labelled with the stage that
+# opens it: the first screen's, then the levels'. Two screens no stage opens keep a plain label.
 LOADING_SCREENS = [
     (0x8A368AFA, "Ostwick"), (0x05A4A915, "Training"), (0xA4A9C014, "Level 1"), (0xA4A9C0A2, "Level 2"),
     (0xA4A9C079, "Level 3"), (0xA4A9C022, "Level 5"), (0xA4A9C04F, "Level 7"), (0xA4A9C0D4, "Level 8"),
-    (0xA4A9C0F9, "Level 9"), (0xA4A91B14, "Level 10"), (0xA4A91B22, "Level 11"), (0xA4A91B62, "Level 12"),
-    (0xA4A91B79, "Level 13"), (0xA4A91B94, "Level 14"), (0xA4A91BA2, "Level 15"), (0xA4A91BB9, "Level 16"),
-    (0xA4A91BCF, "Level 17"), (0xA4A91BF9, "Level 18"), (0xA4A9AD14, "Level 20"),
+    (0xA4A9C0F9, "Loading"), (0xA4A91B14, "Level 13"), (0xA4A91B22, "Level 17"), (0xA4A91B62, "Level 19"),
+    (0xA4A91B79, "Loading"), (0xA4A91B94, "Level 14"), (0xA4A91BA2, "Level 10"), (0xA4A91BB9, "Level 18"),
+    (0xA4A91BCF, "Level 12"), (0xA4A91BF9, "Level 16"), (0xA4A9AD14, "Level 22"), (0xA4A9AD79, "Level 20"),
+    (0xA4A9ADA2, "Level 21"),
 ]
 
 

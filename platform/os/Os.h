@@ -170,6 +170,8 @@ ProcessId StartProcess(const std::string& path, const std::vector<std::string>& 
 // Waits until the process has ended and reaps it. Its exit code, 128 + the signal's number when
 // a signal ended it, or -1 when it is not a child of this process.
 int WaitProcess(ProcessId process);
+// This process's own id (names a scratch file no other running copy of the game writes).
+ProcessId CurrentProcessId();
 // This process's environment, "NAME=value" each.
 std::vector<std::string> GetEnvironment();
 

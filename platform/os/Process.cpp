@@ -43,6 +43,8 @@ int WaitProcess(ProcessId process) {
     return -1;
 }
 
+ProcessId CurrentProcessId() { return static_cast<ProcessId>(getpid()); }
+
 std::vector<std::string> GetEnvironment() {
     std::vector<std::string> variables;
     for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) {

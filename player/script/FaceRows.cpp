@@ -23,6 +23,7 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "player/GameScriptOperations.h"
+#include "player/script/LevelTables.h"
 #include "player/script/ScriptHandles.h"
 #include "player/script/ScriptLevelState.h"
 #include "render/TextureManager.h"
@@ -151,15 +152,15 @@ OwKeyAnim* script::FaceAnimsLoadDefaults() {
 }
 
 // Loads the key animation of every entry up to the first negative id (a table without one is read
-// no further than the most a level may pass) and keeps the table for the speech rows.
+// no further than the most a level may pass) and keeps the table for the speech rows; an entry
+// that names no file is reported and keeps no face.
 void script::FaceTalkSetTable(FaceTalkEntry* table) {
-    if (table != nullptr) {
-        for (int i = 0; i < kFaceTalkTableMost && table[i].speechId >= 0; ++i) {
-            CTmKeyAnim* face = g_pTmKeyAnimManager != nullptr && table[i].fileName != nullptr
-                                   ? g_pTmKeyAnimManager->LoadAnim(table[i].fileName)
-                                   : nullptr;
-            table[i].keyAnim = ToScript(face);
-        }
+    const int32_t length = FaceTalkTableLength(table);
+    for (int32_t i = 0; i < length; ++i) {
+        CTmKeyAnim* face = g_pTmKeyAnimManager != nullptr && FaceTalkEntryUsable(table[i])
+                               ? g_pTmKeyAnimManager->LoadAnim(table[i].fileName)
+                               : nullptr;
+        table[i].keyAnim = ToScript(face);
     }
     g_scriptLevelState.faceTalkTable = table;
 }
@@ -260,14 +261,12 @@ int32_t script::GameQuery(int32_t /*unused*/, const float* position) {
     return 0;
 }
 
-// Binds each entry's animation to its slot (row 0) up to the first empty name; a name that fills
-// its whole field is taken without reading past it.
+// Binds each entry's animation to its slot (row 0) up to the first empty name; an entry whose name
+// fills its whole field or that names no file is reported and skipped.
 void script::AnimLoadTable(const AnimTableEntry* table) {
-    if (table == nullptr) return;
-    for (int i = 0; i < kAnimTableMost && table[i].slotName[0] != '\0'; ++i) {
-        char name[kAnimSlotNameSize + 1] = {};
-        std::memcpy(name, table[i].slotName, kAnimSlotNameSize);
-        AnimLoadToSlot(name, table[i].fileName);
+    const int32_t length = AnimTableLength(table);
+    for (int32_t i = 0; i < length; ++i) {
+        if (const char* slot = AnimTableEntrySlot(table[i])) AnimLoadToSlot(slot, table[i].fileName);
     }
 }
 

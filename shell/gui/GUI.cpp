@@ -68,10 +68,6 @@ void CGUI::ResetScreenSizeAndScreen() {
     m_lastScreen = nullptr;
 }
 
-uint32_t CGUI::GetTypeCount(int32_t type) const {
-    return type >= 0 && type < kGUIObjectTypeCount ? m_typeCounts[type] : 0;
-}
-
 void CGUI::Load(const char* fileName) {
     g_GUIScale.scaleX = g_GUIScale.scaleY = 1.0f;
     char* block = nullptr;

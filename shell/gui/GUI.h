@@ -66,7 +66,9 @@ public:
     int32_t GetRenderHeight() const { return m_renderHeight; }
     // The central 85 % of the viewport.
     const GUIRect& GetSafeRect() const { return m_safe; }
-    uint32_t GetTypeCount(int32_t type) const;
+    uint32_t GetTypeCount(int32_t type) const {
+        return type >= 0 && type < kGUIObjectTypeCount ? m_typeCounts[type] : 0;
+    }
     int32_t IsInputConsumed() const { return m_inputConsumed; }
 
 private:

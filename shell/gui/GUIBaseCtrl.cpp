@@ -144,10 +144,6 @@ uint32_t CGUIBaseCtrl::GetStateColour(int32_t state) const {
     return IsValidState(state) ? m_states[state].colour : 0xFFFFFFFFu;
 }
 uint16_t CGUIBaseCtrl::GetStateFlags(int32_t state) const { return IsValidState(state) ? m_states[state].flags : 0; }
-void CGUIBaseCtrl::SetStateFlags(int32_t state, uint16_t flags) {
-    if (IsValidState(state)) m_states[state].flags = flags;
-}
-
 int CGUIBaseCtrl::HitTestRect(float x, float y) const {
     GUIRect rect;
     GetScreenRect(rect);

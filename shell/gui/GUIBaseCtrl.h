@@ -65,7 +65,9 @@ public:
     uint16_t GetFlags() const { return m_flags; }
     void SetFlags(uint16_t flags) { m_flags = flags; }
     uint16_t GetStateFlags(int32_t state) const;
-    void SetStateFlags(int32_t state, uint16_t flags);
+    void SetStateFlags(int32_t state, uint16_t flags) {
+        if (IsValidState(state)) m_states[state].flags = flags;
+    }
     bool IsStatePresent(int32_t state) const { return (GetStateFlags(state) & GUI_STATE_PRESENT) != 0; }
     // Visible and shown on this platform.
     bool IsDisplayed() const { return (m_flags & GUI_FLAG_VISIBLE) && (m_flags & GUI_FLAG_SHOWN); }

@@ -22,16 +22,6 @@ void CGUIBorderCtrl::Reset() {
     ResetBorderFields();
 }
 
-void CGUIBorderCtrl::SetStateMargins(int32_t state, float left, float right, float top, float bottom) {
-    if (!IsValidState(state)) return;
-    Margins& margins = m_margins[state];
-    margins.left = left;
-    margins.right = right;
-    margins.top = top;
-    margins.bottom = bottom;
-    m_recompute = 1;
-}
-
 void CGUIBorderCtrl::MinimumSize(float& width, float& height) const {
     width = height = 0.0f;
     for (int i = 0; i < kGUIStateCount; ++i) {

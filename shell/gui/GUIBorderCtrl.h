@@ -18,7 +18,15 @@ public:
     void SetStateSprite(int32_t sprite, int32_t state) override;
     bool Load(ByteReader& reader, const CGUILoadContext& context) override;
 
-    void SetStateMargins(int32_t state, float left, float right, float top, float bottom);
+    void SetStateMargins(int32_t state, float left, float right, float top, float bottom) {
+        if (!IsValidState(state)) return;
+        Margins& margins = m_margins[state];
+        margins.left = left;
+        margins.right = right;
+        margins.top = top;
+        margins.bottom = bottom;
+        m_recompute = 1;
+    }
     // 0 for a state that does not exist.
     float GetStateBottomMargin(int32_t state) const {
         return IsValidState(state) ? m_margins[state].bottom : 0.0f;

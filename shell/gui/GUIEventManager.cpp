@@ -27,6 +27,3 @@ void CGUIEventManager::SetPollFunction(GUIInputPollFunction function) {
     for (CGUIInput* input : m_inputs) input->SetPollFunction(function);
 }
 
-CGUIInput* CGUIEventManager::GetInput(int32_t index) const {
-    return index >= 0 && index < kGUIInputCount ? m_inputs[index] : nullptr;
-}

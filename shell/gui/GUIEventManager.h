@@ -16,7 +16,9 @@ public:
     // The input code of the first input that fires, or -1.
     int32_t Poll();
     void SetPollFunction(GUIInputPollFunction function);
-    CGUIInput* GetInput(int32_t index) const;
+    CGUIInput* GetInput(int32_t index) const {
+        return index >= 0 && index < kGUIInputCount ? m_inputs[index] : nullptr;
+    }
 
 private:
     CGUIInput* m_inputs[kGUIInputCount] = {};

@@ -29,7 +29,3 @@ int CGUINameTable::Find(const char* name, int32_t& value) const {
     return 0;
 }
 
-void CGUINameTable::Clear() {
-    for (Entry& entry : m_entries) entry = Entry{};
-    m_count = 0;
-}

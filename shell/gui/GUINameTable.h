@@ -14,7 +14,6 @@ public:
     // 1 with the value of the name, else 0.
     int Find(const char* name, int32_t& value) const;
     int Count() const { return m_count; }
-    void Clear();
 
 private:
     struct Entry {

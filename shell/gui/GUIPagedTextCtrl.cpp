@@ -48,12 +48,6 @@ void CGUIPagedTextCtrl::ReplaceFont(CGUIFont* oldFont, CGUIFont* newFont) {
     }
 }
 
-void CGUIPagedTextCtrl::SetStateFont(CGUIFont* font, int32_t state) {
-    if (IsValidState(state)) m_fonts[state] = font;
-}
-
-CGUIFont* CGUIPagedTextCtrl::GetStateFont(int32_t state) const { return IsValidState(state) ? m_fonts[state] : nullptr; }
-
 bool CGUIPagedTextCtrl::AddString(uint32_t id, int32_t state) {
     if (!IsValidState(state) || m_rowCount >= kMaxRows) return false;
     m_rows[m_rowCount][state] = id;
@@ -65,10 +59,6 @@ void CGUIPagedTextCtrl::AddString(uint32_t id) {
     for (int i = 0; i < kGUIStateCount; ++i) {
         if (IsStatePresent(i)) AddString(id, i);
     }
-}
-
-uint32_t CGUIPagedTextCtrl::GetString(int32_t row, int32_t state) const {
-    return row >= 0 && row < m_rowCount && IsValidState(state) ? m_rows[row][state] : 0;
 }
 
 int32_t CGUIPagedTextCtrl::CountPages(float x, float y, float width, float height, int32_t state) {

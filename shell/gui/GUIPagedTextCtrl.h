@@ -27,12 +27,16 @@ public:
     void AddString(uint32_t id);
     void ClearStrings() { m_rowCount = 0; }
     int32_t GetRowCount() const { return m_rowCount; }
-    uint32_t GetString(int32_t row, int32_t state) const;
+    uint32_t GetString(int32_t row, int32_t state) const {
+        return row >= 0 && row < m_rowCount && IsValidState(state) ? m_rows[row][state] : 0;
+    }
     int32_t CountPages(float x, float y, float width, float height, int32_t state);
     void SetPage(uint8_t page) { m_page = page; }
     uint8_t GetPage() const { return m_page; }
-    void SetStateFont(CGUIFont* font, int32_t state);
-    CGUIFont* GetStateFont(int32_t state) const;
+    void SetStateFont(CGUIFont* font, int32_t state) {
+        if (IsValidState(state)) m_fonts[state] = font;
+    }
+    CGUIFont* GetStateFont(int32_t state) const { return IsValidState(state) ? m_fonts[state] : nullptr; }
 
 private:
     void ResetPagedFields();

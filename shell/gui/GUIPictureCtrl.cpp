@@ -71,39 +71,8 @@ void CGUIPictureCtrl::SetSprite(int32_t sprite) {
     for (int i = 0; i < kGUIStateCount; ++i) SetStateSprite(sprite, i);
 }
 
-void CGUIPictureCtrl::SetStateSpriteSet(CGUISpriteSet* set, int32_t state) {
-    if (!IsValidState(state)) return;
-    m_states[state].flags = static_cast<uint16_t>(m_states[state].flags & ~GUI_STATE_TEXTURE);
-    m_pictures[state].spriteSet = set;
-    m_pictures[state].texture = nullptr;
-}
-
-CGUISpriteSet* CGUIPictureCtrl::GetStateSpriteSet(int32_t state) const {
-    return IsValidState(state) ? m_pictures[state].spriteSet : nullptr;
-}
-
-void CGUIPictureCtrl::SetStateTexture(CTexturePage* page, int32_t state) {
-    if (!IsValidState(state)) return;
-    m_states[state].flags |= GUI_STATE_TEXTURE;
-    m_pictures[state].texture = page;
-    m_pictures[state].spriteSet = nullptr;
-    m_pictures[state].sprite = 0;
-}
-
 CTexturePage* CGUIPictureCtrl::GetStateTexture(int32_t state) const {
     return IsValidState(state) ? m_pictures[state].texture : nullptr;
-}
-
-int32_t CGUIPictureCtrl::GetStateSprite(int32_t state) const {
-    return IsValidState(state) ? m_pictures[state].sprite : 0;
-}
-
-uint8_t CGUIPictureCtrl::GetStateAnchor(int32_t state) const {
-    return IsValidState(state) ? m_pictures[state].anchor : 0;
-}
-
-void CGUIPictureCtrl::SetStateAnchor(uint8_t anchor, int32_t state) {
-    if (IsValidState(state)) m_pictures[state].anchor = anchor;
 }
 
 int CGUIPictureCtrl::DrawableSprite(int32_t state) const {
@@ -124,29 +93,6 @@ float CGUIPictureCtrl::GetStateSpriteHeight(int32_t state) const {
     const int sprite = DrawableSprite(state);
     if (sprite < 0) return 0.0f;
     return m_pictures[state].spriteSet->GetSheet()->GetHeight(sprite) * m_states[state].scaleY * 0.01f;
-}
-
-float CGUIPictureCtrl::GetStateSpriteXOffset(int32_t state) const {
-    const int sprite = DrawableSprite(state);
-    if (sprite < 0) return 0.0f;
-    return m_pictures[state].spriteSet->GetSheet()->GetXOffset(sprite) * m_states[state].scaleX * 0.01f;
-}
-
-float CGUIPictureCtrl::GetStateSpriteYOffset(int32_t state) const {
-    const int sprite = DrawableSprite(state);
-    if (sprite < 0) return 0.0f;
-    return m_pictures[state].spriteSet->GetSheet()->GetYOffset(sprite) * m_states[state].scaleY * 0.01f;
-}
-
-void CGUIPictureCtrl::DrawStateSpriteAt(int32_t state, float x, float y, float angle) {
-    const int sprite = DrawableSprite(state);
-    if (sprite < 0 || !g_pGUIRenderer) return;
-    CGUISpriteSheet* sheet = m_pictures[state].spriteSet->GetSheet();
-    g_pGUIRenderer->SetFiltering((m_states[state].flags & GUI_STATE_FILTERED) ? 1 : 0);
-    g_pGUIRenderer->SetShaderMode(kShaderModeSprite);
-    sheet->SetScaleXY(m_states[state].scaleX, m_states[state].scaleY, 1);
-    sheet->SetColour(m_states[state].colour);
-    sheet->DrawRotatedAt(sprite, static_cast<int>(x), static_cast<int>(y), angle);
 }
 
 void CGUIPictureCtrl::DrawContent(float x, float y, float width, float height, int32_t state) {

@@ -26,21 +26,32 @@ public:
     // The same sprite in all three states.
     void SetSprite(int32_t sprite);
 
-    void SetStateSpriteSet(CGUISpriteSet* set, int32_t state);
-    CGUISpriteSet* GetStateSpriteSet(int32_t state) const;
-    void SetStateTexture(CTexturePage* page, int32_t state);
+    void SetStateSpriteSet(CGUISpriteSet* set, int32_t state) {
+        if (!IsValidState(state)) return;
+        m_states[state].flags = static_cast<uint16_t>(m_states[state].flags & ~GUI_STATE_TEXTURE);
+        m_pictures[state].spriteSet = set;
+        m_pictures[state].texture = nullptr;
+    }
+    void SetStateTexture(CTexturePage* page, int32_t state) {
+        if (!IsValidState(state)) return;
+        m_states[state].flags |= GUI_STATE_TEXTURE;
+        m_pictures[state].texture = page;
+        m_pictures[state].spriteSet = nullptr;
+        m_pictures[state].sprite = 0;
+    }
     CTexturePage* GetStateTexture(int32_t state) const;
-    int32_t GetStateSprite(int32_t state) const;
-    uint8_t GetStateAnchor(int32_t state) const;
-    void SetStateAnchor(uint8_t anchor, int32_t state);
+    int32_t GetStateSprite(int32_t state) const {
+        return IsValidState(state) ? m_pictures[state].sprite : 0;
+    }
+    uint8_t GetStateAnchor(int32_t state) const {
+        return IsValidState(state) ? m_pictures[state].anchor : 0;
+    }
+    void SetStateAnchor(uint8_t anchor, int32_t state) {
+        if (IsValidState(state)) m_pictures[state].anchor = anchor;
+    }
     // Size of the state's sprite at the state's scales; 0 without one.
     float GetStateSpriteWidth(int32_t state) const;
     float GetStateSpriteHeight(int32_t state) const;
-    // The sprite's anchor offsets at the state's scales.
-    float GetStateSpriteXOffset(int32_t state) const;
-    float GetStateSpriteYOffset(int32_t state) const;
-    // Draws one state's sprite with its anchor at the point, rotated by the angle.
-    void DrawStateSpriteAt(int32_t state, float x, float y, float angle);
 
 protected:
     // The picture block after the common block.

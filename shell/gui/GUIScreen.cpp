@@ -92,12 +92,6 @@ CGUIBaseCtrl* CGUIScreen::FindCtrl(uint32_t id) const {
     return nullptr;
 }
 
-bool CGUIScreen::AddCtrl(CGUIBaseCtrl* control) {
-    if (!control || !m_controls.Add(control)) return false;
-    control->SetParent(this);
-    return true;
-}
-
 void CGUIScreen::SetDefault(CGUIBaseCtrl* control) {
     m_default = control;
     m_reselect = control ? 1 : 0;

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "shell/gui/GUIBaseCtrl.h"
 #include "shell/gui/GUIObject.h"
 
-class CGUIBaseCtrl;
 class CGUIBitmap;
 struct CGUILoadContext;
 
@@ -50,7 +50,11 @@ public:
     // Called when the screen becomes current.
     void Enter();
     // Takes the control into the screen's list (its parent becomes the screen).
-    bool AddCtrl(CGUIBaseCtrl* control);
+    bool AddCtrl(CGUIBaseCtrl* control) {
+        if (!control || !m_controls.Add(control)) return false;
+        control->SetParent(this);
+        return true;
+    }
 
     CGUIBaseCtrl* GetSelected() const { return m_selected; }
     CGUIBaseCtrl* GetDefault() const { return m_default; }

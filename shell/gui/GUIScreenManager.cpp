@@ -118,6 +118,3 @@ void CGUIScreenManager::SetHistoryDepth(int depth) {
     m_depth = depth;
 }
 
-CGUIScreen* CGUIScreenManager::GetHistory(int index) const {
-    return index >= 0 && index < m_depth ? m_history[index] : nullptr;
-}

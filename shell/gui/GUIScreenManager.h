@@ -37,7 +37,9 @@ public:
 
     int GetHistoryDepth() const { return m_depth; }
     void SetHistoryDepth(int depth);
-    CGUIScreen* GetHistory(int index) const;
+    CGUIScreen* GetHistory(int index) const {
+        return index >= 0 && index < m_depth ? m_history[index] : nullptr;
+    }
     CGUIBaseCtrl* GetPointerHit() const { return m_pointerHit; }
     uint32_t ScreenCount() const { return m_screens.Count(); }
     CGUIScreen* GetScreen(uint32_t index) const { return m_screens.Get(index); }

@@ -92,17 +92,7 @@ void CGUITextCtrl::ReplaceFont(CGUIFont* oldFont, CGUIFont* newFont) {
     }
 }
 
-void CGUITextCtrl::SetStateFont(CGUIFont* font, int32_t state) {
-    if (IsValidState(state)) m_text[state].font = font;
-}
 CGUIFont* CGUITextCtrl::GetStateFont(int32_t state) const { return IsValidState(state) ? m_text[state].font : nullptr; }
-void CGUITextCtrl::SetStateAlignment(uint8_t alignment, int32_t state) {
-    if (IsValidState(state)) m_text[state].alignment = alignment;
-}
-uint8_t CGUITextCtrl::GetStateAlignment(int32_t state) const { return IsValidState(state) ? m_text[state].alignment : 0; }
-uint8_t CGUITextCtrl::GetStateStyle(int32_t state) const { return IsValidState(state) ? m_text[state].style : 0; }
-uint32_t CGUITextCtrl::GetValue(int32_t state) const { return IsValidState(state) ? m_text[state].value : 0; }
-
 void CGUITextCtrl::SetMaxStringLength(uint32_t length, int32_t state) {
     if (!IsValidState(state)) return;
     TextState& text = m_text[state];
@@ -124,10 +114,6 @@ void CGUITextCtrl::SetMaxStringLength(uint32_t length, int32_t state) {
     }
     text.buffer = buffer;
     text.value = length;
-}
-
-uint32_t CGUITextCtrl::GetMaxStringLength(int32_t state) const {
-    return IsValidState(state) && m_text[state].buffer ? m_text[state].value : 0;
 }
 
 void CGUITextCtrl::SetText(const char16_t* source, int32_t state) {
@@ -154,8 +140,6 @@ void CGUITextCtrl::SetStringId(uint32_t id) {
         if (IsStatePresent(i)) m_text[i].value = id;
     }
 }
-
-void CGUITextCtrl::SetStringIdCurrent(uint32_t id) { m_text[GetState()].value = id; }
 
 const char16_t* CGUITextCtrl::GetDisplayText(int32_t state) const {
     if (!IsValidState(state)) return kEmptyText;

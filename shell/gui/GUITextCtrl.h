@@ -26,24 +26,27 @@ public:
     // Length 0 frees the state's buffer; otherwise a buffer of length + 1 characters keeps as
     // much of the old text as fits.
     void SetMaxStringLength(uint32_t length, int32_t state);
-    uint32_t GetMaxStringLength(int32_t state) const;
+    uint32_t GetMaxStringLength(int32_t state) const {
+        return IsValidState(state) && m_text[state].buffer ? m_text[state].value : 0;
+    }
     void SetText(const char16_t* text, int32_t state);
     // Into every present state.
     void SetText(const char16_t* text);
     const char16_t* GetText(int32_t state) const;
     void SetStringId(uint32_t id);
-    void SetStringIdCurrent(uint32_t id);
-    uint32_t GetValue(int32_t state) const;
+    uint32_t GetValue(int32_t state) const { return IsValidState(state) ? m_text[state].value : 0; }
     // Copies the text, cut until text and suffix fit the buffer and the control's width.
     void SetTextFitted(const char16_t* text, const char16_t* suffix, int32_t state);
     void SetTextFitted(const char16_t* text, const char16_t* suffix);
     int GetTextWidth(const char16_t* text, int32_t state) const;
     void MeasureText(GUIRect& out, float x, float y, float width, float height, int32_t state) const;
-    void SetStateFont(CGUIFont* font, int32_t state);
+    void SetStateFont(CGUIFont* font, int32_t state) {
+        if (IsValidState(state)) m_text[state].font = font;
+    }
     CGUIFont* GetStateFont(int32_t state) const;
-    void SetStateAlignment(uint8_t alignment, int32_t state);
-    uint8_t GetStateAlignment(int32_t state) const;
-    uint8_t GetStateStyle(int32_t state) const;
+    void SetStateAlignment(uint8_t alignment, int32_t state) {
+        if (IsValidState(state)) m_text[state].alignment = alignment;
+    }
     bool IsStateLocalised(int32_t state) const { return (GetStateFlags(state) & GUI_STATE_LOCALISED) != 0; }
     // The text the state shows (the localised string, or its buffer, or an empty text).
     const char16_t* GetDisplayText(int32_t state) const;

@@ -18,17 +18,6 @@ CTexturePage* CGUITextureTable::Add(const char* fileName) {
     return page;
 }
 
-bool CGUITextureTable::AddPage(CTexturePage* page) {
-    for (CTexturePage*& slot : m_pages) {
-        if (!slot) {
-            slot = page;
-            ++m_count;
-            return true;
-        }
-    }
-    return false;
-}
-
 CTexturePage* CGUITextureTable::Get(int index) const {
     return index >= 0 && index < kMaxTextures ? m_pages[index] : nullptr;
 }
@@ -40,7 +29,3 @@ int CGUITextureTable::FindByName(const char* name) const {
     return -1;
 }
 
-void CGUITextureTable::Clear() {
-    for (CTexturePage*& page : m_pages) page = nullptr;
-    m_count = 0;
-}

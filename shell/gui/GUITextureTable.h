@@ -13,14 +13,10 @@ public:
     // Hands the file to the interface texture manager and keeps the page in the first free
     // slot; null when every slot is taken or the manager refused it.
     CTexturePage* Add(const char* fileName);
-    // Stores a page the caller obtained; false when full.
-    bool AddPage(CTexturePage* page);
     CTexturePage* Get(int index) const;
     // The slot of the page with exactly this name, or -1.
     int FindByName(const char* name) const;
     int Count() const { return m_count; }
-    // Forgets the pages (the texture manager owns them).
-    void Clear();
 
 private:
     CTexturePage* m_pages[kMaxTextures] = {};

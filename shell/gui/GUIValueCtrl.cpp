@@ -17,10 +17,6 @@ void CGUIValueCtrl::Reset() {
     ResetValueFields();
 }
 
-CGUIBaseCtrl* CGUIValueCtrl::GetArrow(int32_t direction) const {
-    return direction == kIncrement || direction == kDecrement ? m_arrows[direction] : nullptr;
-}
-
 void CGUIValueCtrl::SetArrow(CGUIBaseCtrl* arrow, int32_t direction) {
     if (direction != kIncrement && direction != kDecrement) return;
     CGUIBaseCtrl* previous = m_arrows[direction];

@@ -24,7 +24,9 @@ public:
 
     // Makes a child the arrow of a direction (null clears it).
     void SetArrow(CGUIBaseCtrl* arrow, int32_t direction);
-    CGUIBaseCtrl* GetArrow(int32_t direction) const;
+    CGUIBaseCtrl* GetArrow(int32_t direction) const {
+        return direction == kIncrement || direction == kDecrement ? m_arrows[direction] : nullptr;
+    }
     CGUIBaseCtrl* GetArrowUnderPointer() const { return m_pointerArrow; }
 
 protected:

@@ -40,10 +40,6 @@ void CCompassCtrl::ResetCompass() {
 
 int CCompassCtrl::HitQuadrant(float heading) { return static_cast<int>((heading + 45.0f) / 90.0f) % 4; }
 
-uint32_t CCompassCtrl::GetHitTime(int quadrant) {
-    return quadrant >= 0 && quadrant < 4 ? compass_ctrl::g_hitTimes[quadrant] : 0;
-}
-
 void CCompassCtrl::TrackTurn(float heading, uint32_t now) {
     if (heading == m_lastHeading && m_turning == 1) {
         m_turning = 0;
@@ -78,15 +74,8 @@ void CCompassCtrl::TakeHit(CHLO* unit, uint32_t now) {
     HLOUnitClearLastAttacker(unit, now);
 }
 
-void CCompassCtrl::Rumble(int32_t state) {
-    CLocalPlayer& player = g_localPlayers[0];
-    if (player.rumbleState == 0) player.rumbleFields[0] = player.rumbleFields[1] = 0;
-    player.rumbleState = state;
-    if (player.rumbleRunning == 0) {
-        player.rumbleRunning = 1;
-        player.StartRumble(kRumbleEffect, 1.0f);
-    }
-}
+// The hit's colour is player 0's spotted warning: it starts the warning's rumble and beep.
+void CCompassCtrl::Rumble(int32_t state) { g_localPlayers[0].SetSpottedWarning(state); }
 
 bool CCompassCtrl::DrawHits(const CHLO* unit, float centreX, float centreY, float radius, float needle, uint32_t now) {
     bool lit = false;
@@ -137,9 +126,5 @@ void CCompassCtrl::DrawContent(float x, float y, float width, float height, int3
     TakeHit(unit, now);
     bool lit = false;
     if (m_hitIndicator) lit = DrawHits(unit, x + width * 0.5f, y + height * 0.5f, width * 0.5f, needle, now);
-    if (!lit) {
-        CLocalPlayer& player = g_localPlayers[0];
-        if (player.rumbleState == 0) player.rumbleFields[0] = player.rumbleFields[1] = 0;
-        player.rumbleState = 0;
-    }
+    if (!lit) Rumble(0);
 }

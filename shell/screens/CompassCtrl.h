@@ -9,12 +9,16 @@
 
 class CHLO;
 
+namespace compass_ctrl {
+// The game time each quadrant was last hit from (0 for none).
+extern uint32_t g_hitTimes[4];
+}
+
 class CCompassCtrl : public CGUIPictureCtrl {
 public:
     static constexpr float kSwingAmplitude = 60.0f;
     static constexpr uint32_t kSwingMs = 1500;
     static constexpr uint32_t kHitShowMs = 3000;
-    static constexpr int32_t kRumbleEffect = 17;
 
     void DrawContent(float x, float y, float width, float height, int32_t state) override;
 
@@ -23,7 +27,9 @@ public:
 
     // The quadrant (0 front, 1 right, 2 behind, 3 left of the world's axes) of a heading.
     static int HitQuadrant(float heading);
-    static uint32_t GetHitTime(int quadrant);
+    static uint32_t GetHitTime(int quadrant) {
+        return quadrant >= 0 && quadrant < 4 ? compass_ctrl::g_hitTimes[quadrant] : 0;
+    }
     float GetSwingOffset() const { return m_swingOffset; }
     float GetAmplitude() const { return m_amplitude; }
 

@@ -18,8 +18,6 @@ void CHUDBarCtrl::SetHoldReference(float health) {
     hud_bar_ctrl::g_holdReference = static_cast<float>(static_cast<uint16_t>(health));
 }
 
-float CHUDBarCtrl::GetHoldReference() { return hud_bar_ctrl::g_holdReference; }
-
 void CHUDBarCtrl::DrawContent(float x, float y, float width, float height, int32_t /*state*/) {
     if (m_mode == kHealthMode) {
         DrawHealth(x, y, width, height);

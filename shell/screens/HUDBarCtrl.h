@@ -6,6 +6,10 @@
 
 #include "shell/gui/GUICustomCtrl.h"
 
+namespace hud_bar_ctrl {
+extern float g_holdReference;
+}
+
 class CHUDBarCtrl : public CGUICustomCtrl {
 public:
     static constexpr int32_t kHealthMode = 0;
@@ -21,7 +25,7 @@ public:
     // The health of the unit held when a hold begins (kept as a whole number 0 to 65535): the
     // hold bar shows the partner's health against it.
     static void SetHoldReference(float health);
-    static float GetHoldReference();
+    static float GetHoldReference() { return hud_bar_ctrl::g_holdReference; }
 
 private:
     void DrawHealth(float x, float y, float width, float height) const;

@@ -38,14 +38,6 @@ void CloseHUDBox(CGUIScreen* hud) {
     HideScreenCtrl(box);
 }
 
-void ShowHUDBoxMessage(uint32_t stringId, uint32_t timeMs, int32_t queued) {
-    CGUIScreen* hud = g_gameScreens.hud;
-    if (!g_pGUI || !hud || g_pGUI->GetCurrentScreen() != hud) return;
-    if (auto* box = dynamic_cast<CHUDMessageBoxCtrl*>(hud->FindCtrl(CHUDScreen::kMessageBoxId))) {
-        box->AddMessage(ScreenString(stringId), timeMs, queued);
-    }
-}
-
 namespace hud_screen {
 
 // The item panel of the HUD follows the held item, or hides while the unit is in a vehicle.
@@ -79,21 +71,14 @@ void RestartHUDTimer(uint32_t durationMs, uint32_t startMs) {
     if (g_pHUDTimerCtrl) g_pHUDTimerCtrl->Resume(durationMs, startMs);
 }
 
-void ShowItemNameMessage(const CHLOInventory* item) {
-    HLOItemInfo info;
-    if (HLOInventoryGetItemInfo(item, &info)) AddScreenMessage(ScreenString(info.nameStringId));
-}
-
 int CHUDScreen::OnEvent(int32_t eventId, CGUIObject*) {
     switch (eventId) {
     case GUI_EVENT_REFRESH: {
-        CGUIBaseCtrl* timerPanel = FindCtrl(kTimerPanelId);
-        ShowScreenCtrl(timerPanel);
-        if (timerPanel) ShowScreenCtrl(FindCtrl(kAlarmLampsId));
-        HideScreenCtrl(FindCtrl(kHiddenAtStartId));
-        ShowScreenCtrl(FindCtrl(kActionIconId));
-        ShowScreenCtrl(FindCtrl(kPulseIconId));
-        ShowScreenCtrl(FindCtrl(kItemPanelId));
+        ShowHUDTimerPair(this, 1);
+        ShowHUDStatusPanel(this, 0);
+        ShowHUDActionIcon(this, 1);
+        ShowHUDPulseIcon(this, 1);
+        ShowHUDItemPanel(this, 1);
         m_inventoryAllowed = 1;
         m_lastItemChange = 1;
         CloseHUDBox(this);

@@ -89,13 +89,9 @@ private:
 
 // Hides the message box and clears its queue.
 void CloseHUDBox(CGUIScreen* hud);
-// Shows a localised text on the message box (only while the HUD is current).
-void ShowHUDBoxMessage(uint32_t stringId, uint32_t timeMs, int32_t queued);
 // The held item changed: the item panel shows it, or hides while the unit is in a vehicle.
 // Nothing without the HUD or the unit.
 void RefreshHUDItem();
 // After a load: the countdown goes on from its saved start and duration, and stops at once when
 // that time has run out (a duration of 0 stops it).
 void RestartHUDTimer(uint32_t durationMs, uint32_t startMs);
-// The item's localised name as an on-screen message (the player was given it).
-void ShowItemNameMessage(const CHLOInventory* item);

@@ -44,16 +44,6 @@ int32_t HUDItemSprite(const CHLOInventory* item) {
     return info.kind >= 6 && info.kind <= 31 ? info.spriteIndex : -1;
 }
 
-const char16_t* ExperienceLevelName(int32_t level) {
-    switch (level) {
-        case 1: return ScreenString(0x7F8FDB53u);
-        case 2: return ScreenString(0x1182068Bu);
-        case 5: return ScreenString(0x6E9F2039u);
-        case 6: return ScreenString(0x2BC9219Eu);
-        default: return nullptr;
-    }
-}
-
 CHLO* HUDControlledUnit() { return g_localPlayers[0].controlledUnit; }
 
 bool IsCtrlVisibleWithAncestors(const CGUIBaseCtrl* control) {

@@ -18,8 +18,6 @@ constexpr uint32_t kHUDSpritePairSetId = 0x211A4472u;
 // The item's icon in the HUD sprite set; -1 for none (no item, a kind without an icon).
 int32_t HUDItemSprite(const CHLOInventory* item);
 
-// The localised name of an experience level; null for a level without one.
-const char16_t* ExperienceLevelName(int32_t level);
 
 // The unit local player 0 controls, or null.
 CHLO* HUDControlledUnit();

@@ -61,12 +61,6 @@ void CMapCtrl::FindMarkers(CGUIScreen* screen) {
     m_objectiveMarker = screen->FindCtrl(kObjectiveMarkerId);
 }
 
-CMapCtrl* CMapCtrl::SetScreenSource(CGUIScreen* screen, const Source& source) {
-    auto* map = screen ? dynamic_cast<CMapCtrl*>(screen->FindCtrl(kId)) : nullptr;
-    if (map) map->SetSource(source);
-    return map;
-}
-
 bool CMapCtrl::Place(float x, float y, float width, float height, Placement& out) const {
     const Source& s = m_source;
     if (!s.sheet || !s.region || s.sprite < 0 || s.sprite >= s.sheet->GetSpriteCount()) return false;

@@ -8,6 +8,7 @@
 #include "Core/Vector.h"
 #include "Core/VectorUtil.h"
 #include "shell/gui/GUICustomCtrl.h"
+#include "shell/gui/GUIScreen.h"
 #include "shell/gui/GUISpriteRenderSheet.h"
 
 class CGUIScreen;
@@ -52,7 +53,11 @@ public:
     // The markers and the label: the controls of the screen with their ids.
     void FindMarkers(CGUIScreen* screen);
     // The map control of the screen gets the source (nothing when the screen has none).
-    static CMapCtrl* SetScreenSource(CGUIScreen* screen, const Source& source);
+    static CMapCtrl* SetScreenSource(CGUIScreen* screen, const Source& source) {
+        auto* map = screen ? dynamic_cast<CMapCtrl*>(screen->FindCtrl(kId)) : nullptr;
+        if (map) map->SetSource(source);
+        return map;
+    }
 
     bool Place(float x, float y, float width, float height, Placement& out) const;
     // The world point on the placed image, relative to the image's top-left corner (see Place).

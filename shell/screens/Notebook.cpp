@@ -37,10 +37,6 @@ CNotebook::CNotebook() {
     last = m_pages.back().get();
 }
 
-CNotebookPage* CNotebook::GetPage(int32_t index) const {
-    return index >= 0 && index < PageCount() ? m_pages[static_cast<size_t>(index)].get() : nullptr;
-}
-
 void CNotebook::ResetPages() {
     current = nullptr;
     previous = nullptr;

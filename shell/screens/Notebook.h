@@ -36,7 +36,9 @@ public:
     // At each level start: no page current, no turn.
     void ResetPages();
 
-    CNotebookPage* GetPage(int32_t index) const;
+    CNotebookPage* GetPage(int32_t index) const {
+        return index >= 0 && index < PageCount() ? m_pages[static_cast<size_t>(index)].get() : nullptr;
+    }
     int32_t PageCount() const { return static_cast<int32_t>(m_pages.size()); }
 
     CNotebookPage* current = nullptr;

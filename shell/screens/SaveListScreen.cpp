@@ -51,7 +51,7 @@ int CSaveListScreen::OnEvent(int32_t eventId, CGUIObject*) {
         return 1;
     }
     if (eventId == GUI_EVENT_CANCEL) {
-        g_saveLoadPrompt.SetState(g_saveLoadPrompt.mode == kSaveMode ? kSaveCancelledState : kLoadCancelledState);
+        g_saveLoadPrompt.Finish();
         return 1;
     }
     return 0;

@@ -49,9 +49,3 @@ void CScreenMessageLog::Expire(uint32_t nowMs) {
     }
 }
 
-void CScreenMessageLog::Clear() {
-    for (int i = 0; i < kLineCount; ++i) {
-        m_times[i] = kFreeTime;
-        m_texts[i][0] = 0;
-    }
-}

@@ -23,8 +23,14 @@ public:
     void Add(const char16_t* text, uint32_t nowMs);
     // Frees the lines older than kLifeMs, then closes the gaps from the top.
     void Expire(uint32_t nowMs);
-    void Clear();
 
+    // Every line free (the tests start from an empty log; the game's lines are freed by time).
+    void Clear() {
+        for (int i = 0; i < kLineCount; ++i) {
+            m_times[i] = kFreeTime;
+            m_texts[i][0] = 0;
+        }
+    }
     bool IsUsed(int line) const { return line >= 0 && line < kLineCount && m_times[line] != kFreeTime; }
     const char16_t* GetText(int line) const { return m_texts[line]; }
     uint32_t GetTime(int line) const { return m_times[line]; }

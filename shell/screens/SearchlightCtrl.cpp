@@ -21,13 +21,6 @@ bool g_advanced = false;
 }  // namespace searchlight_ctrl
 
 void CSearchlightCtrl::SetImage(CTexturePage* image) { searchlight_ctrl::g_image = image; }
-float CSearchlightCtrl::GetSweepAngle() { return searchlight_ctrl::g_sweep; }
-
-void CSearchlightCtrl::ResetSweep() {
-    searchlight_ctrl::g_sweep = 0.0f;
-    searchlight_ctrl::g_advanced = false;
-}
-
 void CSearchlightCtrl::AdvanceSweep() {
     const uint32_t now = g_pRealClock ? g_pRealClock->GetMilliseconds() : 0;
     if (searchlight_ctrl::g_advanced && now == searchlight_ctrl::g_lastAdvance) return;

@@ -10,6 +10,12 @@
 
 class CTexturePage;
 
+namespace searchlight_ctrl {
+// The beams' sweep angle, and whether it was advanced this frame.
+extern float g_sweep;
+extern bool g_advanced;
+}
+
 class CSearchlightCtrl : public CGUICustomCtrl {
 public:
     static constexpr uint32_t kColour = 0xC8C8C8C8u;
@@ -19,8 +25,11 @@ public:
 
     // The image the GUI set-up loads ("SearchlightProjected.bmp"); null draws nothing.
     static void SetImage(CTexturePage* image);
-    static float GetSweepAngle();
-    static void ResetSweep();
+    static float GetSweepAngle() { return searchlight_ctrl::g_sweep; }
+    static void ResetSweep() {
+        searchlight_ctrl::g_sweep = 0.0f;
+        searchlight_ctrl::g_advanced = false;
+    }
     // Moves the shared sweep on by the real clock's frame time, once a frame however many
     // searchlights are drawn.
     static void AdvanceSweep();

@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "Core/Plane.h"
+#include "tests/support/WorldFuzzReaders.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/OcTree.h"

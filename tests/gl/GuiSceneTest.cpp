@@ -46,6 +46,7 @@
 #include "shell/Mission.h"
 #include "shell/gui/GUIBitmap.h"
 #include "shell/screens/ConfirmScreen.h"
+#include "shell/screens/HUDMessageBoxCtrl.h"
 #include "shell/screens/HUDScreen.h"
 #include "shell/screens/LoadingProgressScreen.h"
 #include "shell/screens/Notebook.h"
@@ -721,7 +722,10 @@ TEST_F(GameScreenShots, HudWithTheLogAndTheMessageBox)
         AddScreenMessage(line);
         gameClock.AdvanceMs(300);
     }
-    ShowHUDBoxMessage(0x6A1D0C31u, 60000, 0);
+    // A localised text on the message box, as the objective rows queue one.
+    auto* box = dynamic_cast<CHUDMessageBoxCtrl*>(g_gameScreens.hud->FindCtrl(CHUDScreen::kMessageBoxId));
+    ASSERT_NE(box, nullptr);
+    box->AddMessage(ScreenString(0x6A1D0C31u), 60000, 0);
     // The box slides into place over a second of real time (the clock takes steps of at most
     // half a second).
     for (int step = 0; step < 10; ++step) realClock.AdvanceMs(100);
@@ -808,8 +812,8 @@ struct GuardBehind {
     {
         g_localPlayers[0].controlledUnit = nullptr;
         SetGameLinks(nullptr);
-        g_localPlayers[0].rumbleState = 0;
-        g_localPlayers[0].rumbleRunning = 0;
+        g_localPlayers[0].spottedWarning = 0;
+        g_localPlayers[0].warningRumble = 0;
     }
     GuardBehind(const GuardBehind&) = delete;
     GuardBehind& operator=(const GuardBehind&) = delete;

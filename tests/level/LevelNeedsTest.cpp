@@ -436,6 +436,28 @@ TEST(LevelNeedsTest, AnObjectLineMayNameTheTableOfItsRow) {
     }
 }
 
+// "obstacle 1" marks an object's instance not solid for spheres (0x40), the mark the riders'
+// obstacle test looks for (the train level's passing landscape); only objects take the word.
+TEST(LevelNeedsTest, AnObstacleObjectsInstanceIsMarkedForTheRidersTest) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 1 player\nobject 107\nobject 108\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "object 107 at 0 0 0 model LandLong obstacle 1 active 0\nobject 108 at 0 0 0 obstacle 0\n", "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty()) << layout.errors[0];
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    for (const char* line : {"hlo LandLong Camp object107 107 at 0 0 0 turn 0 0 0 stat Crate stattype 4 flags 64 active 0\n",
+                             "hlo Crate Camp object108 108 at 0 0 0 turn 0 0 0 stat Crate stattype 4 active 1\n"}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << world.env;
+    }
+    const struct {
+        const char* line;
+        const char* error;
+    } refused[] = {{"object 107 at 0 0 0 obstacle 2\n", "layout.txt:1: object 107: bad obstacle"},
+                   {"unit 1 at 0 0 0 obstacle 1\n", "layout.txt:1: unit 1: unknown word \"obstacle\""}};
+    for (const auto& r : refused) {
+        EXPECT_EQ(leastworld::ReadLayout(r.line, "layout.txt", needs).errors, std::vector<std::string>{r.error}) << r.line;
+    }
+}
+
 TEST(LevelNeedsTest, TheMapSheetIsAPlanOfTheLayoutAndTheSetFilesAreMadeOnce) {
     const levelneeds::Needs needs = levelneeds::ReadNeeds(
         "unit 1 player\nunit 2 soldier\nregion 3\nfile maps_7.img\nanim Sat_Down.prs\n", "n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Core/Angles.h"
 #include "DemoObjectsSupport.h"
@@ -137,6 +138,17 @@ TEST_F(DemoGuardSensesTest, TheDeveloperKeyShowsTheDebugTextOfTheSoldierNearestT
     EXPECT_GT(g_soldierDebugText.linesDrawn, 0) << "drawn in the frame";
     EXPECT_EQ(g_soldierDebugText.soldier, CHLO::IdOf(SoldierNearestScreenCentre()));
     EXPECT_NE(g_soldierDebugText.soldier, -1);
+    // The shown soldier's lines name his lights, his fall and ground state and his zone.
+    const CHLOGrunt* shown = AsGrunt(g_pHLOManager->GetHLO(g_soldierDebugText.soldier));
+    ASSERT_NE(shown, nullptr);
+    char lines[96][128];
+    const int count = shown->FormatDebugText(lines, 96);
+    for (const char* want : {"Lights: ", "Fall velocity : ", "Height Above Ground : ", "On Ground : 1", "STILL",
+                             "Can be targetted", "Current zone: #0x"}) {
+        bool found = false;
+        for (int i = 0; i < count && !found; ++i) found = std::strncmp(lines[i], want, std::strlen(want)) == 0;
+        EXPECT_TRUE(found) << want;
+    }
     press();
     EXPECT_FALSE(g_soldierDebugText.shown) << "the key toggles it off";
     g_soldierDebugText = SoldierDebugText{};

@@ -139,11 +139,30 @@ TEST_F(DemoLayoutsTest, EveryGameScreenIsThereAsItsClass) {
         const CGUIScreen* screen = gui_.Screens().FindScreen(s.id);
         EXPECT_TRUE(s.made(screen)) << std::hex << "screen 0x" << s.id;
     }
-    // Every loading screen the stage table names is a progress screen.
-    for (uint32_t id : {0x8A368AFAu, 0x05A4A915u, 0xA4A9C014u, 0xA4A9C0A2u, 0xA4A9C079u, 0xA4A9C022u, 0xA4A9C04Fu,
-                        0xA4A9C0D4u, 0xA4A9C0F9u, 0xA4A91B14u, 0xA4A91B22u, 0xA4A91B62u, 0xA4A91B79u, 0xA4A91B94u,
-                        0xA4A91BA2u, 0xA4A91BB9u, 0xA4A91BCFu, 0xA4A91BF9u, 0xA4A9AD14u}) {
-        EXPECT_TRUE(Is<CLoadingProgressScreen>(gui_.Screens().FindScreen(id))) << std::hex << "loading 0x" << id;
+    // Every loading screen the stage table names is a progress screen, and a level's shows that
+    // level's name ("Level16.dll" -> "Level 16", the training level "Training").
+    for (int row = 0; kStageTableDefaults[row].type != STAGE_END; ++row) {
+        const StageRecord& stage = kStageTableDefaults[row];
+        if (stage.screenId == 0) continue;
+        const CGUIScreen* screen = gui_.Screens().FindScreen(stage.screenId);
+        EXPECT_TRUE(Is<CLoadingProgressScreen>(screen)) << std::hex << "loading 0x" << stage.screenId;
+        if (stage.type != STAGE_LEVEL || screen == nullptr) continue;
+        std::string name = stage.name;
+        name = name.substr(0, name.find('.'));
+        std::u16string expected;
+        if (name == "LevelA") {
+            expected = u"Training";
+        } else {
+            const std::string number = std::to_string(std::stoi(name.substr(5)));
+            expected = u"Level " + std::u16string(number.begin(), number.end());
+        }
+        std::u16string shown;
+        for (uint32_t i = 0; i < screen->CtrlCount(); ++i) {
+            if (const auto* label = dynamic_cast<const CGUITextCtrl*>(screen->GetCtrl(i))) {
+                if (const char16_t* text = label->GetText(0)) shown = text;
+            }
+        }
+        EXPECT_TRUE(shown == expected) << stage.name << "'s loading screen";
     }
     // The pause screen is reached by its layout name.
     EXPECT_EQ(gui_.Screens().FindScreen(0x0556F2D1u), g_gameScreens.pause);

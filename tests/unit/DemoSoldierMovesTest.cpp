@@ -18,6 +18,7 @@
 #include "objects/HLOGrunt.h"
 #include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
 #include "player/script/ScriptRows.h"
 #include "shell/InterfaceMode.h"
 #include "world/EnvInstance.h"
@@ -499,6 +500,26 @@ TEST_F(DemoSoldierMovesTest, AKnockedDownSoldierGetsUpByTheSideHeLiesOnOnceHisRa
         EXPECT_LT(up - down, 4000u) << c.name << ": up when the rag doll rested";
         EXPECT_EQ(s->HeldProp, nullptr) << c.name;
     }
+}
+
+// The player's own soldier knocked down: his camera watches him lie (mode 64 on him) and, once
+// he is up, follows him again with the soldier's view record back at its defaults.
+TEST_F(DemoSoldierMovesTest, TheCameraWatchesThePlayersKnockedDownSoldierAndFollowsHimOnceUp) {
+    RunTheLevelsFirstFrame();
+    CLocalPlayer& player = g_localPlayers[0];
+    CHLOGrunt* s = AsGrunt(player.controlledUnit);
+    ASSERT_TRUE(s != nullptr && player.camera != nullptr);
+    player.camera->viewRecords[1].positionOffset = FVEC3{0.0f, 400.0f, 900.0f};
+    s->KnockOut(0);
+    if (s->HeldProp == nullptr) GTEST_SKIP() << "no free rag doll";
+    EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_WATCH);
+    EXPECT_EQ(player.camera->watchedObject, s);
+    for (int i = 0; i < 250 && (s->GruntFlags & GRUNTF_KNOCKEDDOWN) != 0; ++i) Frames(1);
+    ASSERT_EQ(s->GruntFlags & GRUNTF_KNOCKEDDOWN, 0u);
+    EXPECT_EQ(player.camera->mode, PLAYER_CAMERA_FOLLOW);
+    const FVEC3 offset = player.camera->viewRecords[1].positionOffset;
+    EXPECT_EQ(offset.y, 80.0f);
+    EXPECT_EQ(offset.z, 160.0f);
 }
 
 }  // namespace demosoldiermovestest

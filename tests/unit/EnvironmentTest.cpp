@@ -12,11 +12,13 @@
 #include "render/VertexBuffer.h"
 #include "shell/GameLinks.h"
 #include "shell/Kelm.h"
+#include "tests/support/WorldFuzzReaders.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/Zone.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +173,9 @@ TEST_F(EnvironmentTest, WrittenPoolSizesReadBackToWhatTheLevelUsed) {
     auto text = Load("Demo.FAS");
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->rfind("\"Loading Bar\" 42\n", 0), 0u);
+    // The new file took the old one's place whole: no scratch file of the write is left behind.
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 
     env_->ResetOnShutDown();
     MEM_OWNER("EnvironmentTest", "WrittenPoolSizes");

@@ -18,6 +18,7 @@
 #include "render/VBufferObject.h"
 #include "render/VertexBuffer.h"
 #include "tools/evowriter/EvoModel.h"
+#include "tests/support/WorldFuzzReaders.h"
 #include "world/EnvObject.h"
 #include "world/EnvObjectFile.h"
 #include "platform/os/Os.h"

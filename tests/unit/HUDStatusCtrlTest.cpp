@@ -120,8 +120,8 @@ protected:
         CHUDBarCtrl::SetHoldReference(0.0f);
         g_hudTick = HUDTickState{};
         ClearPublishedGameControls();
-        g_localPlayers[0].rumbleState = 0;
-        g_localPlayers[0].rumbleRunning = 0;
+        g_localPlayers[0].spottedWarning = 0;
+        g_localPlayers[0].warningRumble = 0;
     }
 
     // The bar sprite's quads, as "left,top-right,bottom uv u" lines.
@@ -747,15 +747,15 @@ TEST_F(HUDStatusCtrlTest, CompassShowsTheSideOfAHitAndRumblesOnARedAlarm) {
     EXPECT_EQ(CCompassCtrl::GetHitTime(2), 1000u);
     EXPECT_EQ(player->LastAttacker, nullptr);
     EXPECT_EQ(player->LastDamageTime, 1000u);
-    EXPECT_EQ(g_localPlayers[0].rumbleState, 2);
-    EXPECT_EQ(g_localPlayers[0].rumbleRunning, 1);
+    EXPECT_EQ(g_localPlayers[0].spottedWarning, 2);
+    EXPECT_EQ(g_localPlayers[0].warningRumble, 1);
 
     clocks.Step(2999);
     compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
-    EXPECT_EQ(g_localPlayers[0].rumbleState, 2);
+    EXPECT_EQ(g_localPlayers[0].spottedWarning, 2);
     clocks.Step(1);
     compass.DrawContent(0, 0, 64, 64, GUI_STATE_NORMAL);
-    EXPECT_EQ(g_localPlayers[0].rumbleState, 0);
+    EXPECT_EQ(g_localPlayers[0].spottedWarning, 0);
 }
 
 // Each time the HUD is selected its compass starts afresh: in the timer panel, or beside it.
@@ -789,7 +789,7 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         int answering;        // the event whose result the level sets; -1 for none
         int32_t alarmUp;
         std::vector<int> asked;
-        int32_t rumbleState;
+        int32_t spottedWarning;
     };
     const Case cases[] = {
         {true, 37, 1, {37}, 1},
@@ -805,8 +805,8 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
         AskedLevel::Answering() = c.answering;
         g_pLevelTable = c.level ? &AskedLevel::Table() : nullptr;
         alarmmonitor::ScopedAlarm alarm(c.alarmUp, 2, 0.5f);
-        g_localPlayers[0].rumbleState = 0;
-        g_localPlayers[0].rumbleRunning = 0;
+        g_localPlayers[0].spottedWarning = 0;
+        g_localPlayers[0].warningRumble = 0;
         CCompassCtrl compass;
         compass.ResetCompass();
         clocks.Step(5000);   // past the cleared hit times, so only this hit's quadrant is lit
@@ -819,7 +819,7 @@ TEST_F(HUDStatusCtrlTest, CompassAsksTheLevelBeforeAYellowRumble) {
             EXPECT_EQ(event[2], -1);
         }
         EXPECT_EQ(codes, c.asked);
-        EXPECT_EQ(g_localPlayers[0].rumbleState, c.rumbleState);
+        EXPECT_EQ(g_localPlayers[0].spottedWarning, c.spottedWarning);
     }
     // The fourth word tells the level whether the player's uniform is below the monitor's
     // disguise threshold.

@@ -9,6 +9,7 @@
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
 #include "Core/MemBuffers.h"
+#include "tests/support/WorldFuzzReaders.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "render/Frustum.h"

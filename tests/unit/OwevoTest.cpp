@@ -10,6 +10,8 @@
 #include "tools/evowriter/EvoShapes.h"
 
 #include <sys/wait.h>
+#include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 #include <filesystem>
@@ -138,6 +140,34 @@ TEST_F(OwevoTest, ARoomsSideDoorOpensASecondDoorwayInTheDoorWall) {
         EXPECT_EQ(!DoorWallCovers(room, -300, c.x, 100), c.open);
         EXPECT_TRUE(DoorWallCovers(room, -300, c.x, 260)) << "the wall above the doorways";
     }
+}
+
+// A strip of passing landscape: its ground tiles cover it at y 2, and its posts' arms stand at
+// head height over the footboards (from x 190 out to the posts at 400) and nowhere nearer the line,
+// so a rider inside the carriage is never in their path.
+TEST_F(OwevoTest, AStripsPostArmsReachOverTheFootboardsOnly) {
+    const evo::Model strip = evo::StripShape("LandLong", 13568.8f, 4000, 6784.4f, 400, 330, 210, 5);
+    ASSERT_EQ(strip.nodes.size(), 1u);
+    float lowX = 1e9f, highX = -1e9f, lowZ = 1e9f, highZ = -1e9f, nearest = 1e9f;
+    int tiles = 0, headHigh = 0;
+    for (const evo::Vertex& v : strip.nodes[0].vertices) {
+        if (v.y == 2.0f) {
+            ++tiles;
+            lowX = std::min(lowX, v.x), highX = std::max(highX, v.x), lowZ = std::min(lowZ, v.z), highZ = std::max(highZ, v.z);
+        } else if (v.y > 2.0f) {
+            nearest = std::min(nearest, std::fabs(v.x));
+            if (v.y >= 260.0f && v.y <= 330.0f && std::fabs(v.x) == 190.0f) ++headHigh;
+        }
+    }
+    EXPECT_EQ(tiles, 28 * 8 * 4) << "500-unit tiles, the last row cut to the strip's end";
+    EXPECT_FLOAT_EQ(lowX, -2000.0f);
+    EXPECT_FLOAT_EQ(highX, 2000.0f);
+    EXPECT_FLOAT_EQ(lowZ, -6784.4f);
+    EXPECT_FLOAT_EQ(highZ, 6784.4f);
+    EXPECT_FLOAT_EQ(nearest, 190.0f) << "nothing over the ground comes nearer the line than the arms' ends";
+    EXPECT_GT(headHigh, 0) << "the arms' inner ends at head height";
+    // No posts: the ground alone.
+    EXPECT_EQ(evo::StripShape("Flat", 1000, 1000, 0, 400, 330, 210, 5).nodes[0].vertices.size(), 4u * 4u);
 }
 
 TEST_F(OwevoTest, PoolSizesFilesAreBuiltAndDumpedPoolByPool) {

@@ -934,7 +934,9 @@ TEST_F(ScriptObjectRowsTest, TheAnimationTableBindsItsEntriesThroughTheSlotRow) 
     std::strcpy(table[3].slotName, "AFTER_THE_END");
     game_->AnimLoadTable(table);
     EXPECT_TRUE(reports.Contains("Anim 'NO_SUCH_SLOT' slot name not defined in code!"));
-    EXPECT_TRUE(reports.Contains("Anim '" + std::string(kAnimSlotNameSize, 'Q') + "' slot name not defined"));
+    // A name that fills its whole field is reported and skipped, never read past its field.
+    EXPECT_TRUE(reports.Contains("slot name of " + std::to_string(kAnimSlotNameSize) + " characters or more is skipped"));
+    EXPECT_FALSE(reports.Contains("Anim 'QQQQ"));
     EXPECT_FALSE(reports.Contains("AFTER_THE_END")) << "the table ends at the first empty name";
     game_->AnimLoadTable(nullptr);
 }

@@ -4,6 +4,9 @@
 // made with guards out keeps them in their slots through a restore.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -99,7 +102,9 @@ TEST_F(SpawnDemoLevelTest, ASaveWithGuardsOutRestoresTheSameSlotsAndBytes)
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     demolevelfiles::RunSteppedFrames(260, 50);
-    ASSERT_GT(g_pSpawnTable->CountActivePooled(), 0) << "guards are out after the alarm";
+    const auto active = [](const SpawnSlot& slot) { return slot.unit != nullptr && (slot.unit->Flags & HLOF_ACTIVE) != 0; };
+    ASSERT_TRUE(std::any_of(std::begin(g_pSpawnTable->slots), std::end(g_pSpawnTable->slots), active))
+        << "guards are out after the alarm";
     ByteWriter first;
     ASSERT_TRUE(SpawnSystemSave(g_pSpawnTable, first));
     ASSERT_EQ(first.Position(), static_cast<size_t>(SpawnPointTable::kSaveSize));

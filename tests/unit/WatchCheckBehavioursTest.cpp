@@ -274,12 +274,12 @@ TEST_F(WatchCheckTest, SuspicionRemarksAtSevenAndAHalfSecondsAndRaisesTheAlarmAt
 }
 
 // Who is watched: a player-controlled soldier only (investigate takes any soldier); a disguised
-// player who walks, carries nothing and whom the level clears (78 answered 0) never; a known enemy
-// who used a door gives cause for 2000 ms.
+// player who walks, carries nothing and whom the level clears (78 answered 0) never, unless he
+// pushed a door open by hand less than 2000 ms ago; an enemy's door is no cause of itself.
 TEST_F(WatchCheckTest, SuspicionWatchesOnlyPlayersWhoGiveCause)
 {
     CHLOTestUnit* guard = Unit("guard", FVEC3{0, 0, -300});
-    CHLOTestUnit* soldier = Unit("soldier", FVEC3{0, 0, 0}, 1);
+    CHLOGrunt* soldier = Soldier(1, FVEC3{0, 0, 0});
     soldier->MoveMode = MOVE_KNEEL;
     Knows(guard, soldier);
     CBehaviourSuspicion suspicion(guard);
@@ -296,17 +296,26 @@ TEST_F(WatchCheckTest, SuspicionWatchesOnlyPlayersWhoGiveCause)
     EXPECT_EQ(suspicion.CanStart(), 1) << "the level's answer 1 gives cause";
     EXPECT_EQ(player->Conspicuousness, 1);
 
-    // An enemy who just pushed a door open (the door stamps his conspicuous time).
+    // The disguised player pushes a door open (the door stamps his conspicuous time).
     g_answer78 = 0;
+    player->Conspicuousness = 0;
+    Wait(100);
+    player->ConspicuousTime = GameMilliseconds();
+    Wait(1900);
+    EXPECT_EQ(suspicion.CanStart(), 1);
+    EXPECT_EQ(player->Conspicuousness, 1);
+    Wait(200);
+    EXPECT_EQ(suspicion.CanStart(), 0) << "2000 ms after the door";
+
     CHLOGrunt* enemy = Soldier(0, FVEC3{-50, 0, 0});
     g_localPlayers[0].controlledUnit = enemy;
     Knows(guard, enemy);
-    EXPECT_EQ(suspicion.CanStart(), 0);
     enemy->ConspicuousTime = GameMilliseconds();
-    Wait(1900);
-    EXPECT_EQ(suspicion.CanStart(), 1);
-    Wait(200);
-    EXPECT_EQ(suspicion.CanStart(), 0) << "2000 ms after the door";
+    EXPECT_EQ(suspicion.CanStart(), 0) << "an enemy walking through a door is judged by his conduct";
+    enemy->Sneaking = 1;
+    EXPECT_EQ(suspicion.CanStart(), 1) << "sneaking gives cause";
+    EXPECT_EQ(enemy->Conspicuousness, 5);
+    enemy->Sneaking = 0;
 
     // Out of sight (behind the guard) nobody is watched.
     enemy->MoveMode = MOVE_CRAWL;
@@ -320,7 +329,7 @@ TEST_F(WatchCheckTest, SuspicionWatchesOnlyPlayersWhoGiveCause)
 TEST_F(WatchCheckTest, InvestigateWalksToALostSuspectThenTellsTheLevelTwice)
 {
     CHLOTestUnit* ferret = Unit("ferret", FVEC3{0, 0, -300});
-    CHLOTestUnit* suspect = Unit("suspect", FVEC3{0, 0, 100}, 1);
+    CHLOGrunt* suspect = Soldier(1, FVEC3{0, 0, 100});
     suspect->MoveMode = MOVE_CRAWL;
     Knows(ferret, suspect);
     CBehaviourInvestigate investigate(ferret);
@@ -345,14 +354,16 @@ TEST_F(WatchCheckTest, InvestigateWalksToALostSuspectThenTellsTheLevelTwice)
     EXPECT_EQ(Count(79), 2);
     EXPECT_EQ(g_blocks.back()[0], ferret->ID);
 
-    // The save keeps the watch in the record's word order.
+    // The save keeps the watch in the record's word order, the suspect by identifier (the bare
+    // soldier is unknown to the manager, so the load finds nobody by it).
     ByteWriter out;
     investigate.Save(out);
     ASSERT_EQ(out.Buffer().size(), static_cast<size_t>(BehaviourSaveSize(BEHAVIOUR_INVESTIGATE)));
+    ByteReader id(out.Buffer().data(), out.Buffer().size());
+    EXPECT_EQ(id.I32(), suspect->ID);
     CBehaviourInvestigate back(ferret);
     ByteReader in(out.Buffer().data(), out.Buffer().size());
     back.Load(in);
-    EXPECT_EQ(back.GetSuspect(), suspect);
     EXPECT_EQ(back.GetWatchTime(), 1000u);
     EXPECT_EQ(back.IsLost(), 1);
 }

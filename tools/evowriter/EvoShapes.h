@@ -6,6 +6,7 @@
 
 #include "tools/evowriter/EvoModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -201,6 +202,39 @@ inline Model PanelShape(const std::string& name, float width, float height, uint
     m.nodes.push_back(NamedNode(name));
     AddQuad(m.nodes[0], FVEC3{-width / 2, 0, 0}, FVEC3{width / 2, 0, 0}, FVEC3{width / 2, height, 0},
             FVEC3{-width / 2, height, 0}, surface);
+    return m;
+}
+
+// A strip of passing landscape `length` long along z and `width` wide, its ground a grid of
+// 500-unit tiles at y = 2 (just over a level's own ground, so the textured tiles read as moving
+// when the strip slides), with a row of posts `height` tall either side at x = +-postX, one every
+// `postEvery` units from the strip's start, each with an arm along its top reaching `armReach`
+// toward the middle: the signal posts that pass a train's windows and knock off whoever leans
+// out into their arms' path.
+inline Model StripShape(const std::string& name, float length, float width, float postEvery, float postX, float height,
+                        float armReach, uint16_t surface) {
+    Model m;
+    m.nodes.push_back(NamedNode(name));
+    ModelNode& n = m.nodes[0];
+    const float tile = 500.0f;
+    for (float z = -length / 2; z < length / 2; z += tile) {
+        const float z1 = std::min(z + tile, length / 2);
+        for (float x = -width / 2; x < width / 2; x += tile) {
+            const float x1 = std::min(x + tile, width / 2);
+            AddQuad(n, FVEC3{x, 2, z}, FVEC3{x, 2, z1}, FVEC3{x1, 2, z1}, FVEC3{x1, 2, z}, surface);
+        }
+    }
+    if (postEvery <= 0) return m;
+    for (float z = -length / 2 + postEvery / 2; z < length / 2; z += postEvery) {
+        for (const float side : {-1.0f, 1.0f}) {
+            const float x = side * postX;
+            AddBoxFaces(n, FVEC3{x - 20, 0, z - 20}, FVEC3{x + 20, height, z + 20}, surface);
+            if (armReach <= 0) continue;
+            const float inner = x - side * armReach;
+            AddBoxFaces(n, FVEC3{std::min(x, inner), height - 70, z - 20}, FVEC3{std::max(x, inner), height, z + 20},
+                        surface);
+        }
+    }
     return m;
 }
 

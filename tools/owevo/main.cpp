@@ -43,6 +43,7 @@ const char kUsage[] =
     "       owevo shape panel W H [SURFACE] -o OUT.evo\n"
     "       owevo shape tuft W H BLADES [SURFACE] -o OUT.evo\n"
     "       owevo shape flag FRAMES W H -o OUT.evo\n"
+    "       owevo shape strip LENGTH WIDTH [POSTEVERY POSTX POSTHEIGHT ARMREACH [SURFACE]] -o OUT.evo\n"
     "       owevo dump FILE\n"
     "       (every shape takes --texture NAME: the texture page its geometry uses)\n"
     "\n"
@@ -120,6 +121,8 @@ const ShapeCount kShapeCounts[] = {
     {"ladder", 1, "units of height", 60000.0f},                    // 24 vertices a rung, one every 30
     {"tuft", 3, "blades", 10000.0f},                               // 6 vertices a blade
     {"flag", 1, "frames", static_cast<float>(CVertexAnim::kMaxFrames)},  // the vertex-animation reader's limit
+    {"strip", 1, "units of length", 100000.0f},                    // 500-unit tiles: the vertex limit refuses the rest
+    {"strip", 2, "units of width", 100000.0f},
 };
 
 // ---- build ----
@@ -388,6 +391,14 @@ int Shape(int argc, char** argv) {
     } else if (kind == "tuft") {
         model = evo::TuftShape(name, number(1, 30), number(2, 25), static_cast<int>(number(3, 5)),
                                static_cast<uint16_t>(number(4, 5)));
+    } else if (kind == "strip") {
+        const float postEvery = number(3, 0);
+        if (postEvery != 0.0f && !(postEvery >= 100.0f)) {
+            std::fprintf(stderr, "owevo: shape strip: posts every %s refused: 0 (none) or at least 100\n", args[3].c_str());
+            return 1;
+        }
+        model = evo::StripShape(name, number(1, 4000), number(2, 4000), postEvery, number(4, 400), number(5, 330),
+                                number(6, 0), static_cast<uint16_t>(number(7, 5)));
     } else if (kind == "flag") {
         model = evo::FlagShape(name, static_cast<int>(number(1, 4)), number(2, 120), number(3, 80));
     } else {

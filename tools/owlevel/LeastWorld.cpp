@@ -436,6 +436,9 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
             } else if (key == "physics" && p.kind == NeedKind::VEHICLE) {
                 good = ReadInt(value, 0, 1, &number);
                 p.physics = number == 1;
+            } else if (key == "obstacle" && p.kind == NeedKind::OBJECT) {
+                good = ReadInt(value, 0, 1, &number);
+                p.obstacle = number == 1;
             } else if (key == "next" && IsWaypoint(p.kind)) {
                 good = ReadInt(value, -1, 0x7FFF, &number);
                 p.next = static_cast<int>(number);
@@ -701,6 +704,9 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
         // The creation record's route kind rides on option bit 0x100.
         if (p.path >= 0) env << " option 256 path " << p.path;
         if (need.kind == NeedKind::VEHICLE) env << VehicleWords(layout, p, need.id);
+        // The riders' obstacle test (a ray along the passing landscape) meets only instances marked
+        // not solid for spheres (0x40), which also lets walkers pass through them.
+        if (p.obstacle) env << " flags 64";
         env << " active " << (p.active >= 0 ? p.active : 1) << "\n";
     }
 

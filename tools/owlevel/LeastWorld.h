@@ -59,6 +59,7 @@ struct Placed {
     int waypoint = -1;
     bool waypointGiven = false;  // the layout named the waypoint (a vehicle writes one only then)
     bool physics = false;        // a vehicle with its rigid body
+    bool obstacle = false;       // an object whose instance the riders' obstacle test meets (not solid)
     int path = -1;               // a unit's route kind (3: a patrol that keeps its look-ahead queue)
     int next = -1;
     int wait = 0;

@@ -16,7 +16,7 @@ import sys
 import zlib
 
 # The loading screens' pictures, in the order of make_layouts.LOADING_SCREENS.
-LOADING_PICTURES = ["Load%02d" % i for i in range(19)]
+LOADING_PICTURES = ["Load%02d" % i for i in range(21)]
 
 
 def write_png(path, width, height, pixel):
