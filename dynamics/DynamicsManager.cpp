@@ -290,10 +290,13 @@ void CDynamicsManager::GenerateWorldTriangles(const plat::PhysModelPair& pair, c
 
 bool CDynamicsManager::KeepsWorldPolygon(const WorldTriangleFilter& filter, const CWorldMeshCache::Polygon& polygon) {
     const uint32_t surfaceFlags = polygon.surfaceFlags;
+    const uint32_t passFlags = polygon.passFlags;
     const uint32_t instanceFlags = filter.instanceFlags;
-    if (((instanceFlags & 0x80) != 0 && (surfaceFlags & 0x10) != 0) ||
-        ((instanceFlags & 0x100) != 0 && (surfaceFlags & 0x20) != 0) ||
-        ((instanceFlags & 0x200) != 0 && (surfaceFlags & 0x40) != 0) || (polygon.surfaceField & 0x400) != 0) {
+    // The pass-through bits are the surface's second property word; the first holds the effects
+    // (0x20 there is the shots' mark, which must not let a rag doll through a wall).
+    if (((instanceFlags & 0x80) != 0 && (passFlags & 0x10) != 0) ||
+        ((instanceFlags & 0x100) != 0 && (passFlags & 0x20) != 0) ||
+        ((instanceFlags & 0x200) != 0 && (passFlags & 0x40) != 0) || (polygon.surfaceField & 0x400) != 0) {
         return false;
     }
     // Walls are solid from the front only; floors are offered from both sides, except to rag-dolls.

@@ -92,6 +92,7 @@ std::unique_ptr<CWorldMeshCache::Entry> CWorldMeshCache::Build(CEnvInstance* ins
                 surfaces != nullptr ? surfaces->GetSurface(field & CSurfaceManager::kSurfaceMask) : nullptr;
             record.owner = OwnerEntry{instance, surface};
             record.surfaceFlags = surface != nullptr ? surface->flags : 0;
+            record.passFlags = surface != nullptr ? static_cast<uint32_t>(surface->intValue) : 0;
             record.localPlane = plane;
             instance->LocalToWorldVector(object, plane.normal, record.worldNormal);
             const int polygonIndex = static_cast<int>(entry->polygons.size());

@@ -32,7 +32,8 @@ public:
     // One collision polygon. Its owner entry comes first: a contact's element data points at it.
     struct Polygon {
         OwnerEntry owner;
-        uint32_t surfaceFlags = 0;
+        uint32_t surfaceFlags = 0;  // the surface's first property word
+        uint32_t passFlags = 0;     // its second: 0x10, 0x20, 0x40 let instances flagged 0x80, 0x100, 0x200 through
         uint16_t surfaceField = 0;  // the polygon's own 16-bit surface word
         FVEC3 worldNormal{};
         FPLANE localPlane{};        // facing the way the polygon faces, in its object's space

@@ -436,8 +436,8 @@ TEST_F(DemoShotsTest, ThePlayersRoundIntoThePondThrowsUpFourSplashes) {
 
 // The player's round into the yard's vehicle wall before him leaves the wall's mark for a rifle
 // there: a decal group pressed onto the wall's instance, facing him. (The demo's surfaces carry no
-// mark flag: the dynamics read the same bit as a pass-through for rag dolls, so the wall's is set
-// here for the shot.)
+// mark flag: the world's rays read the same word as their ignore mask, so the flag is set here for
+// the shot.)
 TEST_F(DemoShotsTest, ThePlayersRoundLeavesItsMarkOnTheWall) {
     CSurfaceManager* surfaces = GetSurfaceManager();
     ASSERT_NE(surfaces, nullptr);

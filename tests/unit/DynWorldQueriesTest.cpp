@@ -121,9 +121,10 @@ TEST_F(DynWorldQueriesTest, InstanceMeshesAreMadeOnceAgainWhenMovedAndDroppedWhe
     plain->SetPosition(kPlainBox, 1);
 }
 
-// Surface flags 0x10, 0x20 and 0x40 hide a polygon from moving instances with the flags 0x80,
-// 0x100 and 0x200 in turn (and only from those); a polygon whose field has the bit 0x400 is hidden
-// from every one.
+// The surface's second property word's 0x10, 0x20 and 0x40 hide a polygon from moving instances
+// with the flags 0x80, 0x100 and 0x200 in turn (and only from those); the same bits of the first
+// word (the shots' marks and footprints) hide nothing; a polygon whose field has the bit 0x400 is
+// hidden from every one.
 TEST_F(DynWorldQueriesTest, InstanceFlagsAgainstSurfaceFlagsAndTheFieldBit) {
     auto surfaces = std::make_unique<CSurfaceManager>();
     for (int i = 1; i <= 3; ++i) {
@@ -141,7 +142,8 @@ TEST_F(DynWorldQueriesTest, InstanceFlagsAgainstSurfaceFlagsAndTheFieldBit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.instanceFlags << " against " << c.surfaceFlags);
-        surfaces->GetSurface(3)->flags = c.surfaceFlags;
+        surfaces->GetSurface(3)->intValue = static_cast<int32_t>(c.surfaceFlags);
+        surfaces->GetSurface(3)->flags = 0x70;
         // The meshes keep each polygon's surface flags as the level had them: a new surface
         // table is a new level.
         manager_->ReleaseLevelBuffers();

@@ -288,9 +288,11 @@ TEST_F(DynamicsImpactTest, NoDamageWithoutTouchOrFromAHarmlessStriker) {
 
 // What one world-triangle query keeps of a polygon, by the moving object's instance flags and
 // tag, the polygon's surface and field, and which side of it the query's centre lies.
-CWorldMeshCache::Polygon WorldPolygon(uint32_t surfaceFlags, uint16_t field, const FVEC3& normal) {
+CWorldMeshCache::Polygon WorldPolygon(uint32_t surfaceFlags, uint16_t field, const FVEC3& normal,
+                                      uint32_t passFlags = 0) {
     CWorldMeshCache::Polygon polygon;
     polygon.surfaceFlags = surfaceFlags;
+    polygon.passFlags = passFlags;
     polygon.surfaceField = field;
     polygon.worldNormal = normal;
     polygon.localPlane.Set(normal, 0.0f);  // through the origin
@@ -298,24 +300,29 @@ CWorldMeshCache::Polygon WorldPolygon(uint32_t surfaceFlags, uint16_t field, con
 }
 
 TEST(DynamicsWorldTriangleTest, SurfaceAndInstanceFlagsDecideWhatIsOffered) {
+    // The pass-through bits are the surface's second property word; the same bits of the first
+    // (the shots' mark 0x20, footprints 0x10, impact dust 0x40) let nothing through.
     const struct {
         uint32_t instanceFlags;
-        uint32_t surfaceFlags;
+        uint32_t passFlags;
+        uint32_t firstWord;
         uint16_t field;
         bool kept;
     } cases[] = {
-        {0x80, 0x10, 0, false}, {0x80, 0x20, 0, true},  {0x80, 0x40, 0, true},  {0x100, 0x10, 0, true},
-        {0x100, 0x20, 0, false}, {0x100, 0x40, 0, true}, {0x200, 0x10, 0, true}, {0x200, 0x20, 0, true},
-        {0x200, 0x40, 0, false}, {0x380, 0x00, 0, true}, {0, 0, 0x400, false},  {0, 0, 0x401, false},
-        {0, 0x70, 0, true},
+        {0x80, 0x10, 0, 0, false},   {0x80, 0x20, 0, 0, true},   {0x80, 0x40, 0, 0, true},
+        {0x100, 0x10, 0, 0, true},   {0x100, 0x20, 0, 0, false}, {0x100, 0x40, 0, 0, true},
+        {0x200, 0x10, 0, 0, true},   {0x200, 0x20, 0, 0, true},  {0x200, 0x40, 0, 0, false},
+        {0x380, 0x00, 0, 0, true},   {0, 0, 0, 0x400, false},    {0, 0, 0, 0x401, false},
+        {0, 0x70, 0, 0, true},       {0x380, 0, 0x70, 0, true},  {0x100, 0, 0x20, 0, true},
     };
     for (const auto& c : cases) {
         CDynamicsManager::WorldTriangleFilter filter;
         filter.instanceFlags = c.instanceFlags;
         filter.localCentre = FVEC3{0, 20, 0};
-        EXPECT_EQ(CDynamicsManager::KeepsWorldPolygon(filter, WorldPolygon(c.surfaceFlags, c.field, FVEC3{0, 1, 0})),
+        EXPECT_EQ(CDynamicsManager::KeepsWorldPolygon(
+                      filter, WorldPolygon(c.firstWord, c.field, FVEC3{0, 1, 0}, c.passFlags)),
                   c.kept)
-            << std::hex << c.instanceFlags << " " << c.surfaceFlags << " " << c.field;
+            << std::hex << c.instanceFlags << " pass " << c.passFlags << " first " << c.firstWord << " " << c.field;
     }
 }
 
