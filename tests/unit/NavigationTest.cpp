@@ -374,6 +374,47 @@ TEST_F(SixteenLeafTree, ClippingExitsSnapsAndSideNeighbours) {
     EXPECT_EQ(tree_->GetWestNeighbour(*Leaf(-300, 100)), nullptr) << "outside the tree";
 }
 
+// A level's numbered places take the built markers nearest them: numbers swap, the links and the
+// tree's leaves follow, and a place cannot take a marker an earlier place took.
+TEST(NumberedPlaces, TheNearestBuiltMarkerTakesThePlacesNumber) {
+    navtext::MarkerFile markers;
+    std::string error;
+    // Four markers in a row 100 apart, each linked to the next; leaf k owns marker k.
+    ASSERT_TRUE(navtext::ParseRmd("marker 0 0 0\nlink 1\nmarker 100 0 0\nlink 0\nlink 2\n"
+                                  "marker 200 0 0\nlink 1\nlink 3\nmarker 300 0 0\nlink 2\n",
+                                  markers, error))
+        << error;
+    navtext::TreeFile tree;
+    ASSERT_TRUE(navtext::ParseQtd("node 0 0 1 150 0 200\nnode 3 0 - 0 0 50\nnode 3 1 - 100 0 50\n"
+                                  "node 3 2 - 200 0 50\nnode 3 3 - 300 0 50\n",
+                                  tree, error))
+        << error;
+    // Number 0 at the last marker's place; number 1 at the first marker's, which has moved to 3;
+    // number 2 nearest the first marker again, which is taken, so the next nearest free one;
+    // number 9 is past the built ones and number 0 is given twice.
+    int skipped = 0;
+    navtext::NumberMarkersAtPlaces({{0, 290, 0, 0}, {1, 10, 0, 0}, {2, 40, 0, 0}, {9, 0, 0, 0}, {0, 150, 0, 0}},
+                                   markers, tree, skipped);
+    EXPECT_EQ(skipped, 2);
+    ASSERT_EQ(markers.markers.size(), 4u);
+    const float xs[4] = {300, 0, 100, 200};
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(markers.markers[n].x, xs[n]) << "number " << n;
+    // Each marker still links its old neighbours, under their new numbers.
+    auto neighbours = [&](int n) {
+        std::vector<uint32_t> out;
+        for (const navtext::Link& link : markers.markers[n].links) out.push_back(link.neighbour);
+        return out;
+    };
+    EXPECT_EQ(neighbours(0), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(neighbours(1), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(neighbours(2), (std::vector<uint32_t>{1, 3}));
+    EXPECT_EQ(neighbours(3), (std::vector<uint32_t>{2, 0}));
+    // The root keeps its number; each leaf names its own marker's new number.
+    EXPECT_EQ(tree.nodes[0].marker, 0u);
+    const uint32_t leafMarkers[4] = {1, 2, 3, 0};
+    for (int leaf = 0; leaf < 4; ++leaf) EXPECT_EQ(tree.nodes[1 + leaf].marker, leafMarkers[leaf]) << "leaf " << leaf;
+}
+
 TEST(QuadTreeFile, OneNodeIsOneLeafAndHostileTreesAreRefused) {
     std::unique_ptr<CQuadTree> one = ReadQtd(QtdBytes("node 3 0 - 50 60 75\nmarkers 1\n"));
     ASSERT_NE(one, nullptr);

@@ -148,6 +148,10 @@ int Qtd(int argc, char** argv) {
 //   door X0 Z0 X1 Z1            links whose line crosses this segment get kind bit 0x40
 //   region FLAGS X0 Z0 X1 Z1    markers inside the rectangle get the flags (0x80 kneel, 0x100 crawl)
 //   passage KIND X0 Z0 X1 Z1    links with both ends inside the rectangle get kind bits 0-2
+//   wall X0 Z0 X1 Z1            links whose line crosses this segment are removed (objects the
+//                               build does not see close the way, e.g. fence sections a level cuts)
+//   marker N X Y Z              the built marker nearest the place takes number N (the numbers a
+//                               level's script links and cuts markers by)
 //   link A B XA YA ZA XB YB ZB  markers A and B linked both ways (a route a level cuts or joins);
 //                               a marker past the built ones is added there (those between them
 //                               too, isolated, at A's place)
@@ -163,6 +167,7 @@ struct Overlay {
     };
     std::vector<Item> items;
     std::vector<Link> links;
+    std::vector<navtext::NumberedPlace> places;
 };
 
 bool ReadOverlay(const char* path, Overlay& overlay) {
@@ -186,7 +191,13 @@ bool ReadOverlay(const char* path, Overlay& overlay) {
             overlay.links.push_back(link);
             continue;
         }
-        if (item.kind != "door") {
+        if (item.kind == "marker") {
+            navtext::NumberedPlace place;
+            if (!(words >> place.number >> place.x >> place.y >> place.z) || place.number >= kNoMarker - 1) return false;
+            overlay.places.push_back(place);
+            continue;
+        }
+        if (item.kind != "door" && item.kind != "wall") {
             std::string v;
             words >> v;
             item.value = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 0));
@@ -211,7 +222,7 @@ bool Crosses(float ax, float az, float bx, float bz, float cx, float cz, float d
     return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
 }
 
-void ApplyOverlay(const Overlay& overlay, CMarkerManager& markers, int& doorLinks) {
+void ApplyOverlay(const Overlay& overlay, CMarkerManager& markers, int& doorLinks, int& wallLinks) {
     for (uint32_t i = 0; i < markers.GetCount(); ++i) {
         CRouteMarker& m = *markers.GetMarker(i);
         for (const Overlay::Item& item : overlay.items) {
@@ -221,6 +232,14 @@ void ApplyOverlay(const Overlay& overlay, CMarkerManager& markers, int& doorLink
         for (CRouteLink& link : m.links) {
             if (link.neighbour == kNoMarker || link.neighbour >= markers.GetCount()) continue;
             const FVEC3& q = markers.GetMarkerPosition(link.neighbour);
+            const bool walled = std::any_of(overlay.items.begin(), overlay.items.end(), [&](const Overlay::Item& item) {
+                return item.kind == "wall" && Crosses(m.position.x, m.position.z, q.x, q.z, item.x0, item.z0, item.x1, item.z1);
+            });
+            if (walled) {
+                link = CRouteLink{};
+                ++wallLinks;
+                continue;
+            }
             for (const Overlay::Item& item : overlay.items) {
                 if (item.kind == "door" &&
                     Crosses(m.position.x, m.position.z, q.x, q.z, item.x0, item.z0, item.x1, item.z1)) {
@@ -235,7 +254,7 @@ void ApplyOverlay(const Overlay& overlay, CMarkerManager& markers, int& doorLink
     }
 }
 
-std::vector<uint8_t> TreeBytes(const CQuadTree& tree) {
+navtext::TreeFile TreeFileOf(const CQuadTree& tree) {
     navtext::TreeFile file;
     file.markers = tree.markerCount;
     file.blocked = tree.blockedLeaves;
@@ -247,7 +266,7 @@ std::vector<uint8_t> TreeBytes(const CQuadTree& tree) {
         out.x = n.centreX, out.z = n.centreZ, out.half = n.half;
         file.nodes.push_back(out);
     }
-    return navtext::WriteQtd(file);
+    return file;
 }
 
 // The overlay's links over the written markers: a marker a link names past the built ones is
@@ -343,21 +362,28 @@ int Make(int argc, char** argv) {
     const std::filesystem::path dir = std::filesystem::absolute(argv[3]);
     std::unique_ptr<CLevelWorld> world = LoadNavWorld(argv[3], argv[4], true);
     if (world == nullptr) return 1;
-    int doorLinks = 0;
-    ApplyOverlay(overlay, *g_pMarkerManager, doorLinks);
+    int doorLinks = 0, wallLinks = 0;
+    ApplyOverlay(overlay, *g_pMarkerManager, doorLinks, wallLinks);
     const CQuadTree& tree = *g_pQuadTree;
     // Beside the level's ".env", under the name the command was given.
     const std::string stem = (dir / argv[4]).string();
     navtext::MarkerFile markerFile = MarkerFileOf(*g_pMarkerManager);
+    navtext::TreeFile treeFile = TreeFileOf(tree);
+    int unplaced = 0;
+    navtext::NumberMarkersAtPlaces(overlay.places, markerFile, treeFile, unplaced);
+    if (unplaced > 0) {
+        std::fprintf(stderr, "owenv: %d overlay markers are past the built ones or numbered twice (left to the links)\n",
+                     unplaced);
+    }
     int refusedLinks = 0;
     ApplyOverlayLinks(overlay, markerFile, refusedLinks);
     if (refusedLinks > 0) std::fprintf(stderr, "owenv: %d overlay links found no free slot\n", refusedLinks);
-    const bool ok = octcommands::WriteBytes(stem + ".qtd", TreeBytes(tree)) &&
+    const bool ok = octcommands::WriteBytes(stem + ".qtd", navtext::WriteQtd(treeFile)) &&
                     octcommands::WriteBytes(stem + ".rmd", navtext::WriteRmd(markerFile));
     size_t leaves = 0;
     for (const QuadNode& n : tree.Nodes()) leaves += n.IsLeaf() ? 1 : 0;
-    std::printf("%s: leaves %zu blocked %u markers %zu door links %d\n", argv[4], leaves, tree.blockedLeaves,
-                markerFile.markers.size(), doorLinks);
+    std::printf("%s: leaves %zu blocked %u markers %zu door links %d wall links %d\n", argv[4], leaves,
+                tree.blockedLeaves, markerFile.markers.size(), doorLinks, wallLinks);
     FreeRoutingData();
     return ok ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,6 +217,56 @@ inline bool ParseQtd(const std::string& text, TreeFile& file, std::string& error
         }
     }
     return true;
+}
+
+// A level's own marker number at a place of its layout: the built marker nearest the place.
+struct NumberedPlace {
+    uint32_t number = 0;
+    float x = 0, y = 0, z = 0;
+};
+
+// Renumbers the built markers so that each place's number names the marker nearest it (the level's
+// script links and cuts markers by those numbers). Each place takes the nearest marker no earlier
+// place took, swapping numbers with the marker that held its number; the links and the tree's
+// leaves follow. A place whose number is past the built markers, or taken by an earlier place, is
+// left alone and counted into `skipped`.
+inline void NumberMarkersAtPlaces(const std::vector<NumberedPlace>& places, MarkerFile& markers, TreeFile& tree,
+                                  int& skipped) {
+    const uint32_t count = static_cast<uint32_t>(markers.markers.size());
+    std::vector<uint32_t> order(count);  // order[number] = the built marker now given that number
+    for (uint32_t i = 0; i < count; ++i) order[i] = i;
+    std::vector<bool> taken(count, false);
+    for (const NumberedPlace& place : places) {
+        if (place.number >= count || taken[place.number]) {
+            ++skipped;
+            continue;
+        }
+        uint32_t best = place.number;
+        float bestDistance = -1.0f;
+        for (uint32_t n = 0; n < count; ++n) {
+            if (taken[n]) continue;
+            const Marker& m = markers.markers[order[n]];
+            const float dx = m.x - place.x, dy = m.y - place.y, dz = m.z - place.z;
+            const float distance = dx * dx + dy * dy + dz * dz;
+            if (bestDistance < 0.0f || distance < bestDistance) best = n, bestDistance = distance;
+        }
+        std::swap(order[best], order[place.number]);
+        taken[place.number] = true;
+    }
+    std::vector<uint32_t> numberOf(count);
+    for (uint32_t n = 0; n < count; ++n) numberOf[order[n]] = n;
+    const auto renumber = [&](uint32_t& marker) {
+        if (marker < count) marker = numberOf[marker];
+    };
+    std::vector<Marker> renumbered(count);
+    for (uint32_t n = 0; n < count; ++n) {
+        renumbered[n] = markers.markers[order[n]];
+        for (Link& link : renumbered[n].links) renumber(link.neighbour);
+    }
+    markers.markers = std::move(renumbered);
+    for (Node& node : tree.nodes) {
+        if (node.offset == 0) renumber(node.marker);
+    }
 }
 
 }  // namespace navtext

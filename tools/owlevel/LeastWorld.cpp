@@ -346,6 +346,15 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
             }
             continue;
         }
+        if (w[0] == "navwall") {
+            std::array<float, 4> line{};
+            if (w.size() != 5 || !floats(1, 4, line.data())) {
+                fail("navwall: expected X0 Z0 X1 Z1");
+                continue;
+            }
+            layout.navWalls.push_back(line);
+            continue;
+        }
         if (w[0] == "crew") {
             const std::string why = ReadCrewLine(w, needs, &layout);
             if (!why.empty()) fail(why);
@@ -867,6 +876,13 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     // each marker at its layout place, else in the store area.
     std::ostringstream routes;
     routes << "; " << name << "'s route links, written by owlevel world (owenv nav make --overlay).\n";
+    for (const auto& [marker, at] : layout.markers) {
+        routes << "marker " << marker << " " << Number(at[0]) << " " << Number(at[1]) << " " << Number(at[2]) << "\n";
+    }
+    for (const std::array<float, 4>& line : layout.navWalls) {
+        routes << "wall " << Number(line[0]) << " " << Number(line[1]) << " " << Number(line[2]) << " "
+               << Number(line[3]) << "\n";
+    }
     for (const Need& need : needs.entries) {
         if (need.kind != NeedKind::ROUTE) continue;
         routes << "link " << need.id << " " << need.second;

@@ -22,8 +22,13 @@
 //   camera ID at X Y Z [turn Y]          a free camera looking down on the place (owcam's)
 //   movie NAME at X Y Z                  a cut-scene's anchor (its camera looks at it)
 //   text HASH WORDS...                   the text of a hash (others get "Objective 0x969DA598")
-//   marker ID at X Y Z                   where a route marker the list's routes name stands
-//                                        (others stand in the store area)
+//   marker ID at X Y Z                   where a route marker the list's routes name stands:
+//                                        the built marker nearest the place takes the number, or
+//                                        one is added there when the number is past the built
+//                                        ones (others stand in the store area)
+//   navwall X0 Z0 X1 Z1                  a line the navigation's own links may not cross: objects
+//                                        it does not see close the way there (a fence the level
+//                                        cuts, its route links opening it)
 //   shown KIND ID...                     entries the player sees in the level's play (a cut-scene's
 //                                        actors, a chase's vehicles, a searcher): parked, they fail
 //                                        owlevel check
@@ -94,6 +99,7 @@ struct Layout {
     std::vector<Placed> placed;
     std::map<int64_t, std::string> texts;
     std::map<int64_t, std::array<float, 3>> markers;  // route markers' places
+    std::vector<std::array<float, 4>> navWalls;        // "navwall" lines: x0 z0 x1 z1
     std::vector<CrewSeat> crew;
     std::vector<std::pair<levelneeds::NeedKind, int64_t>> shown;  // "shown" lines' entries
     // The sky's colours: the sun's ambient and diffuse light and the fog's, the same at every hour.
@@ -130,7 +136,9 @@ struct World {
     std::string partsModel;
     std::string partsModelText;
     // owenv nav make's overlay: a "link A B" line with both markers' places for each route the
-    // list names, so that the built route markers hold the links the level cuts and joins.
+    // list names, so that the built route markers hold the links the level cuts and joins; a
+    // "marker N" line for each marker the layout places (the built marker there takes the
+    // number) and a "wall" line for each of its navwalls.
     std::string routes;
     // owenv fas build's source of the level's pool sizes: the demo level's, raised to hold the
     // level's objects (every object an instance, a unit also an animated one) with room to spare.
