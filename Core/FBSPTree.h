@@ -141,6 +141,7 @@ public:
     {
         return node.Front() ? index + 1 + m_nodeRuns[index + 1].subtreeNodes : index + 1;
     }
+    // Counted for owevo's tree dump (tools/owevo/TreeStats.cpp, which the unit tests add too).
     void GetStats(FBSPTreeStats& stats) const;
 
     // Trees with at least this many polygons keep a grid over their x-z plane of where each

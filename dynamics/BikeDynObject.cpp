@@ -574,6 +574,11 @@ void CBikeDynObject::UpdateModelsInSpace() {
     chassisModel.UpdateInSpace();
 }
 
+int32_t CBikeDynObject::GetStateWord() const {
+    if ((m_flags & (kFlagCrashed | kFlagWrecked)) != 0) return kStateDown;
+    return bike_dyn_object::Seconds() - lastGroundedTime < kAirborneAfter ? kStateOnWheels : kStateAirborne;
+}
+
 void CBikeDynObject::OnImpact() {
     if ((m_flags & kFlagRiderOn) == 0) {
         return;

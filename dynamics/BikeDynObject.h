@@ -38,6 +38,14 @@ public:
     static constexpr uint32_t kFlagStepLimited = 0x40000;
     static constexpr uint32_t kFlagShook = 0x80000;
 
+    // The body's state word: in the air, on its wheels, down (crashed or wrecked). The riding
+    // AI's right-hand kick waits for a bike on its wheels.
+    static constexpr int32_t kStateAirborne = 1;
+    static constexpr int32_t kStateOnWheels = 2;
+    static constexpr int32_t kStateDown = 3;
+    // A bike counts as on its wheels until it has fallen this long (seconds).
+    static constexpr float kAirborneAfter = 0.5f;
+
     // A riderless two-wheeler's final lean (radians).
     static constexpr float kFallenAngle = 1.22173f;
 
@@ -89,6 +97,7 @@ public:
     void SetThrownVelocity(const FVEC3& v) { thrownVelocity = v; }
     int GetRotation(FVEC3& out) const;
     int CanKick() const;
+    int32_t GetStateWord() const;
     // Fewer than three wheels and rolling backwards.
     int IsReversing() const { return wheelCount < 3 && speed < 0.0f ? 1 : 0; }
 

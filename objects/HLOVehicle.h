@@ -443,6 +443,8 @@ public:
     void SetBikeLeanMode(int32_t riderState, int on);
     // A motorbike whose physics run: its body's speed factor (the attacking rider's pace).
     void SetBikeSpeedFactor(float factor);
+    // A motorbike's body state word (CBikeDynObject::GetStateWord); -1 without a body.
+    int32_t GetBikeBodyState() const;
     void SetBikeWheelie(int on);
     void SlowForVehicleAhead();
     int IsDormant() const;

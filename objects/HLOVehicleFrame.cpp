@@ -968,6 +968,12 @@ void CHLOVehicle::SetBikeSpeedFactor(float factor)
     static_cast<CBikeDynObject*>(Dynamics)->SetSpeedScale(factor);
 }
 
+int32_t CHLOVehicle::GetBikeBodyState() const
+{
+    if (Propulsion != PROP_BIKE || Dynamics == nullptr) return -1;
+    return static_cast<const CBikeDynObject*>(Dynamics)->GetStateWord();
+}
+
 void CHLOVehicle::SetBikeLeanMode(int32_t riderState, int on)
 {
     if (Propulsion != PROP_BIKE || Dynamics == nullptr) return;

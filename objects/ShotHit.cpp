@@ -62,6 +62,10 @@ constexpr uint32_t kShotPenetrating = 0x800;
 constexpr uint32_t kShotThroughSoldiers = 0x8000;
 constexpr uint32_t kSurfaceDebris = 0x100;
 constexpr uint32_t kSurfaceDust = 0x40;
+constexpr uint32_t kSurfaceDecalMark = 0x20;
+// A shot's mark fades after half a minute, over five seconds (the decal ring keeps the rest).
+constexpr float kShotDecalFadeDelay = 30.0f;
+constexpr float kShotDecalFadeTime = 5.0f;
 constexpr uint32_t kSurfaceWater = 0x80000000u;  // the top bit of the flag byte
 constexpr uint32_t kSurfaceTrail = 0x200;
 constexpr float kRicochetSpeed = 1500.0f;
@@ -175,8 +179,35 @@ void BounceAngles(const CProjectile* p, _HITINFO* hit, float* heading, float* el
     ComputeBounceDirection(*hit, p->previousPosition, *heading, *elevation);
 }
 
-// Debris and dust where a bullet strikes a surface that shows them.
-void SurfaceEffects(const WeaponStat* w, const CHLO* object, const _SURFACEPROP* surface, const FVEC3& point)
+// The surface's mark for the weapon's class, pressed onto the instance struck: twice the mark's
+// size, the volume's eye pushed off the surface by that size and looking back into it.
+void PressSurfaceDecal(const WeaponStat* w, _HITINFO* hit, const FVEC3& point)
+{
+    CSurfaceManager* surfaces = GetSurfaceManager();
+    if (hit == nullptr || hit->instance == nullptr || g_pEnvironment == nullptr || surfaces == nullptr) return;
+    const SurfaceDecal* mark = surfaces->GetDecal(hit->triangle.Surface(), w->weaponClass);
+    if (mark == nullptr || mark->texture == nullptr || !(mark->size > 0.0f)) return;
+    FVEC3 normal = hit->plane.normal;
+    hit->instance->LocalToWorldVector(hit->object, hit->plane.normal, normal);
+    const float length = Vec3Length(normal);
+    if (!(length > 0.0f)) return;
+    normal = Vec3Scale(normal, 1.0f / length);
+    CEnvironment::DecalDescription decal;
+    decal.texture = mark->texture;
+    decal.target = hit->instance;
+    decal.size = mark->size * 2.0f;
+    decal.position = Vec3Add(point, Vec3Scale(normal, decal.size));
+    decal.direction = Vec3Scale(normal, -1.0f);
+    decal.depth = decal.size * 2.0f;
+    decal.finish = 1;
+    decal.finishPair[0] = kShotDecalFadeDelay;
+    decal.finishPair[1] = kShotDecalFadeTime;
+    if (g_pEnvironment->AddDecal(decal) > 0) ++g_shotLog.decals;
+}
+
+// Debris, dust and a mark where a bullet strikes a surface that shows them.
+void SurfaceEffects(const WeaponStat* w, const CHLO* object, const _SURFACEPROP* surface, _HITINFO* hit,
+                    const FVEC3& point)
 {
     if (w == nullptr || w->impactTexture == nullptr || surface == nullptr || g_pParticleManager == nullptr) return;
     if (object != nullptr && (object->Flags & HLOF_ACTIVE) == 0) return;
@@ -198,6 +229,7 @@ void SurfaceEffects(const WeaponStat* w, const CHLO* object, const _SURFACEPROP*
         }
         ++g_shotLog.dust;
     }
+    if ((surface->flags & kSurfaceDecalMark) != 0) PressSurfaceDecal(w, hit, point);
 }
 
 // Four splash drops thrown up from water along the bounce direction.
@@ -384,7 +416,7 @@ int ImpactEffects(CProjectile* p, _HITINFO* hit)
     const bool unitHit = IsUnitHit(object);
     const _SURFACEPROP* surface = SurfaceOf(hit);
     if (!unitHit && g_pEnvironment != nullptr && g_pEnvironment->IsPointInAnyViewport(point) != 0)
-        SurfaceEffects(w, object, surface, point);
+        SurfaceEffects(w, object, surface, hit, point);
     int sentOn = 0;
     // A glancing bullet goes off the surface on every other tick.
     if ((p->flags & CProjectile::FLAG_MAY_BOUNCE) != 0 && p->speed > kRicochetSpeed && !unitHit &&

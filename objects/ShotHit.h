@@ -54,6 +54,7 @@ struct ShotLog {
     int32_t penetrations = 0;   // bullets going on through what they hit
     int32_t splashes = 0;       // splash projectiles thrown up from water
     int32_t dust = 0;           // dust and debris bursts at surfaces
+    int32_t decals = 0;         // marks pressed onto the surface a shot struck
     int32_t impactSounds = 0;
     int32_t farImpacts = 0;     // impacts too far from the camera for any effect
     int32_t tracers = 0;        // tracer rounds launched beside a vehicle gun's bullets

@@ -184,7 +184,13 @@ int CEnvInstance::GatherSweepCandidate() {
     if ((flags & (INSTF_DISABLED | INSTF_NOCOLLIDE)) != 0) return 0;
     if ((flags & INSTF_RUNTIME) != 0 && (query->objectFlags & QUERYF_SKIPRUNTIME) != 0) return 0;
     if ((collisionGroups & envinstancequery::CollisionMask()) != 0) return 0;
+    // A zone's mover walk calls this for every mover and most are far off: the kind is looked at
+    // before the sweep is carried into the object's space, and whether the object is tested node
+    // by node is asked once.
+    const bool perNode = envinstancequery::PerNode(this);
     auto test = [&](const CEnvObject* node, const _MATRIX& inverse, SphereCandidate& out) {
+        const int32_t kind = node->collisionKind;
+        if (kind < COLLIDE_SWEEPBOX || kind > COLLIDE_TREE) return false;
         FVEC3 localStart, localMotion;
         inverse.TransformPoint(query->sphere.centre, localStart);
         inverse.TransformNormal(query->motion, localMotion);
@@ -194,11 +200,8 @@ int CEnvInstance::GatherSweepCandidate() {
                        std::min(localStart.z, localEnd.z) - radius};
         const FVEC3 hi{std::max(localStart.x, localEnd.x) + radius, std::max(localStart.y, localEnd.y) + radius,
                        std::max(localStart.z, localEnd.z) + radius};
-        const int32_t kind = node->collisionKind;
-        if (kind < COLLIDE_SWEEPBOX || kind > COLLIDE_TREE) return false;
-        const BoundRecord& bounds = node == object && !envinstancequery::PerNode(this)
-                                        ? envinstancequery::WholeBounds(this)
-                                        : node->GetCollisionBounds();
+        const BoundRecord& bounds = node == object && !perNode ? envinstancequery::WholeBounds(this)
+                                                               : node->GetCollisionBounds();
         const BSPHERE& s = bounds.sphere;
         if (kind == COLLIDE_SPHERE) {
             // The swept box's own sphere against the object's sphere.
@@ -215,7 +218,7 @@ int CEnvInstance::GatherSweepCandidate() {
         out.localMotion = localMotion;
         return true;
     };
-    if (envinstancequery::PerNode(this) && (object->objectFlags & OBJF_NODECOLLISION) != 0) {
+    if (perNode && (object->objectFlags & OBJF_NODECOLLISION) != 0) {
         int added = 0;
         for (CEnvObject* node = object; node != nullptr; node = node->nextNode) {
             if (!envinstancequery::QueryNode(node)) continue;

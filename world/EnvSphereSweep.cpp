@@ -171,7 +171,11 @@ void CEnvironment::CollectSweepCandidates(CEnvInstance* zone) {
         COcTree::SetWalkSphere(bound.centre, bound.radius, envspheresweep::SweepCell, nullptr);
         z->octree->WalkSphere();
     }
-    for (CEnvInstance* mover = z->movingList; mover != nullptr; mover = mover->nextMover) mover->GatherSweepCandidate();
+    for (CEnvInstance* mover = z->movingList; mover != nullptr; mover = mover->nextMover) {
+        // Most movers are turned away by a few fields: fetching the next one ahead hides its miss.
+        if (mover->nextMover != nullptr) __builtin_prefetch(mover->nextMover);
+        mover->GatherSweepCandidate();
+    }
 }
 
 int CEnvironment::SweepSphereZone(CEnvInstance* zone, const BSPHERE& bound, const BSPHERE& sphere, const FVEC3& motion,

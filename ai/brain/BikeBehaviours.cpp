@@ -8,7 +8,7 @@
 #include "ai/brain/AttackBehaviour.h"
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/nav/QuadTree.h"
-#include "objects/HLOFactory.h"
+#include "dynamics/BikeDynObject.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOVehicle.h"
 #include "objects/Unit.h"
@@ -255,12 +255,11 @@ int CBehaviourBikeAttack::UpdateNear(const BikeGeometry& g)
     if (c >= -kStrikeCone && c <= kStrikeCone && g.dSq < kStrikeSq) {
         const float s = g.fb.z * g.n.x - g.n.z * g.fb.x;
         if (s < 0.0f) {
+            brain::Log(unit, "bike", "kick left");
             unit.RequestAction(kStrikeLeft);
-        } else if (m_bike->Dynamics == nullptr) {
+        } else if (m_bike->Dynamics == nullptr || m_bike->GetBikeBodyState() == CBikeDynObject::kStateOnWheels) {
+            brain::Log(unit, "bike", "kick right");
             unit.RequestAction(kStrikeRight);
-        } else {
-            // The body's state word is not read yet: the right-hand strike waits for a bike without a body.
-            ReportPendingOperation("the motorbike body's state word", "vehicles");
         }
     }
     const FVEC3 side{g.ft.z, 0.0f, g.ft.x};

@@ -65,6 +65,16 @@ PAGES = {
     "LeftPrintDecal": ((60, 50, 40), lambda x, y: 0.4 if abs(x - 24) < 10 and 8 < y < 56 else 1.0),
     "RightPrintDecal": ((60, 50, 40), lambda x, y: 0.4 if abs(x - 40) < 10 and 8 < y < 56 else 1.0),
     "BloodPool": ((120, 10, 10), lambda x, y: 0.6 + 0.4 * math.cos(math.hypot(x - 32, y - 32) * 0.1)),
+    # The marks a shot leaves on a surface (the surface decals, by surface and weapon class): a
+    # dark hole ringed by the surface's own colour, and a soot scorch for what explodes. Impact is
+    # the weapons' impact page.
+    "Impact": ((30, 30, 30), lambda x, y: 0.3 if math.hypot(x - 32, y - 32) < 10 else 1.0),
+    "Decal_Stone": ((128, 128, 128), lambda x, y: 0.2 if math.hypot(x - 32, y - 32) < 12 else 0.8),
+    "Decal_Wood": ((139, 90, 43), lambda x, y: 0.2 if math.hypot(x - 32, y - 32) < 12 else 0.7),
+    "Decal_Metal": ((144, 154, 160), lambda x, y: 0.3 if math.hypot(x - 32, y - 32) < 10 else 0.9),
+    "Decal_Glass": ((200, 220, 255), lambda x, y: 0.4 if abs(x - y) < 3 or abs(x + y - 63) < 3 else 1.0),
+    "Decal_Dirt": ((80, 60, 40), lambda x, y: 0.3 if math.hypot(x - 32, y - 32) < 14 else 0.8),
+    "Decal_Scorch": ((40, 35, 30), lambda x, y: 0.2 + 0.8 * min(1.0, math.hypot(x - 32, y - 32) / 32.0)),
     # The proving ground's pond: blue water with slow ripples.
     "Water": ((64, 112, 160), lambda x, y: 0.85 + 0.15 * math.sin(math.hypot(x - 20, y - 44) * 0.6)),
     # LevelA's cabin: the fires' flames, bright at the root and darker toward their tips, and the

@@ -205,4 +205,50 @@ TEST_F(BikeBehavioursTest, ARemountWalksBackOnlyToABikeThatStands)
     EXPECT_EQ(loaded.IsRemountWanted(), 1);
 }
 
+// A soldier 150 to the right of the attacking rider: the rider kicks out to his right only while
+// his bike stands on its wheels; a crashed bike gives no kick, and the body's word says why.
+TEST_F(BikeBehavioursTest, TheRightKickWaitsForABikeOnItsWheels)
+{
+    auto* body = dynamic_cast<CBikeDynObject*>(bike_->Dynamics);
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(rider_->Vehicle, bike_);
+    LogEvents();
+    CHLOGrunt* player = AsGrunt(g_localPlayers[0].controlledUnit);
+    ASSERT_NE(player, nullptr);
+    g_pDetectionMonitor->alarmOn = 1;
+    g_pDetectionMonitor->alarmLevel = 1;
+    const uint32_t flags = body->GetFlags();
+    const struct {
+        uint32_t extraFlags;
+        int32_t word;
+        bool kicks;
+    } cases[] = {
+        {0u, CBikeDynObject::kStateOnWheels, true},
+        {CBikeDynObject::kFlagCrashed, CBikeDynObject::kStateDown, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        body->SetFlags(flags | c.extraFlags);
+        EXPECT_EQ(bike_->GetBikeBodyState(), c.word);
+        FVEC3 at, rotation, ahead;
+        bike_->GetPosition(&at);
+        bike_->GetRotation(&rotation);
+        AnglesToDirection(FVEC3{0.0f, rotation.y, 0.0f}, ahead);
+        const FVEC3 right{at.x + ahead.z * 150.0f, at.y, at.z - ahead.x * 150.0f};
+        player->SetPosition(&right, 1);
+        player->LastPosition = right;
+        rider_->PrimaryTarget = player;
+        CBehaviourBikeAttack attack(rider_);
+        ASSERT_EQ(attack.CanStart(), 1);
+        attack.Start();
+        attack.SetLastOrderTime(GameMilliseconds() - 251);
+        const size_t before = LoggedLines().size();
+        attack.Update();
+        EXPECT_EQ(LoggedLines().find("bike kick right", before) != std::string::npos, c.kicks);
+        attack.Stop();
+    }
+    body->SetFlags(flags);
+    EventLogReset();
+}
+
 }  // namespace bikebehaviourstest

@@ -44,6 +44,10 @@ namespace demoshotstest {
 using demoobjects::DemoObjectsTest;
 
 constexpr int kKeyFire = 0x39;
+// The middle x of the yard's vehicle wall (it runs north-south).
+constexpr float kWallX = 935.0f;
+// The surface flag of a surface a shot leaves its mark on.
+constexpr uint32_t kSurfaceMarkFlag = 0x20;
 
 class DemoShotsTest : public DemoObjectsTest {
 protected:
@@ -53,6 +57,31 @@ protected:
         DemoObjectsTest::TearDown();
     }
     static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    // The player stands at `at` facing `facing` with the yard's rifle and fires one round through the
+    // scope at `aim`; the shot log as it was before the round, then ten frames for it to strike.
+    ShotLog FireRifleFrom(const FVEC3& at, const FVEC3& facing, const FVEC3& aim)
+    {
+        CHLOGrunt* player = Soldier("PlayerSoldier");
+        auto* rifle = static_cast<CHLOWeapon*>(AsInventory(Find("YardRifle")));
+        EXPECT_TRUE(player != nullptr && rifle != nullptr);
+        if (player == nullptr || rifle == nullptr) return g_shotLog;
+        g_localPlayers[0].controlledUnit = player;
+        g_interfaceMode = IM_PLAY;
+        EXPECT_NE(player->AddItem(rifle, player, 1), nullptr);
+        player->SelectItem(rifle, 0);
+        player->SetPosition(&at, 1);
+        player->SetRotation(&facing);
+        Frames(40);
+        g_weaponPlayerView.zoomState = 1;
+        g_weaponPlayerView.aimPoint = aim;
+        const ShotLog before = g_shotLog;
+        HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+        Frames(1);
+        HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+        EXPECT_EQ(g_shotLog.launches, before.launches + 1);
+        Frames(10);
+        return before;
+    }
     // The active projectile the weapon launched last; null when none flies.
     static CProjectile* FlyingFrom(const CHLO* weapon)
     {
@@ -397,31 +426,34 @@ TEST_F(DemoShotsTest, AHomingRoundHomesOnAVehicleOnlyWhenItCanMove) {
 // The player at the proving ground's pond fires his rifle through the scope into the water before
 // him: where the round strikes, four splash drops fly up (the water is in his view).
 TEST_F(DemoShotsTest, ThePlayersRoundIntoThePondThrowsUpFourSplashes) {
-    CHLOGrunt* player = Soldier("PlayerSoldier");
-    ASSERT_NE(player, nullptr);
-    auto* rifle = static_cast<CHLOWeapon*>(AsInventory(Find("YardRifle")));
-    ASSERT_NE(rifle, nullptr);
     ASSERT_NE(g_pEnvironment->FindEnvObject("Pond"), nullptr);
-    g_localPlayers[0].controlledUnit = player;
-    g_interfaceMode = IM_PLAY;
-    ASSERT_NE(player->AddItem(rifle, player, 1), nullptr);
-    player->SelectItem(rifle, 0);
-    const FVEC3 shore{16600.0f, 0.0f, 5000.0f};
-    const FVEC3 east{0.0f, 90.0f, 0.0f};
-    player->SetPosition(&shore, 1);
-    player->SetRotation(&east);
-    Frames(40);
-    g_weaponPlayerView.zoomState = 1;
-    g_weaponPlayerView.aimPoint = FVEC3{16950.0f, 2.0f, 5000.0f};
-    const ShotLog before = g_shotLog;
-    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
-    Frames(1);
-    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
-    ASSERT_EQ(g_shotLog.launches, before.launches + 1);
-    Frames(10);
+    const ShotLog before =
+        FireRifleFrom(FVEC3{16600.0f, 0.0f, 5000.0f}, FVEC3{0.0f, 90.0f, 0.0f}, FVEC3{16950.0f, 2.0f, 5000.0f});
     EXPECT_EQ(g_shotLog.impacts, before.impacts + 1);
     EXPECT_NEAR(g_shotLog.lastImpact.x, 16950.0f, 60.0f) << "in the water";
     EXPECT_EQ(g_shotLog.splashes, before.splashes + 4);
+}
+
+// The player's round into the yard's vehicle wall before him leaves the wall's mark for a rifle
+// there: a decal group pressed onto the wall's instance, facing him. (The demo's surfaces carry no
+// mark flag: the dynamics read the same bit as a pass-through for rag dolls, so the wall's is set
+// here for the shot.)
+TEST_F(DemoShotsTest, ThePlayersRoundLeavesItsMarkOnTheWall) {
+    CSurfaceManager* surfaces = GetSurfaceManager();
+    ASSERT_NE(surfaces, nullptr);
+    std::vector<std::pair<_SURFACEPROP*, uint32_t>> kept;
+    for (uint32_t id = 0; id <= CSurfaceManager::kSurfaceMask; ++id) {
+        if (_SURFACEPROP* surface = surfaces->GetSurface(id)) {
+            kept.emplace_back(surface, surface->flags);
+            surface->flags |= kSurfaceMarkFlag;
+        }
+    }
+    const ShotLog before = FireRifleFrom(FVEC3{kWallX - 400.0f, 50.0f, 250.0f}, FVEC3{0.0f, 90.0f, 0.0f},
+                                         FVEC3{kWallX, 100.0f, 250.0f});
+    EXPECT_EQ(g_shotLog.impacts, before.impacts + 1);
+    EXPECT_NEAR(g_shotLog.lastImpact.x, kWallX, 60.0f) << "on the wall";
+    EXPECT_EQ(g_shotLog.decals, before.decals + 1);
+    for (const auto& [surface, flags] : kept) surface->flags = flags;
 }
 
 // What lands of a thrown stone is an investigation noise in the world's ring (kind 3, flags 8,
