@@ -222,6 +222,24 @@ TEST(LevelNeedsTest, UnitsStandOnTheSideOfTheirRoleUnlessTheLayoutSaysOtherwise)
     }
 }
 
+// A vehicle stands on the side its layout line names (a soldiers' truck that their guards step
+// away from); without one the world gives it none and it keeps the game's own default.
+TEST(LevelNeedsTest, AVehicleTakesTheSideItsLayoutNames) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 1 player\nvehicle 7 lorry\nvehicle 8 lorry\n", "n");
+    const leastworld::Layout layout =
+        leastworld::ReadLayout("vehicle 7 at 0 0 0 side 1\nvehicle 8 at 100 0 0\n", "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty());
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    const auto line = [&](const std::string& name) {
+        const size_t at = world.env.find(name);
+        return at == std::string::npos ? std::string() : world.env.substr(at, world.env.find('\n', at) - at);
+    };
+    EXPECT_NE(line(" vehicle7 7 ").find(" player 1 "), std::string::npos) << world.env;
+    const std::string unsided = line(" vehicle8 8 ");
+    ASSERT_FALSE(unsided.empty()) << world.env;
+    EXPECT_EQ(unsided.find(" player "), std::string::npos) << unsided;
+}
+
 // A world whose floor is raised (a train above its track) parks its left-out entries on that
 // floor, not below it; a store line with a stray word is refused.
 TEST(LevelNeedsTest, ParkedEntriesStandOnTheStoresFloor) {

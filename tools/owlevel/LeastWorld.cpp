@@ -702,6 +702,8 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
             << Vec(p.at) << " turn 0 " << Number(p.turn) << " 0";
         if (need.kind == NeedKind::UNIT) {
             env << " player " << (p.side >= 0 ? p.side : DefaultSide(need)) << " priority 1";
+        } else if (p.side >= 0) {
+            env << " player " << p.side;
         }
         env << " stat " << stat << " stattype " << (p.statType >= 0 ? p.statType : style.statType);
         // A vehicle drives to its start waypoint by itself; "waypoint -1" in its layout line keeps it
