@@ -5,7 +5,7 @@
 #
 #   scripts/check-headers.sh [ROOT [WORK]]
 #     ROOT  the checkout (default: the one this script is in)
-#     WORK  folder for the one-line sources and their objects (default ROOT/build/check-headers);
+#     WORK  folder for the one-line sources (default ROOT/build/check-headers);
 #           the compiler cache, when there is one, serves headers that did not change
 #
 # Prints each header that fails with the compiler's first lines, and exits 1 when there is any.
@@ -45,7 +45,8 @@ check_one() {
   if cmp -s "$work/$stem.cpp.new" "$work/$stem.cpp"; then rm -f "$work/$stem.cpp.new"
   else mv "$work/$stem.cpp.new" "$work/$stem.cpp"; fi
   local out
-  if ! out=$(eval "$compiler $flags_text -c \"$work/$stem.cpp\" -o \"$work/$stem.o\"" 2>&1); then
+  # Parsing is the check: no object is written (the compiler cache keeps syntax-only results too).
+  if ! out=$(eval "$compiler $flags_text -fsyntax-only \"$work/$stem.cpp\"" 2>&1); then
     printf '%s does not compile on its own:\n%s\n' "$header" "$(head -5 <<<"$out" | sed 's/^/    /')"
     return 1
   fi
