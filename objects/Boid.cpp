@@ -399,35 +399,3 @@ const HLOKindEntry& CBoid::KindEntry()
     return entry;
 }
 
-// ---- Level-script functions ----
-
-namespace boidscript {
-
-void BoidsPutInRegion(int32_t region, int32_t birdCount, int32_t state)
-{
-    CBoidBox* box = putBoidsIntoRegion(region, birdCount > 0 ? static_cast<uint32_t>(birdCount) : 0u);
-    if (box != nullptr) box->State = state;
-}
-
-void BoidsStartle(int32_t region, const float* position, int32_t unit, float radius)
-{
-    CBoidBox* box = findBoidBox(region);
-    if (box == nullptr || position == nullptr) return;
-    const FVEC3 at{position[0], position[1], position[2]};
-    startleBoidBox(box, &at);
-    box->State = 1;
-    CHLO* hlo = g_pHLOManager != nullptr ? g_pHLOManager->GetHLO(unit) : nullptr;
-    if (radius > 0.0f && hlo != nullptr && hlo->IsUnit()) {
-        NoiseEventRequest noise;
-        noise.x = at.x;
-        noise.y = at.y;
-        noise.z = at.z;
-        noise.duration = 4000;
-        noise.radius = radius;
-        noise.source = hlo;
-        noise.kind = 1;
-        static_cast<CHLOUnit*>(hlo)->MakeNoise(noise);
-    }
-}
-
-}  // namespace boidscript

@@ -86,8 +86,3 @@ struct BoidCounters {
 };
 extern BoidCounters g_boidCounters;
 
-// The level-script functions of flocks; each checks its region and does nothing without a flock.
-namespace boidscript {
-void BoidsPutInRegion(int32_t region, int32_t birdCount, int32_t state);
-void BoidsStartle(int32_t region, const float* position, int32_t unit, float radius);
-}  // namespace boidscript

@@ -185,11 +185,3 @@ void ReactToShot(CHLOUnit* victim, const FVEC3& direction, float damage, CHLO* s
 // 1 when nothing stands between the points (the dog left out), or what stands there is the
 // target and the target is a soldier.
 int HasClearLineTo(const FVEC3& from, const FVEC3& to, CHLO* self, CHLO* target);
-// Puts the object the distance behind the point, facing the rotation's yaw.
-void PlaceBehindFacing(CHLO* hlo, const FVEC3& point, const FVEC3& rotation, float distance);
-
-// The dog script functions: each checks its identifier (0 and a report for none).
-namespace dogscript {
-int DogCallOff(int32_t dogId, int32_t withPause);
-int PlaceBehindFacing(int32_t hloId, int32_t targetId, float distance);
-}  // namespace dogscript

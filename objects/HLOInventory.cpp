@@ -181,15 +181,6 @@ int32_t CHLOInventory::WeaponClassOf(const CHLOInventory* item)
     return weapon != nullptr ? weapon->weaponClass : -1;
 }
 
-int CHLOInventory::IsWeaponOfClass(const CHLOInventory* item, int32_t weaponClass)
-{
-    const int32_t c = WeaponClassOf(item);
-    if (c != weaponClass) return 0;
-    // A thrown projectile counts only when it does damage.
-    if (c == WEAPON_THROWN_PROJECTILE) return item->GetWeaponStat()->damage != 0 ? 1 : 0;
-    return 1;
-}
-
 int CHLOInventory::IsThrownWeapon(const CHLOInventory* item)
 {
     switch (WeaponClassOf(item)) {

@@ -47,7 +47,6 @@ public:
     static int IsThrownProjectile(const CHLOInventory* item);
     // The weapon class of a weapon item; -1 for anything else (and null).
     static int32_t WeaponClassOf(const CHLOInventory* item);
-    static int IsWeaponOfClass(const CHLOInventory* item, int32_t weaponClass);
 
     // ---- Use ----
     static void UseItem(CHLOUnit* patient, CHLOUnit* holder, CHLOInventory* item);

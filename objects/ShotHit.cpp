@@ -262,25 +262,6 @@ void Splash(CProjectile* p, _HITINFO* hit, const _SURFACEPROP* surface, const FV
     }
 }
 
-// Gives every soldier of the four players within range the point as its grenade warning.
-void WarnSoldiers(const FVEC3& point)
-{
-    if (g_pHLOManager == nullptr) return;
-    for (int player = 0; player < kHLOPlayers; ++player) {
-        for (CHLO* hlo = g_pHLOManager->GetActiveList(player, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next) {
-            FVEC3 at;
-            hlo->GetPosition(&at);
-            if (Vec3Length(Vec3Sub(at, point)) > kWarningRange) continue;
-            if (CHLOGrunt* soldier = AsGrunt(hlo)) {
-                soldier->GrenadeWarning = point;
-                soldier->GrenadeWarningTime = GameMilliseconds();
-                soldier->GruntFlags |= GRUNTF_GRENADEALERT;
-                ++g_shotLog.warned;
-            }
-        }
-    }
-}
-
 // The closing explosion of a weapon with a blast radius.
 void Explode(CProjectile* p, const WeaponStat* w, CHLO* directHit)
 {
@@ -538,7 +519,7 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
                 p->SetState(CProjectile::STATE_ACTIVE);
                 p->position = point;
                 ++g_shotLog.rests;
-                WarnSoldiers(point);
+                WarnSoldiersOfGrenade(point);
                 return 0;
             }
             float heading = p->heading;
@@ -613,4 +594,20 @@ void InstallShotHooks()
     SetProjectileHookEntry(kThrownItemHitEntry, &ThrownItemHit, nullptr);
 }
 
-void WarnSoldiersOfGrenade(const FVEC3& point) { shothit::WarnSoldiers(point); }
+void WarnSoldiersOfGrenade(const FVEC3& point)
+{
+    if (g_pHLOManager == nullptr) return;
+    for (int player = 0; player < kHLOPlayers; ++player) {
+        for (CHLO* hlo = g_pHLOManager->GetActiveList(player, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next) {
+            FVEC3 at;
+            hlo->GetPosition(&at);
+            if (Vec3Length(Vec3Sub(at, point)) > shothit::kWarningRange) continue;
+            if (CHLOGrunt* soldier = AsGrunt(hlo)) {
+                soldier->GrenadeWarning = point;
+                soldier->GrenadeWarningTime = GameMilliseconds();
+                soldier->GruntFlags |= GRUNTF_GRENADEALERT;
+                ++g_shotLog.warned;
+            }
+        }
+    }
+}
