@@ -35,6 +35,9 @@ namespace hlovehicle {
 
 constexpr uint32_t kAnimatedModelFlag = 0x800;
 constexpr uint32_t kEnvVehicleConstruction = 0x10;
+// The movement probe's one sphere, raised off the ground.
+constexpr FVEC3 kProbeOffset{0.0f, 45.0f, 0.0f};
+constexpr float kProbeRadius = 30.0f;
 
 // The round count a magazine count gives, held to what the weapon's count word keeps.
 int32_t MagazineRounds(int32_t magazines, int32_t perMagazine)
@@ -114,6 +117,8 @@ CHLOVehicle::CHLOVehicle(const _HLODEF& def, const StatHead* stat) : CHLOUnit(de
     MakeWeapons(def);
 
     // Movement probe: one sphere of radius 30 at (0, 45, 0).
+    Probe.sphereCount = 1;
+    Probe.SetSphere(0, hlovehicle::kProbeOffset, hlovehicle::kProbeRadius);
     if (IsUnmanned()) Probe.SetCollisionMode(0);
     MakeWreckModel();
 

@@ -65,6 +65,8 @@ constexpr int kVehicleSkidLoop = 1819;
 constexpr int kVehicleRevUp = 86;
 constexpr int kVehicleWindDown = 3664;
 constexpr int kVehicleEngineStop = 1134;
+// The outer cone of a searchlight lamp's beam (degrees): what its crew can see.
+constexpr float kSearchlightConeDegrees = 10.0f;
 constexpr int kVehicleEngineStart = 3584;
 
 constexpr int kVehicleMaxCrew = 8;
@@ -364,6 +366,8 @@ public:
     float SmokeDensity = 0.0f;
     // A train without physics runs down the soldiers in its path.
     void RunDownInPath();
+    // 1 when the sphere touches the vehicle's own body (its collision tree, or its bounds box).
+    int SphereTouchesBody(const FVEC3& centre, float radius) const;
     // The developer display's lines.
     std::vector<std::string> DebugLines() const;
     // The developer display: the lines printed from the vehicle's place raised by 200 downwards,

@@ -9,6 +9,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
 #include "Core/RandomTables.h"
+#include "ai/ImpactEffects.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/BodyVehicleDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
@@ -23,6 +24,7 @@
 #include "objects/Stats.h"
 #include "player/LevelEvents.h"
 #include "shell/LevelStart.h"
+#include "shell/StageSequencer.h"
 #include "world/BlastManager.h"
 #include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
@@ -38,6 +40,10 @@ constexpr float kZoneHitRange = 750.0f;
 constexpr uint32_t kBurning = 0x400;
 constexpr uint32_t kFireBlastKind = 162586;
 constexpr uint32_t kDestructionBlastKind = 154394;
+// The training level's destruction blast, and the share of the vehicle's radius its trail of
+// explosion particles spreads over in place of the fire blast.
+constexpr uint32_t kTrainingBlastKind = 153880;
+constexpr float kTrainingTrailSpread = 0.5f;
 constexpr uint32_t kBurnBlastKind = 66;
 // The wreck's smoke and fire: how long each runs after the destruction, their particle kinds and
 // the seconds between their particles.
@@ -285,7 +291,10 @@ void CHLOVehicle::StartBurning(CHLO* attacker)
     TellLevel(kEventVehicleDestroyed, {ID});
     ++DestroyedEvents;
     Flags |= kBurning;
-    BurnOutTime = GameMilliseconds() + static_cast<uint32_t>(RandFloatRange(200.0f, 400.0f));
+    // In the training level a flying vehicle burns a while before it goes.
+    const bool training = g_stageSequencer.HasFlag(SF_TRAINING);
+    const float burnMs = training && IsFlying() != 0 ? RandFloatRange(1500.0f, 2000.0f) : RandFloatRange(200.0f, 400.0f);
+    BurnOutTime = GameMilliseconds() + static_cast<uint32_t>(burnMs);
     if (Propulsion == PROP_GOAT) {
         BurnBlastTimer = 1e11f;
         return;
@@ -299,7 +308,9 @@ void CHLOVehicle::StartBurning(CHLO* attacker)
     FVEC3 at;
     GetPosition(&at);
     at.y += 75.0f;
-    if (Propulsion != PROP_TRAIN && g_pBlastManager != nullptr && Instance != nullptr) {
+    if (training && Instance != nullptr) {
+        scheduleDelayedParticle(at, kTrainingTrailSpread * Instance->GetWorldSphere().w);
+    } else if (Propulsion != PROP_TRAIN && g_pBlastManager != nullptr && Instance != nullptr) {
         const bool withBank = Propulsion == PROP_AIRPLANE || Propulsion == PROP_DRIVABLEPLANE ||
                               Propulsion == PROP_TRUCK || Propulsion == PROP_HALFTRACKS ||
                               Propulsion == PROP_TRACKS || Propulsion == PROP_WHEELS || Propulsion == PROP_BIKE;
@@ -388,7 +399,8 @@ void CHLOVehicle::Destroy(int leaveWreck, float blastScale, int forced)
         at.y += 75.0f;
         if (g_pBlastManager != nullptr && Instance != nullptr)
             g_pBlastManager->AddBlast(at, Instance->parent, blastScale * 300.0f, 50.0f, this, 1,
-                                      kDestructionBlastKind, LastAttacker, 0.0f, 0.0f, nullptr);
+                                      g_stageSequencer.HasFlag(SF_TRAINING) ? kTrainingBlastKind : kDestructionBlastKind,
+                                      LastAttacker, 0.0f, 0.0f, nullptr);
         if (Instance != nullptr) ClearInstanceDecals(Instance);
         CrewOnDestruction();
     }

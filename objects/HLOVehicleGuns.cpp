@@ -58,7 +58,8 @@ using namespace hlovehicleguns;
 int CHLOVehicle::WeaponFiresFromVehicle(const CHLO* weapon)
 {
     const CHLOWeapon* w = AsWeapon(weapon);
-    if (w == nullptr || w->triggerPressed == 0) return 0;
+    // An empty gun fires nothing: only the other side's guns are refilled as they run dry.
+    if (w == nullptr || w->triggerPressed == 0 || w->quantity == 0) return 0;
     switch (CHLOInventory::WeaponClassOf(static_cast<const CHLOInventory*>(w))) {
     case WEAPON_ASSAULT_RIFLE:
     case WEAPON_SUB_MACHINE_GUN:

@@ -19,11 +19,14 @@
 #include "objects/HLOVehicle.h"
 #include "objects/Stats.h"
 #include "player/AnimSlots.h"
+#include "player/ControlAxes.h"
 #include "player/LocalPlayer.h"
+#include "player/PlayerCamera.h"
 #include "render/ScreenEffects.h"
 #include "media/camera/CameraManager.h"
 #include "world/EmitterManager.h"
 #include "world/EnvInstance.h"
+#include "world/EnvObject.h"
 #include "world/Particle.h"
 #include "world/ParticleKind.h"
 #include "world/ParticleManager.h"
@@ -32,6 +35,11 @@
 #include "world/Trail.h"
 
 namespace hlovehiclestates {
+
+// The sphere round a soldier that a train without physics must touch to run him down.
+constexpr float kRunDownRadius = 250.0f;
+// The player camera's mode that watches a soldier the train killed.
+constexpr int32_t kRunDownCameraMode = 2;
 
 const VehicleMovementState kStates[kVehicleStateCount] = {
     {491, 2, 0, 0.0f, 0.0f, 0.0f, 3, 0.0f, nullptr},
@@ -256,22 +264,46 @@ int CHLOVehicle::StateMoveStep(const FVEC3& rotation, FVEC3* direction, float* s
     return 1;
 }
 
+int CHLOVehicle::SphereTouchesBody(const FVEC3& centre, float radius) const
+{
+    if (Instance == nullptr || Instance->object == nullptr) return 0;
+    const CEnvObject* body = Instance->object;
+    FVEC3 local;
+    Instance->inverseMatrix.TransformPoint(centre, local);
+    const float r = Instance->scale.x != 0.0f ? radius / Instance->scale.x : radius;
+    if (body->collisionTree != nullptr) return Instance->SphereTouchesTree(BSPHERE{local, r}, body, 0);
+    // A body struck only by its bounds: the box's nearest point to the centre.
+    const BoundRecord& bounds = body->GetCollisionBounds();
+    const FVEC3 nearest{std::clamp(local.x, bounds.minimum.x, bounds.maximum.x),
+                        std::clamp(local.y, bounds.minimum.y, bounds.maximum.y),
+                        std::clamp(local.z, bounds.minimum.z, bounds.maximum.z)};
+    return Vec3LengthSq(Vec3Sub(nearest, local)) <= r * r ? 1 : 0;
+}
+
 void CHLOVehicle::RunDownInPath()
 {
+    using namespace hlovehiclestates;
     if (g_pHLOManager == nullptr || Instance == nullptr) return;
-    const FVEC4& sphere = Instance->GetWorldSphere();
-    const FVEC3 centre{sphere.x, sphere.y, sphere.z};
-    const float reach = sphere.w + 250.0f;
+    const FVEC4& bounds = Instance->GetWorldSphere();
+    const FVEC3 centre{bounds.x, bounds.y, bounds.z};
+    // Only a soldier within the train's bounds is tried, and only one its sphere touches the train
+    // itself is struck: the soldier beside the line lives.
     g_pHLOManager->ForEach(-1, [&](CHLO* hlo) {
         if (hlo->Type != HLOT_SOLDIER || !hlo->IsUnit() || (hlo->Flags & HLOF_ACTIVE) == 0) return 0;
         auto* unit = static_cast<CHLOUnit*>(hlo);
         if (unit->Life <= 0.0f || IsAboard(unit) != 0) return 0;
         FVEC3 at;
         unit->GetPosition(&at);
-        const FVEC3 d{at.x - centre.x, 0.0f, at.z - centre.z};
-        if (Vec3Length(d) > reach) return 0;
+        if (Vec3LengthSq(Vec3Sub(at, centre)) >= bounds.w * bounds.w) return 0;
+        if (SphereTouchesBody(at, kRunDownRadius) == 0) return 0;
         unit->TakeDamage(unit->Life + 1.0f, this, 1);
         ++RunDown;
+        if (unit->Life > 0.0f) return 0;
+        // A player's soldier killed by the train: his camera watches the body.
+        if (const int32_t player = LocalPlayerOf(unit); player >= 0 && g_localPlayers[player].camera != nullptr) {
+            g_localPlayers[player].camera->SetTarget(unit);
+            g_localPlayers[player].camera->SetMode(kRunDownCameraMode);
+        }
         return 0;
     }, 0);
 }

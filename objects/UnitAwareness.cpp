@@ -12,6 +12,7 @@
 #include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOVehicle.h"
 #include "objects/Unit.h"
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
@@ -293,15 +294,24 @@ void CHLOUnit::IdleLook()
     SetDesiredHeadRotation(&rotation);
 }
 
+// A soldier at a searchlight sees only what its beam lights.
+static bool ManningSearchlight(const CHLOUnit* unit)
+{
+    const CHLOGrunt* soldier = AsGrunt(unit);
+    return soldier != nullptr && soldier->Vehicle != nullptr && soldier->Vehicle->GetPropulsion() == PROP_SEARCHLIGHT;
+}
+
 float CHLOUnit::GetFieldOfView() const
 {
     if (IsLocallyControlled()) return 60.0f;
+    if (ManningSearchlight(this)) return kSearchlightConeDegrees;
     return FieldOfView * (unitawareness::MonitorOn() ? 1.5f : 1.0f);
 }
 
 float CHLOUnit::GetVerticalFieldOfView() const
 {
     if (IsLocallyControlled()) return 80.0f;
+    if (ManningSearchlight(this)) return kSearchlightConeDegrees;
     return VerticalFieldOfView * (unitawareness::MonitorOn() ? 1.5f : 1.0f);
 }
 

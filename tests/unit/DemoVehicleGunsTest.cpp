@@ -90,6 +90,35 @@ TEST_F(DemoVehicleGunsTest, TheTanksGunnerTurnsTheTurretOnToTheLorryAndItsRounds
     EXPECT_EQ(tank->GunShotsFired, shots);
 }
 
+// The lorry's machine gun is loaded with all four of its magazines of 50. Turned on the armoured
+// tank, which its rounds cannot stop, it fires every one of the 200 and then falls silent: the
+// lorry is on the player's side, whose guns run dry.
+TEST_F(DemoVehicleGunsTest, TheLorrysMachineGunHoldsAllFourMagazinesAndFiresEveryRound) {
+    CHLOVehicle* truck = Vehicle("YardTruck");
+    CHLOVehicle* tank = Vehicle("YardTank");
+    CHLOGrunt* gunner = Soldier("PatrolGuard");
+    ASSERT_NE(truck, nullptr);
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(gunner, nullptr);
+    CHLOWeapon* gun = AsWeapon(truck->GetWeapon(0));
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->RoundsPerMagazine(), 50);
+    EXPECT_EQ(gun->quantity, 200u) << "four magazines, not one";
+    truck->Activate(1);
+    tank->Activate(1);
+    ASSERT_EQ(truck->RoleOfSeat(1), kCrewRoleGunner);
+    ASSERT_EQ(gunner->EnterVehicle(1, truck, kCrewRoleGunner), 1);
+    Frames(2);
+    const uint32_t shots = truck->GunShotsFired;
+    truck->SetPrimaryTarget(tank);
+    for (int i = 0; i < 2000 && gun->quantity > 0; ++i) Frames(1);
+    EXPECT_EQ(gun->quantity, 0u);
+    EXPECT_EQ(truck->GunShotsFired - shots, 200u) << "each round fired once";
+    EXPECT_GT(tank->Life, 0.0f);
+    Frames(50);
+    EXPECT_EQ(truck->GunShotsFired - shots, 200u) << "an empty gun fires no more";
+}
+
 TEST_F(DemoVehicleGunsTest, TheTanksMachineGunHurtsAGuardStandingBesideIt) {
     CHLOVehicle* tank = Vehicle("YardTank");
     CHLOGrunt* gunner = Soldier("PatrolGuard");
@@ -384,6 +413,28 @@ TEST_F(DemoVehicleGunsTest, ThePlayersFireWorksAnAntiAircraftGunButNotASearchlig
         for (int i = 0; i < 200 && player->Vehicle != nullptr; ++i) Frames(1);
         ASSERT_EQ(player->Vehicle, nullptr) << c.stat;
     }
+}
+
+// A guard at a searchlight sees only within its lamp's beam, on both axes; off it he sees as ever.
+TEST_F(DemoVehicleGunsTest, AGuardAtASearchlightSeesOnlyWithinItsBeam) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    ASSERT_NE(guard, nullptr);
+    const float wide = guard->GetFieldOfView();
+    const float tall = guard->GetVerticalFieldOfView();
+    ASSERT_GT(wide, kSearchlightConeDegrees);
+    FVEC3 at;
+    guard->GetPosition(&at);
+    auto* light = MakeFixed("Searchlight", FVEC3{at.x + 200.0f, at.y, at.z}, guard->Player);
+    ASSERT_NE(light, nullptr);
+    ASSERT_EQ(guard->EnterVehicle(0, light, kCrewRoleGunner), 1);
+    Frames(5);
+    EXPECT_EQ(guard->GetFieldOfView(), kSearchlightConeDegrees);
+    EXPECT_EQ(guard->GetVerticalFieldOfView(), kSearchlightConeDegrees);
+    guard->ExitVehicle();
+    for (int i = 0; i < 200 && guard->Vehicle != nullptr; ++i) Frames(1);
+    ASSERT_EQ(guard->Vehicle, nullptr);
+    EXPECT_EQ(guard->GetFieldOfView(), wide);
+    EXPECT_EQ(guard->GetVerticalFieldOfView(), tall);
 }
 
 // The player manning a gun whose model has no mount sees from on top of the gun: the head view's

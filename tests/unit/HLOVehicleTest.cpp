@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DemoYardSupport.h"
 #include "DynamicsLevelSupport.h"
@@ -28,6 +29,10 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/Hash.h"
+#include "Core/MemBuffers.h"
+#include "ai/ImpactEffects.h"
+#include "shell/StageSequencer.h"
+#include "shell/TimerPool.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "world/EnvObject.h"
@@ -925,6 +930,46 @@ TEST_F(VehicleTest, ThreeSmallEngineHitsStopTheVehicleAndTheFourthPassesItsDamag
     EXPECT_GT(truck->MaxThrottle, 0.0f) << "level 4 leaves the limit unscaled";
 }
 
+// Set burning in the training level, a vehicle throws a trail of explosion particles spread over
+// half its radius, on the timer pool; in any other level it blows up in a fire blast instead.
+TEST_F(VehicleTest, ABurningVehicleInTheTrainingLevelThrowsATrailOfExplosions) {
+    const StageRecord* rows = kStageTableDefaults;
+    int32_t training = -1, plain = -1;
+    for (int32_t row = 0; rows[row].group != -1; ++row) {
+        if (rows[row].type != STAGE_LEVEL) continue;
+        if ((rows[row].flags & SF_TRAINING) != 0) training = row;
+        else if (plain < 0) plain = row;
+    }
+    ASSERT_GE(training, 0);
+    ASSERT_GE(plain, 0);
+    CLinearBuffer heap(16 * 1024, "Trail Timers");
+    CTimerManager* const savedTimers = g_pTimerManager;
+    for (const int32_t stage : {training, plain}) {
+        CTimerManager timers(4);
+        ASSERT_EQ(timers.allocateStorage(&heap), 1);
+        timers.SetClocks(g_pGameClock, g_pRealClock);
+        g_pTimerManager = &timers;
+        g_stageSequencer.SetStage(stage);
+        CHLOVehicle* truck = Vehicle("DemoTruck", FVEC3{0, 1, 0}, kPhysics, true, 1);
+        ASSERT_NE(truck, nullptr);
+        truck->ApplyDamage(truck->Life + 1.0f, nullptr, 1, 1.0f, 0);
+        ASSERT_EQ(truck->IsBurning(), 1);
+        const TimerRecord* trail = timers.Slot(0);
+        if (stage == training) {
+            ASSERT_EQ(trail->state, TIMER_ACTIVE);
+            EXPECT_EQ(trail->callback, &emitExplosionTrailParticle);
+            float spread = 0.0f;
+            std::memcpy(&spread, &trail->extra[0], 4);
+            EXPECT_FLOAT_EQ(spread, 0.5f * truck->Instance->GetWorldSphere().w);
+        } else {
+            EXPECT_NE(trail->state, TIMER_ACTIVE) << "a fire blast, no trail";
+        }
+        g_pTimerManager = savedTimers;
+        manager_->PurgeHLOs();
+    }
+    g_stageSequencer.ClearStage();
+}
+
 TEST_F(VehicleTest, ABurningVehicleIsJoltedThenDestroyedAtItsBurnOutTime) {
     CHLOVehicle* truck = Vehicle("DemoTruck", FVEC3{0, 1, 0}, kPhysics, true, 1);
     CHLOTestUnit* driver = Driver(1);
@@ -1095,27 +1140,42 @@ TEST_F(VehicleTest, DamageSmokeThickensWithTheEngineLevelAndNeedsAFreeEmitter) {
     g_pEmitterManager = saved;
 }
 
-TEST_F(VehicleTest, ATrainWithoutPhysicsRunsDownTheSoldierInItsPath) {
+// A train without physics kills a soldier within its bounds whose 250-wide sphere touches it; one
+// beyond its bounds along the line, or on a bridge above it, lives.
+TEST_F(VehicleTest, ATrainWithoutPhysicsRunsDownOnlyTheSoldiersItsSweepTouches) {
+    WriteBox("DemoTrain", 200.0f, FVEC3{0, 200, 0});
     CHLOVehicle* train = Vehicle("DemoTrain", FVEC3{0, 1, 0}, 0);
     ASSERT_NE(train, nullptr);
     ASSERT_EQ(train->DynamicsActive, 0);
-    CHLOTestUnit* inPath = Driver(1);
-    CHLOTestUnit* aside = Driver(1);
-    const FVEC3 near{0.0f, 1.0f, 100.0f}, far{1000.0f, 1.0f, 0.0f};
-    inPath->SetPosition(&near, 1);
-    aside->SetPosition(&far, 1);
-    for (CHLOTestUnit* u : {inPath, aside}) {
+    struct Case {
+        const char* what;
+        FVEC3 at;
+        bool killed;
+    };
+    const Case cases[] = {
+        {"just ahead of its front", {0.0f, 1.0f, 250.0f}, true},
+        {"beside it", {-280.0f, 1.0f, 0.0f}, true},
+        {"down the line, beyond its bounds", {0.0f, 1.0f, 420.0f}, false},
+        {"on a bridge over it", {0.0f, 1200.0f, 0.0f}, false},
+    };
+    std::vector<CHLOTestUnit*> units;
+    for (const Case& c : cases) {
+        CHLOTestUnit* u = Driver(1);
+        ASSERT_NE(u, nullptr);
+        u->SetPosition(&c.at, 1);
         u->Flags2 |= HLOF2_DAMAGEABLE;
         u->Destructible = 1;
         u->Activate(1);
+        units.push_back(u);
     }
     train->SetMovementState(16);
     train->CurrentSpeed = 100.0f;
     FVEC3 direction{};
     float speed = 0.0f;
     ASSERT_EQ(train->StateMoveStep(FVEC3{}, &direction, &speed), 1);
-    EXPECT_EQ(inPath->Life, 0.0f);
-    EXPECT_GT(aside->Life, 0.0f);
+    for (size_t i = 0; i < units.size(); ++i)
+        EXPECT_EQ(units[i]->Life <= 0.0f, cases[i].killed) << cases[i].what;
+    EXPECT_EQ(train->RunDown, 2u);
 }
 
 // Walking round a parked vehicle: the faces' order round its box, a line through the box walked
