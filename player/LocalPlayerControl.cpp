@@ -20,6 +20,7 @@
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
+#include "player/MovieScripts.h"
 #include "player/PlayerCamera.h"
 #include "shell/GameLinks.h"
 #include "shell/GamePause.h"
@@ -89,6 +90,8 @@ void CLocalPlayer::ControlUnit() {
         UpdateWarningBeep();
     }
     if (!playing || controlledUnit == nullptr) return;
+    // A movie holds the player: a peek would move his camera and, let go, hand the controls back.
+    if (g_movieState.moviePause != 0) return;
     if (controlSuspended != 0 && camera != nullptr && camera->mode != PLAYER_CAMERA_KEYHOLE) {
         const bool upPeek = Held(CONTROL_PEEK_UP) || (Held(CONTROL_KBPEEK_UP) && Held(CONTROL_KBPEEK_ACTIVATE));
         if (!upPeek && camera->peekState == PEEK_RIGHT) {

@@ -16,6 +16,7 @@
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "render/ScreenEffects.h"
+#include "shell/InterfaceMode.h"
 #include "shell/LevelStart.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
@@ -81,6 +82,12 @@ bool IsActive(const CHLO* hlo) { return (hlo->Flags & HLOF_ACTIVE) != 0; }
 }  // namespace moviescripts
 
 void ResetMovieState() {
+    // A level left in the middle of a movie-mode movie gets its clock and interface back.
+    if (g_movieState.moviePause != 0) {
+        if (g_pGameClock != nullptr) g_pGameClock->SetRunning(1);
+        g_guiHidden = 0;
+        moviescripts::SetAllSuspended(0);
+    }
     g_movieState = MovieGameState{};
     moviescripts::g_introMovie = 0;
     // A movie that never reached its end (a level left during it) leaves no switch behind.
@@ -118,7 +125,8 @@ void MovieStartCallback(int32_t) {
     g_AnimEventsEnabled = 0;
     g_scriptGameWords.playerActionSwitch = 0;
     if (g_pGameClock != nullptr) g_pGameClock->SetRunning(0);
-    if (g_movieState.hudState != 1) g_movieState.hudState = g_movieState.hudState == 0 ? 1 : 0;
+    // The interface hides for the movie: no HUD, inventory or pause menu until its end.
+    if (g_guiHidden != 1) g_guiHidden = g_guiHidden == 0 ? 1 : 0;
     g_movieState.savedPerception = g_scriptGameWords.detectionMonitor;
     g_scriptGameWords.detectionMonitor = 0;
     SetCutSceneBit(true);
@@ -157,7 +165,7 @@ int MovieEndSteps(CEMovie* movie, CEMovieScene* scene) {
     // The clock the start stopped runs again: nothing else would restart it after the movie.
     if (g_pGameClock != nullptr) g_pGameClock->SetRunning(1);
     MovieStopAllSounds();
-    if (g_movieState.hudState != 0) g_movieState.hudState = 0;
+    if (g_guiHidden != 0) g_guiHidden = 0;
     SetCutSceneBit(false);
     g_scriptGameWords.detectionMonitor = g_movieState.savedPerception;
     g_scriptGameWords.playerActionSwitch = 1;

@@ -14,8 +14,9 @@ void MovieSetupCallback(CEMovie* movie, CEMovieScene* scene);
 // 0 while the level forbids skipping; else 1 for the first local player whose MOVIE_CANCEL was
 // pressed (its movie-cancel latch is set), or when the F6 key (virtual key 117) was pressed.
 int MovieSkipCheck();
-// The game goes into movie mode: no damage to the player's side, input suspended, perception off,
-// the clock stopped (row 585, for levels that start movie mode).
+// The game goes into movie mode: no damage to the player's side, input suspended, the interface
+// hidden, perception and animation events off, the game clock stopped (row 585, for levels that
+// start movie mode).
 void MovieStartCallback(int32_t value);
 // The begin callback the level start and the set-up flags install: the movie-running word and
 // skipping allowed; the game stays in play.
@@ -51,7 +52,6 @@ struct MovieGameState {
     int32_t version = -1;          // -1 until the first movie reports its version
     int32_t moviePause = 0;        // 1 from a movie's start until its end
     int32_t movieEnded = 0;        // set once the first movie has ended
-    int32_t hudState = 0;          // the in-game screen's HUD state word
     int32_t savedPerception = 1;   // the perception switch at the movie's start
     int32_t savedDamage = 1;       // the player-side damage switch at the movie's start
 };

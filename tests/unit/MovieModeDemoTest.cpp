@@ -25,6 +25,7 @@
 #include "player/MovieScripts.h"
 #include "player/script/LevelModule.h"
 #include "shell/GameSystem.h"
+#include "shell/InterfaceMode.h"
 #include "shell/LevelStart.h"
 #include "shell/Shell.h"
 #include "shell/StageFlow.h"
@@ -37,6 +38,7 @@ std::vector<std::string> g_reports;
 void Collect(const char* line, void*) { g_reports.emplace_back(line); }
 
 constexpr int kReturnKey = 28;
+constexpr int kPeekKey = 0x52;  // Insert
 
 class MovieModeDemoTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
@@ -72,7 +74,15 @@ TEST_F(MovieModeDemoTest, MovieModeHoldsTheGameAndTheMoviesEndGivesEverythingBac
     EXPECT_EQ(g_pEnvironment->GetFlags() & 0x1u, 0x1u) << "the cut-scene bit";
     EXPECT_EQ(g_scriptGameWords.detectionMonitor, 0) << "perception off";
     EXPECT_EQ(g_movieState.moviePause, 1);
+    EXPECT_EQ(g_guiHidden, 1) << "no HUD, inventory or pause menu during the movie";
+    // A peek held during the movie moves no camera and hands no control back.
+    HoldControlKey(CONTROL_PEEK_LEFT, kPeekKey, true);
     RunFrames(3);
+    HoldControlKey(CONTROL_PEEK_LEFT, kPeekKey, false);
+    RunFrames(2);
+    ASSERT_NE(g_localPlayers[0].camera, nullptr);
+    EXPECT_EQ(g_localPlayers[0].camera->peekState, PEEK_NONE);
+    EXPECT_EQ(g_localPlayers[0].controlSuspended, 1);
 
     // An unknown movie answers 0 and changes no switch.
     SetDebugMessageSink(&Collect, nullptr);
@@ -91,6 +101,7 @@ TEST_F(MovieModeDemoTest, MovieModeHoldsTheGameAndTheMoviesEndGivesEverythingBac
     EXPECT_EQ(g_scriptGameWords.playerActionSwitch, 1);
     EXPECT_EQ(g_pGameClock->IsRunning(), 1);
     EXPECT_EQ(g_localPlayers[0].controlSuspended, 0);
+    EXPECT_EQ(g_guiHidden, 0);
     EXPECT_EQ(g_playerSideVulnerable, 1);
     EXPECT_EQ(game_->GetPlayerSideDamage(), 1);
     EXPECT_NE(soldier->Flags2 & HLOF2_DAMAGEABLE, 0);
@@ -103,6 +114,13 @@ TEST_F(MovieModeDemoTest, MovieModeHoldsTheGameAndTheMoviesEndGivesEverythingBac
     const uint32_t before = g_pGameClock->GetMilliseconds();
     RunFrames(5);
     EXPECT_GT(g_pGameClock->GetMilliseconds(), before) << "game time runs after the movie";
+
+    // A level left in the middle of a movie gives the clock, the interface and the keys back.
+    game_->MovieStartCallback();
+    levelShutDown();
+    EXPECT_EQ(g_pGameClock->IsRunning(), 1);
+    EXPECT_EQ(g_guiHidden, 0);
+    EXPECT_EQ(g_localPlayers[0].controlSuspended, 0);
 }
 
 TEST_F(MovieModeDemoTest, TheSkipTestHonoursTheSkipOffFlagAndTheVersionIsKeptOnce) {
