@@ -341,6 +341,10 @@ void CHLOGrunt::MoveStep()
 
     // 19. The interaction scan's record: nothing found until the scan is run.
     ObstacleDistance = FLT_MAX;
+
+    // 21. A speaking soldier's voice goes where he went.
+    if (changed && (GruntFlags & GRUNTF_LIPSMOVING) != 0 && SoundKey != 0 && g_pSoundManager != nullptr)
+        g_pSoundManager->SetSoundPosition(SoundKey, after);
 }
 
 void CHLOGrunt::LandingCallback(int kind, float impact)

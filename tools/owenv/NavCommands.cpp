@@ -18,6 +18,7 @@
 #include "ai/nav/Router.h"
 #include "ai/nav/RoutingData.h"
 #include "tools/owenv/LevelWorld.h"
+#include "tools/owenv/MarkerFloors.h"
 #include "tools/owenv/NavText.h"
 #include "tools/owenv/OctCommands.h"
 #include "tools/owimg/PngFile.h"
@@ -29,7 +30,9 @@ namespace navcommands {
 const char kUsage[] =
     "usage: owenv rmd build SRC -o OUT.rmd [--version 0|1] | owenv rmd dump FILE\n"
     "       owenv qtd build SRC -o OUT.qtd | owenv qtd dump FILE\n"
-    "       owenv nav make DIR NAME [--overlay FILE]   (the level's .qtd and .rmd, built as the game builds)\n"
+    "       owenv nav make DIR NAME [--overlay FILE] [--floors]   (the level's .qtd and .rmd, built as the\n"
+    "                                  game builds; --floors: the markers on their columns' floors, not roofs)\n"
+    "       owenv nav check DIR NAME   (every route marker of the level within a step of its floor, none on a roof)\n"
     "       owenv nav map DIR NAME -o OUT.png [--route x0 z0 x1 z1] [--area x0 z0 x1 z1]\n"
     "       owenv route DIR NAME x0 y0 z0 x1 y1 z1 [--mode 0|1]\n";
 
@@ -353,6 +356,9 @@ std::unique_ptr<CLevelWorld> LoadNavWorld(const char* folder, const char* name, 
 }
 
 int Make(int argc, char** argv) {
+    // "--floors" last: the markers go onto the floors of their columns.
+    const bool floors = argc >= 6 && std::strcmp(argv[argc - 1], "--floors") == 0;
+    if (floors) --argc;
     if (argc != 5 && !(argc == 7 && std::strcmp(argv[5], "--overlay") == 0)) return Usage();
     Overlay overlay;
     if (argc == 7 && !ReadOverlay(argv[6], overlay)) {
@@ -364,6 +370,9 @@ int Make(int argc, char** argv) {
     if (world == nullptr) return 1;
     int doorLinks = 0, wallLinks = 0;
     ApplyOverlay(overlay, *g_pMarkerManager, doorLinks, wallLinks);
+    // The build drops each marker onto the first surface under the sky, a roof over a room:
+    // with --floors the level's file puts them on the floors soldiers walk.
+    const uint32_t lowered = floors ? markerfloors::PutMarkersOnFloors(world->GetEnvironment(), *g_pMarkerManager) : 0;
     const CQuadTree& tree = *g_pQuadTree;
     // Beside the level's ".env", under the name the command was given.
     const std::string stem = (dir / argv[4]).string();
@@ -382,10 +391,29 @@ int Make(int argc, char** argv) {
                     octcommands::WriteBytes(stem + ".rmd", navtext::WriteRmd(markerFile));
     size_t leaves = 0;
     for (const QuadNode& n : tree.Nodes()) leaves += n.IsLeaf() ? 1 : 0;
-    std::printf("%s: leaves %zu blocked %u markers %zu door links %d wall links %d\n", argv[4], leaves,
-                tree.blockedLeaves, markerFile.markers.size(), doorLinks, wallLinks);
+    std::printf("%s: leaves %zu blocked %u markers %zu door links %d wall links %d put on floors %u\n", argv[4],
+                leaves, tree.blockedLeaves, markerFile.markers.size(), doorLinks, wallLinks, lowered);
     FreeRoutingData();
     return ok ? 0 : 1;
+}
+
+// The level's markers as the level start reads them, each within a step of the floor of its
+// column: a marker on a roof (or over no floor) is listed and the answer is 1.
+int Check(int argc, char** argv) {
+    if (argc != 5) return Usage();
+    std::unique_ptr<CLevelWorld> world = LoadNavWorld(argv[3], argv[4], false);
+    if (world == nullptr) return 1;
+    uint32_t outOfTheWorld = 0;
+    const std::vector<markerfloors::OffFloor> off =
+        markerfloors::MarkersOffFloors(world->GetEnvironment(), *g_pMarkerManager, &outOfTheWorld);
+    for (const markerfloors::OffFloor& m : off) {
+        const FVEC3& p = g_pMarkerManager->GetMarkerPosition(m.marker);
+        std::printf("marker %u at %g %g %g: %s\n", m.marker, p.x, p.y, p.z, m.why.c_str());
+    }
+    std::printf("%s: %u markers, %zu off their floors, %u in routes over no floor\n", argv[4],
+                g_pMarkerManager->GetCount(), off.size(), outOfTheWorld);
+    FreeRoutingData();
+    return off.empty() ? 0 : 1;
 }
 
 int Map(int argc, char** argv) {
@@ -480,6 +508,7 @@ int QtdCommand(int argc, char** argv) { return navcommands::Qtd(argc, argv); }
 int NavCommand(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[2], "make") == 0) return navcommands::Make(argc, argv);
     if (argc >= 3 && std::strcmp(argv[2], "map") == 0) return navcommands::Map(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[2], "check") == 0) return navcommands::Check(argc, argv);
     return navcommands::Usage();
 }
 

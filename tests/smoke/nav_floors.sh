@@ -1,0 +1,21 @@
+# owenv's marker floors on the demo world: built as the game builds them, the markers over the
+# corridor and rooms B and C stand on the roofs and `owenv nav check` lists them; made with
+# --floors, every marker stands within a step of its floor and the check passes. The navigation
+# files are written into a scratch folder beside links to the built data.
+set -euo pipefail
+owenv=$(realpath "$1")
+data=$(realpath "$2")
+[ -f "$data/Demo.env" ] || { echo "SKIP: the demo level is not built"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for f in "$data"/*; do
+  case "$(basename "$f")" in Demo.qtd|Demo.rmd) ;; *) ln -s "$f" "$work/" ;; esac
+done
+fail() { echo "FAIL: $*"; exit 1; }
+overlay="$3"
+"$owenv" nav make "$work" Demo --overlay "$overlay" >/dev/null 2>&1 || fail "nav make failed"
+if "$owenv" nav check "$work" Demo >"$work/roofs.txt" 2>/dev/null; then fail "the check passed markers on the roofs"; fi
+grep -q "^marker .* 352 .*above the floor" "$work/roofs.txt" || { cat "$work/roofs.txt"; fail "no roof marker listed"; }
+"$owenv" nav make "$work" Demo --overlay "$overlay" --floors >/dev/null 2>&1 || fail "nav make --floors failed"
+"$owenv" nav check "$work" Demo >"$work/floors.txt" 2>/dev/null || { cat "$work/floors.txt"; fail "markers off their floors"; }
+echo "marker floors: $(grep -c '^marker' "$work/roofs.txt") on roofs as built, none with --floors"

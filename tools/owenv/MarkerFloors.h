@@ -1,0 +1,41 @@
+// Route markers on the floors soldiers walk: the level's built markers stand over the first
+// surface a ray from the sky meets, which under a roof is the roof. These put each marker over
+// the floor of its column and tell which markers stand off one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CEnvironment;
+class CMarkerManager;
+
+namespace markerfloors {
+
+// A marker stands this far above its floor (the game's built markers do too).
+constexpr float kAboveFloor = 41.0f;
+// A marker counts as on its floor within a step of that height.
+constexpr float kStep = 30.0f;
+// The room a standing soldier needs above a floor.
+constexpr float kHeadroom = 160.0f;
+
+// The floor of the column at (x, z): the lowest upward-facing surface with a standing soldier's
+// headroom up to the next surface above it; 0 when the column holds none.
+int FloorOfColumn(CEnvironment& environment, float x, float z, float* height);
+// Moves every marker to kAboveFloor over the floor of its column (markers over no floor stay);
+// answers the number moved.
+uint32_t PutMarkersOnFloors(CEnvironment& environment, CMarkerManager& markers);
+
+struct OffFloor {
+    uint32_t marker = 0;
+    float height = 0.0f;
+    std::string why;
+};
+// The markers of the route graph (isolated ones are in no route) that do not stand within a
+// step of kAboveFloor over their column's floor. Markers over no floor whose links lead only to
+// others over none (routes kept out of the world for a level's script) are not listed but
+// counted in outOfTheWorld.
+std::vector<OffFloor> MarkersOffFloors(CEnvironment& environment, const CMarkerManager& markers,
+                                       uint32_t* outOfTheWorld);
+
+}  // namespace markerfloors
