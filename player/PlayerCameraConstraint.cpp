@@ -244,7 +244,8 @@ int CPlayerCamera::ApplyConstraint(FVEC3& position, FVEC3& lookAt) {
         }
     }
 
-    const FVEC3 C = Vec3Add(L, o);
+    FVEC3 C = Vec3Add(L, o);
+    if (g_pEnvironment != nullptr && mountNow == nullptr) C = g_pEnvironment->CameraClearOfFigures(Z, L, C, lookAt, instance);
     lastLookAt = L;
     restore();
     Z = ZoneAfter(Z, L, C);

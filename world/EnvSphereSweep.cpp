@@ -112,6 +112,54 @@ void CollectCameraPolygon(const FBSPPolygon& polygon, float nx, float ny, float 
     ++out.count;
 }
 
+// A figure the camera ends inside is taken as an upright cylinder round its bounding
+// sphere's centre, no wider than this (a man's reach across plus the camera's near distance),
+// as tall as the sphere.
+constexpr float kCameraBodyRadius = 40.0f;
+
+// Whether the point lies inside a figure's cylinder.
+bool InsideBody(const FVEC3& point, const FVEC4& sphere) {
+    const float radius = std::min(kCameraBodyRadius, sphere.w);
+    const float dx = point.x - sphere.x;
+    const float dz = point.z - sphere.z;
+    return dx * dx + dz * dz < radius * radius && point.y > sphere.y - sphere.w && point.y < sphere.y + sphere.w;
+}
+
+// Where the view ray from the anchor first enters a figure's cylinder, within the ray's length;
+// negative when it does not, or when the anchor already stands inside it (nothing in front of it
+// to come to).
+float CameraRayEntersBody(const FVEC3& from, const FVEC3& direction, float length, const FVEC4& sphere) {
+    const float radius = std::min(kCameraBodyRadius, sphere.w);
+    const float bottom = sphere.y - sphere.w;
+    const float top = sphere.y + sphere.w;
+    const float fx = from.x - sphere.x;
+    const float fz = from.z - sphere.z;
+    const float a = direction.x * direction.x + direction.z * direction.z;
+    const float b = 2.0f * (fx * direction.x + fz * direction.z);
+    const float c = fx * fx + fz * fz - radius * radius;
+    float enter = 0.0f;
+    float leave = length;
+    if (a > 0.0f) {
+        const float discriminant = b * b - 4.0f * a * c;
+        if (discriminant < 0.0f) return -1.0f;
+        const float root = std::sqrt(discriminant);
+        enter = std::max(enter, (-b - root) / (2.0f * a));
+        leave = std::min(leave, (-b + root) / (2.0f * a));
+    } else if (c > 0.0f) {
+        return -1.0f;
+    }
+    if (direction.y != 0.0f) {
+        const float t0 = (bottom - from.y) / direction.y;
+        const float t1 = (top - from.y) / direction.y;
+        enter = std::max(enter, std::min(t0, t1));
+        leave = std::min(leave, std::max(t0, t1));
+    } else if (from.y < bottom || from.y > top) {
+        return -1.0f;
+    }
+    if (enter > leave || !(enter > 0.0f)) return -1.0f;
+    return enter;
+}
+
 }  // namespace envspheresweep
 
 uint32_t g_SphereTriangleCount = 0;
@@ -563,6 +611,39 @@ void CEnvironment::PushCameraSphere(CEnvInstance* zone, const FVEC3& camera, FVE
         const float raise = found != 0 ? std::max(0.0f, hit.distance * lift - 5.0f) : lift;
         view.y += raise;
     }
+}
+
+FVEC3 CEnvironment::CameraClearOfFigures(CEnvInstance* zone, const FVEC3& anchor, const FVEC3& camera,
+                                         const FVEC3& lookAt, CEnvInstance* excluded) {
+    const FVEC3 view = Vec3Sub(camera, anchor);
+    const float reach = Vec3Length(view);
+    if (!(reach > 0.0f)) return camera;
+    WorldQueryScope scope;
+    if (!scope.ok()) return camera;
+    CWorldQuery& query = scope.query();
+    query.sphereCount = 0;
+    query.sphere = BSPHERE{anchor, reach};
+    ++CWorldQuery::s_zoneWalkStamp;
+    CollectSphereCandidates(m_rootInstance, 0x16, false);
+    CollectSphereCandidates(zone != nullptr ? zone->GetRoot() : ViewZoneRoot(), 0x16, false);
+    const FVEC3 u = Vec3Scale(view, 1.0f / reach);
+    float clear = reach;
+    for (int i = 0; i < query.sphereCount; ++i) {
+        const SphereCandidate& c = query.spheres[i];
+        if (c.object == nullptr || (c.object->objectFlags & OBJF_TURNED) == 0 || c.instance == excluded) continue;
+        if ((c.instance->flags & (INSTF_DISABLED | INSTF_HIDDEN)) != 0) continue;
+        const FVEC4& sphere = c.instance->GetWorldSphere();
+        if (!envspheresweep::InsideBody(camera, sphere)) continue;
+        const float entry = envspheresweep::CameraRayEntersBody(anchor, u, clear, sphere);
+        if (entry > 0.0f) clear = entry;
+    }
+    if (!(clear < reach)) return camera;
+    // Along the line of sight, so that the view keeps its direction (the player's moves and aim
+    // are taken from it).
+    const FVEC3 sight = Vec3Sub(lookAt, camera);
+    const float distance = Vec3Length(sight);
+    if (!(distance > 0.0f)) return camera;
+    return Vec3Add(camera, Vec3Scale(sight, std::min(reach - clear, distance) / distance));
 }
 
 void CEnvironment::SweepCameraSphere(CEnvInstance* zone, CEnvInstance* own, const FVEC3& target, FVEC3& offset) {

@@ -241,6 +241,13 @@ public:
     CEnvInstance* RelinkMovedInstance(CEnvInstance* instance, const FVEC3& from, const FVEC3& to);
     void PushCameraSphere(CEnvInstance* zone, const FVEC3& camera, FVEC3& view, CEnvInstance* excluded);
     void SweepCameraSphere(CEnvInstance* zone, CEnvInstance* own, const FVEC3& target, FVEC3& offset);
+    // The camera brought out of a figure (a jointed or skinned object) it ends inside: moved
+    // towards the point it looks at by as much as the view ray from the anchor reaches into the
+    // first such figure's upright cylinder. The lift above only looks over a figure the camera
+    // ends close above; a camera still inside one showed the inside of a man's head. Hidden
+    // figures and the excluded one do not count.
+    FVEC3 CameraClearOfFigures(CEnvInstance* zone, const FVEC3& anchor, const FVEC3& camera, const FVEC3& lookAt,
+                               CEnvInstance* excluded);
     uint32_t GetPortalCrossings() const { return m_portalCrossings; }
     // The contact of the most recent slide step.
     const _HITINFO& GetLastContact() const;

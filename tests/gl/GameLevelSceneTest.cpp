@@ -168,6 +168,48 @@ TEST_F(GameLevelScene, TheGamesFrameDrawsRoomBsPaneTinted) {
     EXPECT_GT(Sum(pane), 300) << std::hex << pane;
 }
 
+// The player stands in the corridor facing room B, whose door is switched off; his own follow
+// camera, from the corridor, sees room B's walls round the pane of its window onto the yard
+// (room B's zone was once not drawn from there and the pane hung in the open sky). The picture
+// is kept.
+TEST_F(GameLevelScene, FromTheCorridorTheFollowCameraSeesRoomBRoundItsPane) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    InertBrains inert;
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    CHLO* const player = g_localPlayers[0].controlledUnit;
+    ASSERT_NE(player, nullptr);
+    CHLO* door = g_pHLOManager->FindByScriptName(CalcHashNoCase("DoorB"));
+    ASSERT_NE(door, nullptr);
+    g_pHLOManager->Deactivate(door);
+    CEnvInstance* const corridor = g_pEnvironment->FindInstance("Corridor");
+    ASSERT_NE(corridor, nullptr);
+    const FVEC3 inCorridor{0.0f, 0.0f, -1750.0f};
+    const FVEC3 north{};
+    player->SetPosition(&inCorridor, 1);
+    player->SetRotation(&north);
+    UndrawnFrames(30, 40);
+    ASSERT_EQ(player->Instance->GetRoot(), corridor);
+    ASSERT_NE(g_pCameraManager->GetCameraZone(0), nullptr);
+    EXPECT_EQ(g_pCameraManager->GetCameraZone(0)->GetRoot(), corridor) << "the camera is in the corridor's zone";
+    demolevelfiles::RunSteppedFrames(2, 40);
+
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> pixels = Picture("GameCorridorRoomB.png", width, height);
+    ASSERT_GT(width, 0u);
+    // Through the doorway, above the pane and the player's head: room B's back wall, warm stone
+    // (the night sky behind an undrawn room B is blue).
+    int stone = 0, sampled = 0;
+    for (uint32_t y = height * 21 / 100; y < height * 31 / 100; y += 4) {
+        for (uint32_t x = width * 43 / 100; x < width * 57 / 100; x += 4) {
+            const uint32_t c = pixels.at(static_cast<size_t>(y) * width + x);
+            ++sampled;
+            if (Red(c) > Blue(c) + 8) ++stone;
+        }
+    }
+    EXPECT_GT(stone, sampled * 9 / 10) << stone << " of " << sampled;
+}
+
 // The patrol guard, a soldier in the demo figure, walks towards its next waypoint in the yard
 // through its movement step and is drawn mid-stride in its walk pose; the picture is kept. The guard fills the middle of the view: the
 // same view with the guard switched off differs there.

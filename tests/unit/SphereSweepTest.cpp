@@ -294,4 +294,54 @@ TEST_F(WorldSweepTest, CameraPushKeepsTheViewOutOfWallsAndLiftsItUnderMarkedObje
     EXPECT_NEAR(offset.x, -1000.0f + 25.0f + 0.1f + 500.0f, 0.05f);
 }
 
+// The camera ends inside a figure (a man's height, 30 across) standing between it and the anchor,
+// too high above his centre for the lift: it comes towards the point it looks at by as much as
+// the view ray from the anchor reaches into his upright cylinder (40 round his centre), so that it
+// no longer looks from inside him, and its view keeps its direction. The followed figure itself,
+// a hidden one and a camera above his head stay where they are.
+TEST_F(WorldSweepTest, TheCameraComesOutOfAFigureItEndsInside) {
+    CEnvObject* figure = maker_.Box(FVEC3{15, 90, 15});
+    figure->objectFlags |= OBJF_TURNED;
+    CEnvInstance* man = Place(figure, rooms_.roomA, "man", FVEC3{-780, 90, -100});
+    Finish();
+    const FVEC3 wanted{-300, 10, 0};
+    const FVEC3 low{-500, 165, -100};
+    const FVEC3 high{-500, 200, -100};
+    // From the lower anchor the camera ends 20 from his centre, below his top (182); the ray
+    // enters his cylinder 240 along x, 60 short of the camera.
+    const FVEC3 lowCamera = Vec3Add(low, wanted);
+    const FVEC3 inFront = Vec3Add(low, Vec3Scale(wanted, 240.0f / 300.0f));
+    const FVEC3 beyond = Vec3Add(low, Vec3Scale(wanted, -0.2f));
+    struct Case {
+        const char* what;
+        FVEC3 anchor;
+        CEnvInstance* excluded;
+        uint32_t flags;
+        FVEC3 expected;
+    };
+    const Case cases[] = {
+        {"inside a man", low, nullptr, 0, inFront},
+        {"inside the followed man", low, man, 0, lowCamera},
+        {"inside a hidden man", low, nullptr, INSTF_HIDDEN, lowCamera},
+        {"above his head", high, nullptr, 0, Vec3Add(high, wanted)},
+    };
+    for (const Case& c : cases) {
+        man->flags = (man->flags & ~INSTF_HIDDEN) | c.flags;
+        const FVEC3 camera = env_->CameraClearOfFigures(rooms_.roomA, c.anchor, Vec3Add(c.anchor, wanted), beyond, c.excluded);
+        EXPECT_NEAR(camera.x, c.expected.x, 0.1f) << c.what;
+        EXPECT_NEAR(camera.y, c.expected.y, 0.1f) << c.what;
+        EXPECT_NEAR(camera.z, c.expected.z, 0.1f) << c.what;
+    }
+    man->flags &= ~INSTF_HIDDEN;
+    // Looking at a point off the ray, the camera moves as far (the ray's 60 of 300 along x) along
+    // its line of sight.
+    const FVEC3 aside{-450, 100, 0};
+    const FVEC3 camera = env_->CameraClearOfFigures(rooms_.roomA, low, lowCamera, aside, nullptr);
+    const FVEC3 sight = Vec3Normalize(Vec3Sub(aside, lowCamera));
+    const FVEC3 expected = Vec3Add(lowCamera, Vec3Scale(sight, Vec3Length(wanted) * 60.0f / 300.0f));
+    EXPECT_NEAR(camera.x, expected.x, 0.1f);
+    EXPECT_NEAR(camera.y, expected.y, 0.1f);
+    EXPECT_NEAR(camera.z, expected.z, 0.1f);
+}
+
 }  // namespace spheresweeptest
