@@ -324,8 +324,8 @@ void CHLOGrunt::BreakStrangleHoldNow()
     strangler->GetRotation(&PartnerRotation);
     GruntFlags &= ~GRUNTF_DRAGGING;
     strangler->GruntFlags &= ~GRUNTF_DRAGGING;
-    LoopSound = 0;
-    strangler->LoopSound = 0;
+    ReleaseLoopSound();
+    strangler->ReleaseLoopSound();
     // The freed soldier turns on the one who held him.
     OnStrangleReleased(strangler);
     strangler->RequestAction(kRuleBreakAway);
@@ -349,8 +349,8 @@ void CHLOGrunt::ReleaseStrangleHold(CHLOGrunt* victim, int both)
     GetRotation(&victim->PartnerRotation);
     GruntFlags &= ~GRUNTF_DRAGGING;
     victim->GruntFlags &= ~GRUNTF_DRAGGING;
-    LoopSound = 0;
-    victim->LoopSound = 0;
+    ReleaseLoopSound();
+    victim->ReleaseLoopSound();
     if (!breakAway) victim->TakeDamage(victim->Life + 1.0f, this, 1);
     else victim->OnStrangleReleased(this);
     victim->RememberAttacker(this, 20000, 0);

@@ -20,6 +20,8 @@
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
+#include "player/LocalPlayer.h"
+#include "shell/InGameFrame.h"
 #include "shell/screens/HUDScreen.h"
 #include "player/LevelTable.h"
 #include "player/script/LevelContract.h"
@@ -40,6 +42,7 @@ constexpr uint32_t kInstanceNearby = 0x10000000;
 constexpr float kNearbyRange = 300.0f;
 constexpr float kPickUpRange = 140.0f;
 constexpr float kHandOverRange = 500.0f;
+CHLOGrunt* OtherPlayersSoldier(const CHLOGrunt* asking);
 
 const WeaponStat* WeaponStatOf(const CHLOInventory* item) { return item != nullptr ? item->GetWeaponStat() : nullptr; }
 
@@ -431,42 +434,33 @@ void CHLOGrunt::RemoveAllItems(int includeFist)
     }
 }
 
+// The other player's soldier in a two-player game, else null.
+CHLOGrunt* gruntitems::OtherPlayersSoldier(const CHLOGrunt* asking)
+{
+    if (g_viewportLayout.twoPlayerActive == 0) return nullptr;
+    for (const CLocalPlayer& player : g_localPlayers) {
+        CHLOGrunt* soldier = AsGrunt(player.controlledUnit);
+        if (soldier != nullptr && soldier != asking) return soldier;
+    }
+    return nullptr;
+}
+
 CHLOGrunt* CHLOGrunt::FindGiveTarget()
 {
     using namespace gruntitems;
-    if (!HasGivableItem() || g_pHLOManager == nullptr) return nullptr;
-    CHLOGrunt* best = nullptr;
-    float nearest = kHandOverRange;
-    for (CHLO* hlo = g_pHLOManager->GetActiveList(Player, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next) {
-        CHLOGrunt* other = AsGrunt(hlo);
-        if (other == nullptr || other == this || other->Life <= 0.0f) continue;
-        const float d = DistanceBetween(this, other);
-        if (d < nearest) {
-            nearest = d;
-            best = other;
-        }
-    }
-    return best;
+    if (!HasGivableItem()) return nullptr;
+    // Two players hand things to each other; otherwise to the soldier in view.
+    CHLOGrunt* other = g_viewportLayout.twoPlayerActive != 0 ? OtherPlayersSoldier(this) : FindNearestSoldierInView(kHandOverRange);
+    if (other == nullptr || other->Life <= 0.0f || DistanceBetween(this, other) >= kHandOverRange) return nullptr;
+    return other;
 }
 
 CHLOGrunt* CHLOGrunt::FindTakeSource(CHLOGrunt* /*soldier*/)
 {
     using namespace gruntitems;
-    if (g_pHLOManager == nullptr) return nullptr;
-    CHLOGrunt* best = nullptr;
-    float nearest = kHandOverRange;
-    for (int player = 0; player < kHLOPlayers; ++player) {
-        for (CHLO* hlo = g_pHLOManager->GetActiveList(player, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next) {
-            CHLOGrunt* other = AsGrunt(hlo);
-            if (other == nullptr || other == this || other->Life > 0.0f || !other->HasGivableItem()) continue;
-            const float d = DistanceBetween(this, other);
-            if (d < nearest) {
-                nearest = d;
-                best = other;
-            }
-        }
-    }
-    return best;
+    CHLOGrunt* other = g_viewportLayout.twoPlayerActive != 0 ? OtherPlayersSoldier(this) : FindNearestSoldierInView(kHandOverRange);
+    if (other == nullptr || other == this || other->Life > 0.0f || !other->HasGivableItem()) return nullptr;
+    return DistanceBetween(this, other) < kHandOverRange ? other : nullptr;
 }
 
 int CHLOGrunt::HoldsKeyForVehicle(const CHLOVehicle* vehicle) const

@@ -759,7 +759,9 @@ void CHLOGrunt::LandingImpact(float speed)
     }
     if (const int32_t player = LocalPlayerOf(this); player >= 0) {
         g_localPlayers[player].StartRumble(kLandingRumble, 1.0f);
-        if (g_pSoundManager != nullptr) g_pSoundManager->PlaySound3D(nullptr, kLandingSample, &here, 1000.0f, 0, 7);
+        // The game's own bank (the interface bank every part of the game shares) holds the thump.
+        if (g_pSoundManager != nullptr)
+            g_pSoundManager->PlaySound3D(g_pSoundManager->interfaceBank, kLandingSample, &here, 1000.0f, 0, 7);
     }
     const FVEC3 dust{here.x, here.y + 10.0f, here.z};
     const uint32_t duration = static_cast<uint32_t>(speed / 1000.0f * 1000.0f);

@@ -7,9 +7,9 @@
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
 #include "Core/RandomTables.h"
-#include "Core/ServiceTrace.h"
 #include "media/anim/AnimInstance.h"
 #include "media/anim/TmController.h"
+#include "media/sound/Sound.h"
 #include "objects/HLODef.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOInventory.h"
@@ -31,6 +31,8 @@ uint32_t g_eyeHashes[4] = {};
 int32_t g_gruntsCreated = 0;
 
 constexpr int32_t kMinRank = 1;
+// How far a sleeping soldier's snore carries at full strength.
+constexpr float kSnoreRange = 100.0f;
 constexpr int32_t kMaxRank = 12;
 // The creation record's minimum alertness: the first integer of its statistics block.
 constexpr int kMinAlertnessWord = 9;
@@ -196,6 +198,7 @@ void CHLOGrunt::ConstructSoldier(const _HLODEF* def)
 CHLOGrunt::~CHLOGrunt()
 {
     MEM_OWNER("CHLOGrunt", "~CHLOGrunt");
+    ReleaseLoopSound();
     delete[] Items;
     delete VisibleJoints;
     delete SightCacheBits;
@@ -285,9 +288,15 @@ void CHLOGrunt::Activate(int on)
     CHLOUnit::Activate(on);
     if (on) {
         MoveInfo.Reset();
-        if (Alertness == SLEEPING) TraceStandInCall("objects", "soldier %d snore emitter 1248", ID);
-    } else {
-        if (Alertness == SLEEPING) TraceStandInCall("objects", "soldier %d snore released", ID);
+        if (Alertness == SLEEPING && g_pSoundManager != nullptr) {
+            if (SnoreEmitter != 0) g_pSoundManager->ReleaseEmitter(&SnoreEmitter);
+            FVEC3 at;
+            GetPosition(&at);
+            SnoreEmitter = g_pSoundManager->StartEmitter(SoundBank, kUnitSnoreSound, &at, hlogrunt::kSnoreRange);
+        }
+    } else if (Alertness == SLEEPING && SnoreEmitter != 0 && g_pSoundManager != nullptr) {
+        g_pSoundManager->ReleaseEmitter(&SnoreEmitter);
+        SnoreEmitter = 0;
     }
 }
 
@@ -559,9 +568,14 @@ void CHLOGrunt::SetDragging(int on)
         GruntFlags |= GRUNTF_DRAGGING;
     } else {
         GruntFlags &= ~GRUNTF_DRAGGING;
-        if (LoopSound != 0) TraceStandInCall("objects", "soldier %d drag sound released", ID);
-        LoopSound = 0;
+        ReleaseLoopSound();
     }
+}
+
+void CHLOGrunt::ReleaseLoopSound()
+{
+    if (LoopSound != 0 && g_pSoundManager != nullptr) g_pSoundManager->ReleaseEmitter(&LoopSound);
+    LoopSound = 0;
 }
 
 void CHLOGrunt::SetConversationFlag(int on)

@@ -328,6 +328,8 @@ public:
     int MayTurnLeft() const;
     int MayTurnRight() const;
     void SetBurnIntensity(float target, float seconds);
+    // Stops the looping drag sound a soldier makes while it drags or is dragged.
+    void ReleaseLoopSound();
     void SetDragging(int on);
     void SetConversationFlag(int on);
     void RepeatPendingAction() { RequestAction(PendingAction); }
