@@ -469,6 +469,7 @@ int InputPollMouse()
         // A frame without a reading has no movement: the last reading's would otherwise turn the
         // free look (and scroll the wheel) again every frame until the mouse comes back.
         g_Input.rawMouse.x = g_Input.rawMouse.y = g_Input.rawMouse.z = 0;
+        g_MouseSmoother.Reset();
         if (result == plat::InputResult::InputLost || result == plat::InputResult::NotAcquired) {
             g_Input.mouse->Acquire();
         }

@@ -6,6 +6,7 @@
 #include "Core/EventLog.h"
 #include "Core/Input.h"
 #include "Core/InputState.h"
+#include "Core/MouseSmoother.h"
 #include "Core/RegistryKey.h"
 #include "ai/DetectionMonitor.h"
 #include "media/camera/CameraManager.h"
@@ -384,8 +385,11 @@ void CLocalPlayer::UpdateMouseAim() {
         return;
     }
     if (!mouseAimUsed) mousePitch = mouseYaw = 0.0f;
-    const float dx = static_cast<float>(g_Input.rawMouse.x);
-    const float dy = static_cast<float>(g_Input.rawMouse.y);
+    // The frame's movement scaled by the real clock's frame time, so the aim turns at the same
+    // rate whatever the frame rate.
+    float dx = 0.0f;
+    float dy = 0.0f;
+    g_MouseSmoother.GetSmoothed(dx, dy);
     mouseDy = dy / mouseVerticalSensitivity;
     if (mouseVerticalInvert == 1) mouseDy = -mouseDy;
     mouseDx = -dx / mouseHorizontalSensitivity;

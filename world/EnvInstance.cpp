@@ -805,24 +805,6 @@ void CEnvInstance::LinkZoneOcTree() {
                      GetName().c_str(), stray);
 }
 
-int32_t CEnvInstance::FindHitRegionAt(const FVEC3& point) const {
-    if (object == nullptr || object->hitRegions == nullptr) return -1;
-    constexpr float kHitRegionMargin = 0.0001f;
-    for (int32_t i = 0; i < object->hitRegionCount; ++i) {
-        const HitRegionEntry& entry = object->hitRegions[i];
-        if (entry.node == nullptr) continue;
-        FVEC3 local;
-        WorldToLocalPoint(entry.node, point, local);
-        const BoundRecord& box = entry.node->nodeBounds;
-        if (local.x >= box.minimum.x - kHitRegionMargin && local.x <= box.maximum.x + kHitRegionMargin &&
-            local.y >= box.minimum.y - kHitRegionMargin && local.y <= box.maximum.y + kHitRegionMargin &&
-            local.z >= box.minimum.z - kHitRegionMargin && local.z <= box.maximum.z + kHitRegionMargin) {
-            return entry.region;
-        }
-    }
-    return -1;
-}
-
 // ---- Render info from the environment text ----
 
 int CEnvInstance::InitRenderInfo(const _RENDERINFOBLOCK& block) {

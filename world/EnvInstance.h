@@ -250,7 +250,8 @@ public:
     // The world box of the object's box placed by the world matrix.
     void GetWorldBox(FVEC3& minimum, FVEC3& maximum) const;
     // The hit region of the first listed node whose own box (grown by 0.0001) holds the world
-    // point, in that node's space; -1 when none does.
+    // point, in that node's space; -1 when none does. Only the tests ask (defined in the test
+    // support, tests/support/WorldQueries.cpp).
     int32_t FindHitRegionAt(const FVEC3& point) const;
     // Reads the zone's octree record from the ".OCT" reader: 1, or 0 (reported) when it is
     // short or corrupt.
@@ -273,6 +274,7 @@ public:
     int BoxSurfaceQuery(const AABBOX& box, int32_t wantedGroup, int* mixed);
     // 1 when the instance's zone root carries every required flag and the box touches its tree.
     int BoxTouches(const AABBOX& box, uint32_t requiredFlags);
+    // Only the tests ask (defined in the test support, tests/support/WorldQueries.cpp).
     int SphereTouchesTree(const BSPHERE& sphere, const CEnvObject* node, uint32_t ignoreMask) const;
     // The per-object step of a sweep, by the node's collision kind; the sweep's hit flag.
     int CollideObject(SphereSweep& sweep, const CEnvObject* node, uint32_t mode);

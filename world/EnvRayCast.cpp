@@ -368,15 +368,6 @@ int CEnvironment::CastRayAllInstancesWith(const FVEC3& start, const FVEC3& end, 
     return result.hit;
 }
 
-int CEnvironment::CastVerticalRay(float x, float z, _HITINFO& result) {
-    const FVEC3 top{x, m_worldMax.y, z};
-    const FVEC3 bottom{x, m_worldMin.y, z};
-    const int hit = s_verticalZoneMode != 0 ? CastRayAllZones(top, bottom, result, envraycast::kVerticalFlags)
-                                            : CastRayAllInstances(top, bottom, result, envraycast::kVerticalFlags);
-    if (hit != 0) result.hitPoint = envraycast::WorldPointOf(result);
-    return hit;
-}
-
 int CEnvironment::ProbeVertical(const FVEC3& point, float reach, _HITINFO& result, int nearest) {
     const FVEC3 above{point.x, point.y + reach, point.z};
     const FVEC3 below{point.x, point.y - reach, point.z};
@@ -409,20 +400,6 @@ CEnvInstance* CEnvironment::FindSurfaceAt(const FVEC3& point, FVEC3* worldPoint)
 CEnvInstance* CEnvironment::FindSurfaceInstanceAt(const FVEC3& point, FVEC3* worldPoint) {
     CEnvInstance* hit = FindSurfaceAt(point, worldPoint);
     return hit != nullptr ? hit->GetRoot() : nullptr;
-}
-
-CEnvInstance* CEnvironment::FindPortalCrossed(CEnvInstance* instance, const FVEC3& start, const FVEC3& end) {
-    if (instance == nullptr) return nullptr;
-    CEnvInstance* root = instance->GetRoot();
-    if (root->zone == nullptr) return nullptr;
-    for (CPortal* portal = root->zone->portalList; portal != nullptr; portal = portal->nextPortal) {
-        FVEC3 crossing;
-        float t = 0.0f;
-        if (!portal->polygon.plane.IntersectSegmentFrontFace(start, end, crossing, t)) continue;
-        const FFace face{portal->polygon.plane, static_cast<int>(portal->polygon.pointCount), portal->polygon.points};
-        if (PointInFace(crossing, face)) return portal->target;
-    }
-    return nullptr;
 }
 
 int CEnvironment::CollectBoxContacts(const AABBOX& box, int32_t wantedGroup, int* mixed) {

@@ -280,13 +280,9 @@ int CEnvironment::SweepSphereZone(CEnvInstance* zone, const BSPHERE& bound, cons
     return result.hit;
 }
 
-int CEnvironment::SweepSpheres(CEnvInstance* startZone, const BSPHERE* spheres, int count, const FVEC3& motion,
-                               _HITINFO& result, uint32_t objectFlags) {
-    result.Clear();
+int CEnvironment::NearestSphereContact(CEnvInstance* startZone, const BSPHERE* spheres, int count, const FVEC3& motion,
+                                       _HITINFO& result, uint32_t objectFlags) {
     result.distance = envspheresweep::kNoContactYet;
-    if (count < 1 || spheres == nullptr) return -1;
-    WorldQueryScope scope;
-    if (!scope.ok()) return -1;
     int best = -1;
     for (int i = 0; i < count; ++i) {
         _HITINFO one;
@@ -316,16 +312,7 @@ int CEnvironment::MoveSpheresSlide(CEnvInstance* startZone, BSPHERE* spheres, in
         if (count == 1) {
             SweepSphereWith(startZone, spheres[0], remaining, hit, objectFlags);
         } else {
-            hit.distance = envspheresweep::kNoContactYet;
-            index = -1;
-            for (int i = 0; i < count; ++i) {
-                _HITINFO one;
-                if (SweepSphereWith(startZone, spheres[i], remaining, one, objectFlags) == 0) continue;
-                if (index < 0 || one.distance < hit.distance) {
-                    hit = one;
-                    index = i;
-                }
-            }
+            index = NearestSphereContact(startZone, spheres, count, remaining, hit, objectFlags);
             if (index < 0) index = 0;
         }
         if (hit.hit == 0) {

@@ -338,7 +338,7 @@ const CRenderCamera* CEnvironment::GetViewportCamera(int index) const {
 
 int CEnvironment::IsPointInAnyViewport(const FVEC3& point) const {
     for (const CRenderCamera* camera : m_activeViewports) {
-        if (camera != nullptr && camera->GetFrustum()->TestPoint(point)) return 1;
+        if (camera != nullptr && camera->IsPointVisible(point) != 0) return 1;
     }
     return 0;
 }

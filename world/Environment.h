@@ -207,6 +207,8 @@ public:
     int CastRayAllZones(const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags);
     int CastRayAllInstancesNearest(const FVEC3& start, const FVEC3& end, float target, _HITINFO& result,
                                    uint32_t flags);
+    // The ground column at x, z from the world box's top to its bottom. owenv's ground sampler
+    // asks it (defined with the tool, tools/owenv/VerticalRay.cpp, which the tests add too).
     int CastVerticalRay(float x, float z, _HITINFO& result);
     int ProbeVertical(const FVEC3& point, float reach, _HITINFO& result, int nearest);
     // The intact panes of the glass manager against the segment: a pane nearer than the result's
@@ -214,6 +216,7 @@ public:
     int CastRayGlass(const FVEC3& start, const FVEC3& end, _HITINFO& result, uint32_t flags);
     CEnvInstance* FindSurfaceInstanceAt(const FVEC3& point, FVEC3* worldPoint);
     CEnvInstance* FindSurfaceAt(const FVEC3& point, FVEC3* worldPoint);
+    // Only the tests ask these two (defined in the test support, tests/support/WorldQueries.cpp).
     CEnvInstance* FindPortalCrossed(CEnvInstance* instance, const FVEC3& start, const FVEC3& end);
     int CollectBoxContacts(const AABBOX& box, int32_t wantedGroup, int* mixed);
     int AnyInstanceTouchesBox(const AABBOX& box, uint32_t requiredFlags);
@@ -463,6 +466,10 @@ private:
                                      uint8_t userFlags, float innerFraction, Visit&& visit);
     int MoveSpheresSlide(CEnvInstance* startZone, BSPHERE* spheres, int count, const FVEC3& motion,
                          uint32_t slideFlags, uint32_t objectFlags);
+    // Sweeps each sphere in turn inside the running query; the index of the one with the nearest
+    // contact (kept in result), -1 when none touches.
+    int NearestSphereContact(CEnvInstance* startZone, const BSPHERE* spheres, int count, const FVEC3& motion,
+                             _HITINFO& result, uint32_t objectFlags);
     CEnvInstance* ViewZoneRoot() const;
 
     _HITINFO m_castResult;

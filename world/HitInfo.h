@@ -74,6 +74,7 @@ struct _HITINFO {
     // node) and cached.
     const FVEC3& GetWorldPoint();
     // The vector less its component along the hit plane's normal (turned into world space);
-    // components within 1e-4 of 0 become 0.
+    // components within 1e-4 of 0 become 0. Only the tests ask (defined in the test support,
+    // tests/support/WorldQueries.cpp).
     void SlideVector(const FVEC3& vector, FVEC3& out) const;
 };

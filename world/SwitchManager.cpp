@@ -49,10 +49,6 @@ int32_t _SWITCH::SetState(int on)
     return answer;
 }
 
-void _SWITCH::GetCurrentPosition(FVEC3& out) const { out = (flags & SWITCHF_OFF) != 0 ? position : movedPosition; }
-
-void _SWITCH::GetCurrentRotation(FVEC3& out) const { out = (flags & SWITCHF_OFF) != 0 ? rotation : movedRotation; }
-
 // ---- The section ----
 
 int CSwitchManager::Read(const char** cursor, const char* end, int32_t version)

@@ -41,8 +41,6 @@ struct _SWITCH {
     float GetUseDirection() const { return rotation.y; }
     // The answer of enabling the state's instance (1 when it was disabled), 0 without one.
     int32_t SetState(int on);
-    void GetCurrentPosition(FVEC3& out) const;
-    void GetCurrentRotation(FVEC3& out) const;
 };
 
 // Told when a switch has finished moving on: (name hash, 1.0, operator).

@@ -289,6 +289,9 @@ TEST_F(InputTest, MouseMovementButtonsAndPosition)
     EXPECT_EQ(InputPollMouse(), 0);
     EXPECT_EQ(g_Input.rawMouse.x, 0);
     EXPECT_EQ(g_Input.rawMouse.y, 0);
+    g_MouseSmoother.GetSmoothed(x, y);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(y, 0.0f);
     InputSetActive(1);
     InputAcquireMouse();
 

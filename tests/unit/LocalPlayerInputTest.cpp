@@ -12,6 +12,7 @@
 #include "Core/Clock.h"
 #include "Core/Hash.h"
 #include "Core/Input.h"
+#include "Core/MouseSmoother.h"
 #include "Core/TimeSource.h"
 #include "OsTestSupport.h"
 #include "GameStateTestSupport.h"
@@ -101,6 +102,11 @@ protected:
         pad[JOYIN_Y_NEGATIVE].value = forward < 0.0f ? -forward : 0.0f;
         pad[JOYIN_Y_POSITIVE].value = forward > 0.0f ? forward : 0.0f;
     }
+    // The mouse read of a frame 1/30 s long, as the input layer's poll hands it to the smoother:
+    // the aim then takes twice the counts.
+    static void MouseMove(int32_t dx, int32_t dy) {
+        g_MouseSmoother.AddSample(static_cast<float>(dx), static_cast<float>(dy), 1.0f / 30.0f);
+    }
     static void Strafe(float side) {
         JoystickInput* pad = g_Input.joystickInputs[0];
         pad[JOYIN_Z_NEGATIVE].value = side < 0.0f ? -side : 0.0f;
@@ -177,7 +183,7 @@ TEST_F(LocalPlayerInputTest, MouseAimHoldsAtItsLimitsTurnsTheKeyholeAndIsOffForT
     } cases[] = {
         {PLAYER_CAMERA_FOLLOW, CONTROLLER_KEYBOARD_MOUSE, 400, 0, 1.0f, 0.0f},      // far up: held at 1
         {PLAYER_CAMERA_FOLLOW, CONTROLLER_KEYBOARD_MOUSE, -400, 0, -1.0f, 0.0f},    // and at -1
-        {PLAYER_CAMERA_FOLLOW, CONTROLLER_KEYBOARD_MOUSE, 0, 40, 0.0f, 0.2f},       // dx turns the unit
+        {PLAYER_CAMERA_FOLLOW, CONTROLLER_KEYBOARD_MOUSE, 0, 40, 0.0f, 0.4f},       // dx turns the unit (2 x 40 / 200)
         {PLAYER_CAMERA_KEYHOLE, CONTROLLER_KEYBOARD_MOUSE, 0, 400, 0.0f, 1.0f},     // the keyhole: -mouse yaw
         {PLAYER_CAMERA_FOLLOW, CONTROLLER_PAD, 400, 40, 0.0f, 0.0f},                // the pad: mouse aim off
         {PLAYER_CAMERA_FREE, CONTROLLER_KEYBOARD_MOUSE, 400, 0, 0.0f, 0.0f},        // a script camera: off
@@ -188,15 +194,14 @@ TEST_F(LocalPlayerInputTest, MouseAimHoldsAtItsLimitsTurnsTheKeyholeAndIsOffForT
         p.controllerFlags = c.flags;
         p.mouseAimUsed = 0;
         for (int i = 0; i < 10; ++i) {
-            g_Input.rawMouse.x = c.dx;
-            g_Input.rawMouse.y = c.dy;
+            MouseMove(c.dx, c.dy);
             Frame();
         }
         EXPECT_FLOAT_EQ(p.mousePitch, c.pitch);
         EXPECT_FLOAT_EQ(p.aimPitch, c.pitch);
         EXPECT_FLOAT_EQ(p.turn, c.turn);
     }
-    g_Input.rawMouse.x = g_Input.rawMouse.y = 0;
+    g_MouseSmoother.Reset();
 }
 
 TEST_F(LocalPlayerInputTest, ARiderTurnsWithTheStrafeKeysAndTheDriverHasNoMouseAim) {
@@ -230,12 +235,12 @@ TEST_F(LocalPlayerInputTest, ARiderTurnsWithTheStrafeKeysAndTheDriverHasNoMouseA
         ASSERT_EQ(car->GetCrewRole(soldier.get()), r);
         p.mouseAimUsed = 0;
         for (int i = 0; i < 5; ++i) {
-            g_Input.rawMouse.y = 400;
+            MouseMove(0, 400);
             Frame();
         }
         EXPECT_FLOAT_EQ(p.mousePitch, r == 0 ? 0.0f : 1.0f);
     }
-    g_Input.rawMouse.y = 0;
+    g_MouseSmoother.Reset();
     p.controlledUnit = nullptr;
     (void)camera;
 }
