@@ -277,6 +277,17 @@ int CEnvInstance::BoxTouches(const AABBOX& box, uint32_t requiredFlags) {
     return 0;
 }
 
+int CEnvInstance::SphereTouchesTree(const BSPHERE& sphere, const CEnvObject* node, uint32_t ignoreMask) const {
+    if (node == nullptr || node->collisionTree == nullptr) return 0;
+    // A yes/no question: the running query's polygon callback is not called for it.
+    const FBSPSphereCallback installed = FBSPGetSphereCallback();
+    FBSPSetSphereCallback(nullptr);
+    int hit = 0;
+    FBSPSphereQuery(node->collisionTree, sphere, &hit, ignoreMask);
+    FBSPSetSphereCallback(installed);
+    return hit;
+}
+
 int CEnvInstance::CollideObject(SphereSweep& sweep, const CEnvObject* node, uint32_t mode) {
     if (node == nullptr) return 0;
     switch (node->collisionKind) {

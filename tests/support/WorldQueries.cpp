@@ -34,17 +34,6 @@ int CEnvironment::SweepSpheres(CEnvInstance* startZone, const BSPHERE* spheres, 
     return NearestSphereContact(startZone, spheres, count, motion, result, objectFlags);
 }
 
-int CEnvInstance::SphereTouchesTree(const BSPHERE& sphere, const CEnvObject* node, uint32_t ignoreMask) const {
-    if (node == nullptr || node->collisionTree == nullptr) return 0;
-    // A yes/no question: the running query's polygon callback is not called for it.
-    const FBSPSphereCallback installed = FBSPGetSphereCallback();
-    FBSPSetSphereCallback(nullptr);
-    int hit = 0;
-    FBSPSphereQuery(node->collisionTree, sphere, &hit, ignoreMask);
-    FBSPSetSphereCallback(installed);
-    return hit;
-}
-
 int32_t CEnvInstance::FindHitRegionAt(const FVEC3& point) const {
     if (object == nullptr || object->hitRegions == nullptr) return -1;
     constexpr float kHitRegionMargin = 0.0001f;
