@@ -46,7 +46,6 @@ using demoobjects::DemoObjectsTest;
 constexpr int kKeyFire = 0x39;
 // The middle x of the yard's vehicle wall (it runs north-south).
 constexpr float kWallX = 935.0f;
-// The surface flag of a surface a shot leaves its mark on.
 
 class DemoShotsTest : public DemoObjectsTest {
 protected:
