@@ -162,7 +162,11 @@ void CHLOGrunt::Process()
     // The state's animation starts once after each change; the model's layers then advance with
     // the frame (the environment animates only the instances no object owns).
     if ((UnitStateFlags & UNITF_ANIMSTARTED) == 0) StartMovementStateAnim(MovementState, 0);
-    if (anim != nullptr) anim->Animate();
+    if (anim != nullptr) {
+        anim->Animate();
+        // The layer's foot events: steps sound, make noise and leave prints and trace marks.
+        anim->UpdateAnimEvents();
+    }
     MoveStep();
     // The chest breathes with the stamina the movement step used.
     UpdateBreathing();

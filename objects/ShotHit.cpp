@@ -181,7 +181,7 @@ void BounceAngles(const CProjectile* p, _HITINFO* hit, float* heading, float* el
 
 // The surface's mark for the weapon's class, pressed onto the instance struck: twice the mark's
 // size, the volume's eye pushed off the surface by that size and looking back into it.
-void PressSurfaceDecal(const WeaponStat* w, _HITINFO* hit, const FVEC3& point)
+void PressSurfaceDecal(const WeaponStat* w, const CHLO* shooter, _HITINFO* hit, const FVEC3& point)
 {
     CSurfaceManager* surfaces = GetSurfaceManager();
     if (hit == nullptr || hit->instance == nullptr || g_pEnvironment == nullptr || surfaces == nullptr) return;
@@ -202,12 +202,18 @@ void PressSurfaceDecal(const WeaponStat* w, _HITINFO* hit, const FVEC3& point)
     decal.finish = 1;
     decal.finishPair[0] = kShotDecalFadeDelay;
     decal.finishPair[1] = kShotDecalFadeTime;
-    if (g_pEnvironment->AddDecal(decal) > 0) ++g_shotLog.decals;
+    if (g_pEnvironment->AddDecal(decal) <= 0) return;
+    ++g_shotLog.decals;
+    // The local player's marks are written to the event log beside the hits, so a recording shows
+    // where a round met the world.
+    if (shooter != nullptr && shooter->IsUnit() && static_cast<const CHLOUnit*>(shooter)->IsLocallyControlled() != 0)
+        EventLogLine("weapon", "shot from %d marks surface %u at %.0f %.0f %.0f", static_cast<int>(shooter->ID),
+                     static_cast<unsigned>(hit->triangle.Surface() & CSurfaceManager::kSurfaceMask), point.x, point.y, point.z);
 }
 
 // Debris, dust and a mark where a bullet strikes a surface that shows them.
-void SurfaceEffects(const WeaponStat* w, const CHLO* object, const _SURFACEPROP* surface, _HITINFO* hit,
-                    const FVEC3& point)
+void SurfaceEffects(const WeaponStat* w, const CHLO* shooter, const CHLO* object, const _SURFACEPROP* surface,
+                    _HITINFO* hit, const FVEC3& point)
 {
     if (w == nullptr || w->impactTexture == nullptr || surface == nullptr || g_pParticleManager == nullptr) return;
     if (object != nullptr && (object->Flags & HLOF_ACTIVE) == 0) return;
@@ -229,7 +235,7 @@ void SurfaceEffects(const WeaponStat* w, const CHLO* object, const _SURFACEPROP*
         }
         ++g_shotLog.dust;
     }
-    if ((surface->flags & kSurfaceDecalMark) != 0) PressSurfaceDecal(w, hit, point);
+    if ((surface->flags & kSurfaceDecalMark) != 0) PressSurfaceDecal(w, shooter, hit, point);
 }
 
 // Four splash drops thrown up from water along the bounce direction.
@@ -397,7 +403,7 @@ int ImpactEffects(CProjectile* p, _HITINFO* hit)
     const bool unitHit = IsUnitHit(object);
     const _SURFACEPROP* surface = SurfaceOf(hit);
     if (!unitHit && g_pEnvironment != nullptr && g_pEnvironment->IsPointInAnyViewport(point) != 0)
-        SurfaceEffects(w, object, surface, hit, point);
+        SurfaceEffects(w, p->shooter, object, surface, hit, point);
     int sentOn = 0;
     // A glancing bullet goes off the surface on every other tick.
     if ((p->flags & CProjectile::FLAG_MAY_BOUNCE) != 0 && p->speed > kRicochetSpeed && !unitHit &&

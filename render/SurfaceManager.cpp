@@ -28,11 +28,14 @@ constexpr int32_t kMaxDecalKinds = 256;
 
 namespace {
 
-// The collision queries' view of the program's surface table.
+// The collision queries' view of the program's surface table: the bits computed after reading
+// (pass-through for instances and shots, no friction, support), which the queries' ignore masks
+// are matched against. The first word's effect flags (marks, footprints, blood) share bit values
+// with the query flags and must not make a ray pass a surface.
 uint32_t ProgramSurfaceFlags(uint32_t id)
 {
     const _SURFACEPROP* surface = g_surfaceManager ? g_surfaceManager->GetSurface(id) : nullptr;
-    return surface ? surface->flags : 0;
+    return surface ? surface->derivedFlags : 0;
 }
 
 }  // namespace

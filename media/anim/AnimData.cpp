@@ -179,8 +179,10 @@ void CAnimData::FireEvents(CAnimInstance* instance) {
     if (!IsPlaying() || anim == nullptr) return;
     // A rate of 0 would make every event due at once; such an animation is timed by frames.
     const float now = (anim->eventsInSeconds != 0 && speed > 0.0f) ? frame / speed : frame;
+    // While a movie runs the game's switch holds the events back; the cursor still moves on, so
+    // that the steps passed during the movie do not all sound at its end.
     while (nextEvent != nullptr && now >= nextEvent->time) {
-        if (nextEvent->callback != nullptr) nextEvent->callback(nextEvent, instance);
+        if (nextEvent->callback != nullptr && g_AnimEventsEnabled != 0) nextEvent->callback(nextEvent, instance);
         nextEvent = nextEvent->next;
     }
     if (nextEvent == nullptr && now < prevEventTime) nextEvent = anim->events;

@@ -150,6 +150,15 @@ TEST(AnimDataTest, EventsFireBySecondsOrFramesAndReArmOnWrap) {
     held.frame = 3.0f;
     held.FireEvents(nullptr);
     EXPECT_EQ(fired, (std::vector<int>{5, 6, 5}));
+
+    // While a movie holds the game's events back the due ones pass unheard, and they do not all
+    // sound together once it lets them go again.
+    g_AnimEventsEnabled = 0;
+    held.frame = 9.0f;
+    held.FireEvents(nullptr);
+    g_AnimEventsEnabled = 1;
+    held.FireEvents(nullptr);
+    EXPECT_EQ(fired, (std::vector<int>{5, 6, 5}));
     EventLog::types = nullptr;
 }
 

@@ -25,9 +25,12 @@ using evo::TreeNode;
 using evo::TreePolygon;
 
 constexpr float kHalf = 100.0f;
-// Surface 1 carries flag 0x4, which the masked queries ignore.
+// Surface 1 carries the derived collision bit 0x4, which the masked queries ignore, and in its
+// first word the effect flags a round's mark, footprints and blood (0x20, 0x10, 0x800), which share
+// bit values with query flags and must never make a query pass it.
 constexpr uint16_t kMaskedSurface = 1;
 constexpr uint32_t kMaskFlag = 0x4;
+constexpr uint32_t kEffectFlags = 0x830;
 
 // A cube of side 200 about the origin as a chain of six nodes: each node's plane is one face
 // (normal outwards), its same-facing list holds that face, and its back child is the next face.
@@ -69,7 +72,8 @@ protected:
         MEM_OWNER("CollisionTest", "SetUp");
         surfaces_ = std::make_unique<CSurfaceManager>();
         _SURFACEPROP masked;
-        masked.flags = kMaskFlag;
+        masked.derivedFlags = kMaskFlag;
+        masked.flags = kEffectFlags;
         surfaces_->Add(masked);
         SetSurfaceManager(surfaces_.get());
     }
@@ -172,6 +176,8 @@ TEST_F(CollisionTest, MaskedSurfaceIsNeverReported)
 
     EXPECT_TRUE(FBSPSegmentQuery(tree, {200, 0, 0}, {0, 0, 0}, 0));
     EXPECT_FALSE(FBSPSegmentQuery(tree, {200, 0, 0}, {0, 0, 0}, kMaskFlag));
+    // A ray whose query flags share the effect bits (zoned casts carry 0x800) still meets it.
+    EXPECT_TRUE(FBSPSegmentQuery(tree, {200, 0, 0}, {0, 0, 0}, kEffectFlags | 0x1000));
 
     SphereSweep sweep;
     BSPHERE start{{150, 0, 0}, 10};

@@ -46,8 +46,6 @@ using demoobjects::DemoObjectsTest;
 constexpr int kKeyFire = 0x39;
 // The middle x of the yard's vehicle wall (it runs north-south).
 constexpr float kWallX = 935.0f;
-// The surface flag of a surface a shot leaves its mark on.
-constexpr uint32_t kSurfaceMarkFlag = 0x20;
 
 class DemoShotsTest : public DemoObjectsTest {
 protected:
@@ -435,25 +433,14 @@ TEST_F(DemoShotsTest, ThePlayersRoundIntoThePondThrowsUpFourSplashes) {
 }
 
 // The player's round into the yard's vehicle wall before him leaves the wall's mark for a rifle
-// there: a decal group pressed onto the wall's instance, facing him. (The demo's surfaces carry no
-// mark flag: the world's rays read the same word as their ignore mask, so the flag is set here for
-// the shot.)
+// there: a decal group pressed onto the wall's instance, facing him, because the level's surface
+// file flags the wall for marks.
 TEST_F(DemoShotsTest, ThePlayersRoundLeavesItsMarkOnTheWall) {
-    CSurfaceManager* surfaces = GetSurfaceManager();
-    ASSERT_NE(surfaces, nullptr);
-    std::vector<std::pair<_SURFACEPROP*, uint32_t>> kept;
-    for (uint32_t id = 0; id <= CSurfaceManager::kSurfaceMask; ++id) {
-        if (_SURFACEPROP* surface = surfaces->GetSurface(id)) {
-            kept.emplace_back(surface, surface->flags);
-            surface->flags |= kSurfaceMarkFlag;
-        }
-    }
     const ShotLog before = FireRifleFrom(FVEC3{kWallX - 400.0f, 50.0f, 250.0f}, FVEC3{0.0f, 90.0f, 0.0f},
                                          FVEC3{kWallX, 100.0f, 250.0f});
     EXPECT_EQ(g_shotLog.impacts, before.impacts + 1);
     EXPECT_NEAR(g_shotLog.lastImpact.x, kWallX, 60.0f) << "on the wall";
     EXPECT_EQ(g_shotLog.decals, before.decals + 1);
-    for (const auto& [surface, flags] : kept) surface->flags = flags;
 }
 
 // What lands of a thrown stone is an investigation noise in the world's ring (kind 3, flags 8,

@@ -28,6 +28,12 @@
 #include "objects/PlayLevelSettings.h"
 #include "objects/Target.h"
 #include "objects/TraceMarks.h"
+#include "objects/GruntMoveStep.h"
+#include "objects/HLOGrunt.h"
+#include "media/anim/AnimManager.h"
+#include "PlayerInputTestSupport.h"
+#include "shell/InterfaceMode.h"
+#include "player/LocalPlayer.h"
 #include "platform/os/Os.h"
 #include "render/SpriteRender.h"
 #include "player/SpawnSystem.h"
@@ -543,6 +549,53 @@ TEST_F(DemoYardObjectsTest, ARestoreReadsTheRecordCountsOfTheSaveNotOfTheFreshLe
     EXPECT_TRUE(FindAs<CHLOBuilding>("Hut")->ShowsDestroyedModel()) << "the building's record read in step";
     EXPECT_EQ(FindAs<CHLOBuilding>("Hut")->Life, 0.0f);
     EXPECT_GT(FindAs<CHLOFeature>("YardCrate1")->Life, 0.0f);
+}
+
+// The player's soldier run forward over the yard's grass by the forward key: the walk's foot
+// events fire from the soldier's frame, so his steps make the run's noise and leave a trail of
+// footprints on the grass; while a movie holds the animation events back he leaves none.
+TEST_F(DemoYardObjectsTest, ThePlayersStepsOnTheYardsGrassMakeNoiseAndLeaveAFootprintTrail) {
+    ASSERT_NE(g_pTraceMarks, nullptr);
+    CHLOGrunt* player = AsGrunt(g_localPlayers[0].controlledUnit);
+    ASSERT_NE(player, nullptr);
+    g_interfaceMode = IM_PLAY;
+    const auto footprints = [&] {
+        std::vector<const TraceMark*> found;
+        for (const TraceMark& m : g_pTraceMarks->marks)
+            if (m.Kind == TRACE_FOOTPRINT && m.Maker == player) found.push_back(&m);
+        return found;
+    };
+    constexpr int kKeyForward = 0x11;
+    struct Case {
+        const char* what;
+        int eventsOn;
+        bool steps;
+    } cases[] = {{"a movie holds the events back", 0, false}, {"in play", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_footsteps.Clear();
+        const size_t before = footprints().size();
+        g_AnimEventsEnabled = c.eventsOn;
+        HoldControlKey(CONTROL_FORWARD, kKeyForward, true);
+        Frames(60);
+        HoldControlKey(CONTROL_FORWARD, kKeyForward, false);
+        Frames(10);
+        g_AnimEventsEnabled = 1;
+        const std::vector<const TraceMark*> laid = footprints();
+        if (!c.steps) {
+            EXPECT_TRUE(g_footsteps.steps.empty());
+            EXPECT_EQ(laid.size(), before);
+            continue;
+        }
+        ASSERT_FALSE(g_footsteps.steps.empty());
+        EXPECT_EQ(g_footsteps.steps.back().soldier, player->ID);
+        EXPECT_EQ(g_footsteps.steps.back().noise, 500.0f) << "a running step's noise";
+        EXPECT_EQ(g_footsteps.steps.back().noiseMs, 1000u);
+        ASSERT_GE(laid.size(), before + 2) << "the left foot's prints";
+        int chained = 0;
+        for (const TraceMark* m : laid) chained += NextOnTrail(m) != nullptr ? 1 : 0;
+        EXPECT_GE(chained, 1) << "the prints form a trail";
+    }
 }
 
 // The game's table: a mark laid at t for 30000 ms is still there at the frame that reaches
