@@ -839,22 +839,6 @@ int32_t DoorOpen(int32_t id)
     return door != nullptr ? door->Operate(0, nullptr, 0, CHLODoor::kDefaultSound, 0) : 0;
 }
 
-int32_t DoorLock(int32_t id)
-{
-    CHLODoor* door = CHLODoor::Find(id);
-    if (door == nullptr) return 0;
-    door->Lock();
-    return 1;
-}
-
-int32_t DoorUnlock(int32_t id)
-{
-    CHLODoor* door = CHLODoor::Find(id);
-    if (door == nullptr) return 0;
-    door->Unlock();
-    return 1;
-}
-
 int32_t DoorIsOpen(int32_t id)
 {
     const CHLODoor* door = CHLODoor::Find(id);
@@ -865,14 +849,6 @@ int32_t DoorGetMode(int32_t id)
 {
     const CHLODoor* door = CHLODoor::Find(id);
     return door != nullptr ? door->Mode : 0;
-}
-
-int32_t DoorSetMode(int32_t id, int32_t value)
-{
-    CHLODoor* door = CHLODoor::Find(id);
-    if (door == nullptr) return 0;
-    door->Mode = value;
-    return 1;
 }
 
 }  // namespace doorscript

@@ -171,9 +171,6 @@ void DoorMove(int32_t id, float amount);
 CHLO* DoorSetFlags(int32_t id, int32_t clearMask, int32_t setMask);
 int32_t DoorClose(int32_t id, int32_t forced);
 int32_t DoorOpen(int32_t id);
-int32_t DoorLock(int32_t id);
-int32_t DoorUnlock(int32_t id);
 int32_t DoorIsOpen(int32_t id);
 int32_t DoorGetMode(int32_t id);
-int32_t DoorSetMode(int32_t id, int32_t value);
 }  // namespace doorscript

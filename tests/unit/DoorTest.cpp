@@ -22,6 +22,7 @@
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
+#include "player/script/ScriptRows.h"
 
 namespace doortest {
 
@@ -166,8 +167,8 @@ TEST_F(DoorTest, ScriptMovesOpenCloseAndReverseAsTheLevelHearsThem) {
     EXPECT_EQ(States(id), (std::vector<int32_t>{DOOR_SHUT}));
     // Lock and unlock: states 4 and 5 with no unit.
     g_events.clear();
-    doorscript::DoorLock(id);
-    doorscript::DoorUnlock(id);
+    script::DoorLock(id);
+    script::DoorUnlock(id);
     ASSERT_EQ(g_events.size(), 2u);
     EXPECT_EQ(g_events[0].state, DOOR_LOCKED);
     EXPECT_EQ(g_events[1].state, DOOR_UNLOCKED);
@@ -306,7 +307,7 @@ TEST_F(DoorTest, LocksKeysAndLockPicks) {
     EXPECT_EQ(doorscript::DoorSetFlags(door->ID, CHLODoor::kLocked, CHLODoor::kAutoClose), door);
     EXPECT_EQ(door->DoorFlags & (CHLODoor::kLocked | CHLODoor::kAutoClose | CHLODoor::kKeysDisabled),
               CHLODoor::kAutoClose | CHLODoor::kKeysDisabled);
-    EXPECT_EQ(doorscript::DoorSetMode(door->ID, 7), 1);
+    EXPECT_NE(script::DoorSetMode(door->ID, 7), nullptr);
     EXPECT_EQ(doorscript::DoorGetMode(door->ID), 7);
 }
 
@@ -319,11 +320,11 @@ TEST_F(DoorTest, IdentifiersThatNameNoDoorDoNothing) {
         EXPECT_EQ(doorscript::DoorSetFlags(id, 0, 0x20), nullptr) << id;
         EXPECT_EQ(doorscript::DoorClose(id, 1), 0) << id;
         EXPECT_EQ(doorscript::DoorOpen(id), 0) << id;
-        EXPECT_EQ(doorscript::DoorLock(id), 0) << id;
-        EXPECT_EQ(doorscript::DoorUnlock(id), 0) << id;
+        EXPECT_EQ(script::DoorLock(id), 0) << id;
+        EXPECT_EQ(script::DoorUnlock(id), 0) << id;
         EXPECT_EQ(doorscript::DoorIsOpen(id), 0) << id;
         EXPECT_EQ(doorscript::DoorGetMode(id), 0) << id;
-        EXPECT_EQ(doorscript::DoorSetMode(id, 3), 0) << id;
+        EXPECT_EQ(script::DoorSetMode(id, 3), nullptr) << id;
     }
     EXPECT_TRUE(g_events.empty());
 }
