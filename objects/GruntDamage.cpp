@@ -251,6 +251,13 @@ CRagDollDynObject* CHLOGrunt::StartRagDoll()
     HeldProp = doll;
     HeldPropId = index;
     GruntFlags2 |= GRUNTF2_RAGDOLL;
+    // The instance stays in the zone it was placed in while the soldier walks; the movement probe
+    // follows him through the portals. The rag doll meets the world of its instance's zone, so a
+    // body taken over in another zone (room A entered from the yard) would find no floor there.
+    if (Probe.zone != nullptr && Instance != nullptr && Probe.zone->GetRoot() != Instance->GetRoot()) {
+        SetParentInstance(Probe.zone);
+        SetLightSource(Probe.zone);
+    }
     if (CAnimInstance* anim = GetAnimInstance()) {
         anim->SetLodSwitching(0);
         doll->TakeOver(anim);

@@ -5,6 +5,7 @@
 // pushed along its track).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,7 @@
 #include "world/EnvInstance.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
+#include "dynamics/RagDollDynObject.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
@@ -927,6 +929,45 @@ TEST_F(PapersCheckDemoTest, PapersTheOfficerDoesNotNameAreRefused) {
     EXPECT_NE(lines.find("event 54 " + ids + " 0"), std::string::npos) << "refused";
     EXPECT_EQ(lines.find("event 54 " + ids + " 1"), std::string::npos);
     EXPECT_EQ(check_->GetMode(), 0) << "never cleared";
+}
+
+}  // namespace playercontroldemotest
+namespace playercontroldemotest {
+
+// The player's soldier walks from the walkway through the side door into room A: his instance
+// stays in the yard's zone, where it was placed, while his movement follows him into the room.
+// Shot dead there, his body falls onto room A's floor and lies on it (it sank through the floor,
+// without end, when the rag doll met only the yard's world).
+TEST_F(PlayerControlDemoTest, ThePlayersBodyShotDeadInRoomAStaysOnItsFloor) {
+    StartDemo();
+    const FVEC3 walkway{200.0f, 0.0f, -2100.0f};
+    soldier_->SetPosition(&walkway, 0);
+    const FVEC3 south{0.0f, 180.0f, 0.0f};
+    soldier_->SetRotation(&south);
+    Frames(2);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, true);
+    Frames(40);
+    HoldControlKey(CONTROL_FORWARD, kKeyW, false);
+    Frames(5);
+    FVEC3 at;
+    soldier_->GetPosition(&at);
+    ASSERT_LT(at.z, -2300.0f) << "inside room A, past its side door";
+    ASSERT_NE(soldier_->Probe.zone, nullptr);
+    ASSERT_NE(soldier_->Probe.zone->GetRoot(), soldier_->Instance->GetRoot()) << "the instance is still the yard's";
+    const FVEC3 intoTheRoom{0.0f, 0.0f, -1.0f};
+    soldier_->Hit(&intoTheRoom, 1000.0f, nullptr);
+    const CRagDollDynObject* const doll = soldier_->HeldProp;
+    ASSERT_NE(doll, nullptr) << "the death throws the rag doll";
+    float lowest = 1e9f;
+    for (int i = 0; i < 300; ++i) {
+        Frames(1);
+        for (int b = 0; b < kRagDollBodyCount; ++b) lowest = std::min(lowest, doll->GetBodyPosition(b).y);
+    }
+    EXPECT_GT(lowest, 0.0f) << "no body part goes under room A's floor (y 0)";
+    soldier_->GetPosition(&at);
+    EXPECT_NEAR(at.y, 0.0f, 1.0f) << "the dead soldier lies on the floor";
+    EXPECT_LT(at.z, -2240.0f) << "in room A";
+    EXPECT_EQ(soldier_->Instance->GetRoot(), soldier_->Probe.zone->GetRoot()) << "the body is drawn from room A";
 }
 
 }  // namespace playercontroldemotest
