@@ -75,5 +75,5 @@ rm -rf build-asan/bin/data && cp -r build/bin/data build-asan/bin/data
 # scenarios). The campaign levels' play-throughs in their harness and owhlo's scenarios (a tool
 # the sanitizer tree does not build) run in the Release pass only.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 OSTWICK_SANITIZER_PASS=1 \
-   GTEST_FILTER='-Level?Test.*:Level??Test.*:Levels/*:OwhloTest.*' \
+   GTEST_FILTER='-Level?Test.*:Level??Test.*:Levels/*:*Owhlo*' \
    ctest --output-on-failure -j "$jobs" -L unit --timeout 600)

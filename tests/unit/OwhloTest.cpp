@@ -98,106 +98,117 @@ float LifeAt(const std::string& out, int frame, const std::string& name) {
     return value;
 }
 
-TEST_F(OwhloTest, TheVehicleScenariosPrintTheirStatesAndEventsAndRepeatWithTheirSeed) {
-    struct Case {
-        const char* scenario;
-        std::vector<const char*> lines;
-    } cases[] = {
-        // The truck's loop T0..T3 (waypoints 9 to 12) and back to T0.
-        {"drive-waypoints", {"event 10 WaypointReached 63 9\n", "event 10 WaypointReached 63 10\n",
-                             "event 10 WaypointReached 63 11\n", "event 10 WaypointReached 63 12\n"}},
-        {"player-car", {"frame 2 sticks Car: ", " drive player physics"}},
-        // The car with no driver follows the truck round the loop, each reaching T0 and T1.
-        {"convoy", {"event 10 WaypointReached 66 9\n", "event 10 WaypointReached 66 10\n"}},
-        {"heli-patrol", {"event 10 WaypointReached 64 13\n", "event 10 WaypointReached 64 14\n",
-                         "event 10 WaypointReached 64 15\n", "event 10 WaypointReached 64 16\n",
-                         "event 11 VehicleDriveEnded 64\n"}},
-        {"train-run", {"frame 10 sticks Train: "}},
-        // North along the apron's lane, A0..A2 (waypoints 17 to 19).
-        {"apron-run", {"event 10 WaypointReached 63 17\n", "event 10 WaypointReached 63 18\n",
-                       "event 10 WaypointReached 63 19\n", "event 11 VehicleDriveEnded 63\n"}},
-        // Boarded into the driver's seat, driven north, moved to seat 1 (a passenger) and out.
-        {"board-and-drive", {"frame 2 event 28 VehicleBoarded 60 61\n", " crew 60 -1 -1 -1 drive player physics",
-                             "frame 320 event 30 VehicleSeatTaken 60 61 2\n", "frame 340 event 29 VehicleLeft 60 61\n"}},
-        // The turret at its aim; engine level 2 halves the throttle limit, the hull's reaches 3.
-        {"tank-fight", {"turrets 120.0/5.0 damage 2/3/0"}},
-        {"gunner-tracks", {"event 28 VehicleBoarded 62 63\n", "event 28 VehicleBoarded 64 63\n", "crew -1 62 -1 64",
-                           "turrets -60.0/5.0"}},
-        // The lorry's gun holds its four magazines of 50; the rounds that kill the guard come out
-        // of the 200.
-        {"lorry-gun", {"frame 1 board Truck: ", " rounds 200 200\n", "event 1 UnitKilled 64 63\n",
-                       "frame 100 Truck active at ", " shots 5 rounds 195 200\n"}},
-        // The manned gun turns on to the guard and its rounds kill him; the tank fired them.
-        {"tank-guns", {"event 28 VehicleBoarded 62 63\n", "event 1 UnitKilled 64 63\n", " shots "}},
-        // Restless it grazes; sent walking to a waypoint it turns to it and walks at 41.25 units a
-        // second on its 30-frame walk; hurt, it plays its death to the end and lies dead.
-        {"goat", {"state 10 life 20 anim slot 82 ", "frame 600 action Goat 5: taken\n",
-                  "turn 0.00 209.27 0.00 ", "state 8 life 20 anim slot 83 frame 25.2 of 30 pace 41.25/s\n",
-                  "event 8 VehicleDestroyed 80\n", "state 11 life 0 destroyed anim slot 84 ",
-                  "state 5 life 0 destroyed anim slot 491 frame 14.0 of 15 ended"}},
-        // Rammed by the car, the parked truck is pushed; put outside the level, its next slice
-        // switches it off.
-        {"car-ram", {"frame 360 Truck inactive at 900000.00 "}},
-        {"burn-out", {"frame 50 event 8 VehicleDestroyed 63\n", "life 0 burning", "destroyed wreck DemoTruckWreck smoke fire",
-                      "crew -1 -1 -1 -1"}},
-    };
-    for (const Case& c : cases) {
-        const std::string scenario = SourceDir() + "/data/objects/scenarios/" + c.scenario + ".scn";
-        int status = -1;
-        const std::string first = RunScenario(scenario, " --seed 3", status);
-        ASSERT_EQ(status, 0) << c.scenario << "\n" << first;
-        for (const char* line : c.lines) EXPECT_NE(first.find(line), std::string::npos) << c.scenario << ": " << line;
-        const std::string second = RunScenario(scenario, " --seed 3", status);
-        EXPECT_EQ(first, second) << c.scenario;
-        FVEC3 at;
-        if (std::string(c.scenario) == "player-car") {
-            // On the road at 0 (top 2), then up the ramp onto the deck (top 151).
-            ASSERT_TRUE(PlaceAt(first, 100, "Car", &at)) << first;
-            EXPECT_LT(at.y, 20.0f);
-            ASSERT_TRUE(PlaceAt(first, 300, "Car", &at)) << first;
-            EXPECT_GT(at.y, 120.0f) << "on the deck";
-            EXPECT_GT(at.z, 300.0f);
-        } else if (std::string(c.scenario) == "car-ram") {
-            // Untouched before the crash; each one's slice takes its ram damage once, and the two
-            // resting against each other afterwards take no more.
-            EXPECT_EQ(LifeAt(first, 80, "Car"), 500.0f) << first;
-            EXPECT_EQ(LifeAt(first, 80, "Truck"), 800.0f) << first;
-            const float car = LifeAt(first, 120, "Car"), truck = LifeAt(first, 120, "Truck");
-            EXPECT_GT(car, 400.0f);
-            EXPECT_LT(car, 500.0f);
-            EXPECT_GT(truck, 700.0f);
-            EXPECT_LT(truck, 800.0f);
-            EXPECT_EQ(LifeAt(first, 340, "Car"), car);
-            EXPECT_EQ(LifeAt(first, 340, "Truck"), truck);
-        } else if (std::string(c.scenario) == "train-run") {
-            // North along the rails, then stopped where the throttle ran out.
-            FVEC3 later;
-            ASSERT_TRUE(PlaceAt(first, 600, "Train", &at)) << first;
-            ASSERT_TRUE(PlaceAt(first, 900, "Train", &later)) << first;
-            EXPECT_GT(at.z, 400.0f);
-            EXPECT_NEAR(at.x, 285.0f, 5.0f) << "on the track";
-            EXPECT_NEAR(later.z, at.z, 1.0f) << "stopped";
-        } else if (std::string(c.scenario) == "apron-run") {
-            // On its wheels on the apron (top 45; the truck's origin rides 10.9 below the surface
-            // it stands on, as on the proving ground), stopped on the lane short of the north edge.
-            FVEC3 later;
-            ASSERT_TRUE(PlaceAt(first, 300, "Truck", &at)) << first;
-            ASSERT_TRUE(PlaceAt(first, 400, "Truck", &later)) << first;
-            EXPECT_NEAR(at.y, 45.0f - 10.92f, 1.0f);
-            EXPECT_NEAR(at.x, 470.0f, 30.0f);
-            EXPECT_GT(at.z, 450.0f);
-            EXPECT_LT(at.z, 950.0f - 250.0f);
-            EXPECT_LT(Vec3Length(Vec3Sub(later, at)), 0.5f) << "stopped";
-        } else if (std::string(c.scenario) == "heli-patrol") {
-            // Set down on its pad (5000, 0, -4000), its rotor wound down: it stays there.
-            FVEC3 later;
-            ASSERT_TRUE(PlaceAt(first, 2900, "Heli", &at)) << first;
-            ASSERT_TRUE(PlaceAt(first, 3000, "Heli", &later)) << first;
-            EXPECT_LT(Vec3Length(Vec3Sub(at, FVEC3{5000.0f, 0.0f, -4000.0f})), 20.0f);
-            EXPECT_EQ(Vec3Length(Vec3Sub(later, at)), 0.0f);
-        }
+struct VehicleCase {
+    const char* scenario;
+    std::vector<const char*> lines;
+};
+const VehicleCase kVehicleCases[] = {
+    // The truck's loop T0..T3 (waypoints 9 to 12) and back to T0.
+    {"drive-waypoints", {"event 10 WaypointReached 63 9\n", "event 10 WaypointReached 63 10\n",
+                         "event 10 WaypointReached 63 11\n", "event 10 WaypointReached 63 12\n"}},
+    {"player-car", {"frame 2 sticks Car: ", " drive player physics"}},
+    // The car with no driver follows the truck round the loop, each reaching T0 and T1.
+    {"convoy", {"event 10 WaypointReached 66 9\n", "event 10 WaypointReached 66 10\n"}},
+    {"heli-patrol", {"event 10 WaypointReached 64 13\n", "event 10 WaypointReached 64 14\n",
+                     "event 10 WaypointReached 64 15\n", "event 10 WaypointReached 64 16\n",
+                     "event 11 VehicleDriveEnded 64\n"}},
+    {"train-run", {"frame 10 sticks Train: "}},
+    // North along the apron's lane, A0..A2 (waypoints 17 to 19).
+    {"apron-run", {"event 10 WaypointReached 63 17\n", "event 10 WaypointReached 63 18\n",
+                   "event 10 WaypointReached 63 19\n", "event 11 VehicleDriveEnded 63\n"}},
+    // Boarded into the driver's seat, driven north, moved to seat 1 (a passenger) and out.
+    {"board-and-drive", {"frame 2 event 28 VehicleBoarded 60 61\n", " crew 60 -1 -1 -1 drive player physics",
+                         "frame 320 event 30 VehicleSeatTaken 60 61 2\n", "frame 340 event 29 VehicleLeft 60 61\n"}},
+    // The turret at its aim; engine level 2 halves the throttle limit, the hull's reaches 3.
+    {"tank-fight", {"turrets 120.0/5.0 damage 2/3/0"}},
+    {"gunner-tracks", {"event 28 VehicleBoarded 62 63\n", "event 28 VehicleBoarded 64 63\n", "crew -1 62 -1 64",
+                       "turrets -60.0/5.0"}},
+    // The lorry's gun holds its four magazines of 50; the rounds that kill the guard come out
+    // of the 200.
+    {"lorry-gun", {"frame 1 board Truck: ", " rounds 200 200\n", "event 1 UnitKilled 64 63\n",
+                   "frame 100 Truck active at ", " shots 5 rounds 195 200\n"}},
+    // The manned gun turns on to the guard and its rounds kill him; the tank fired them.
+    {"tank-guns", {"event 28 VehicleBoarded 62 63\n", "event 1 UnitKilled 64 63\n", " shots "}},
+    // Restless it grazes; sent walking to a waypoint it turns to it and walks at 41.25 units a
+    // second on its 30-frame walk; hurt, it plays its death to the end and lies dead.
+    {"goat", {"state 10 life 20 anim slot 82 ", "frame 600 action Goat 5: taken\n",
+              "turn 0.00 209.27 0.00 ", "state 8 life 20 anim slot 83 frame 25.2 of 30 pace 41.25/s\n",
+              "event 8 VehicleDestroyed 80\n", "state 11 life 0 destroyed anim slot 84 ",
+              "state 5 life 0 destroyed anim slot 491 frame 14.0 of 15 ended"}},
+    // Rammed by the car, the parked truck is pushed; put outside the level, its next slice
+    // switches it off.
+    {"car-ram", {"frame 360 Truck inactive at 900000.00 "}},
+    {"burn-out", {"frame 50 event 8 VehicleDestroyed 63\n", "life 0 burning", "destroyed wreck DemoTruckWreck smoke fire",
+                  "crew -1 -1 -1 -1"}},
+};
+
+// Each vehicle scenario its own test, so that the slow ones spread over the shards.
+class OwhloVehicleScenarioTest : public OwhloTest, public testing::WithParamInterface<VehicleCase> {};
+
+TEST_P(OwhloVehicleScenarioTest, PrintsItsStatesAndEventsAndRepeatsWithItsSeed) {
+    const VehicleCase& c = GetParam();
+    const std::string scenario = SourceDir() + "/data/objects/scenarios/" + c.scenario + ".scn";
+    int status = -1;
+    const std::string first = RunScenario(scenario, " --seed 3", status);
+    ASSERT_EQ(status, 0) << c.scenario << "\n" << first;
+    for (const char* line : c.lines) EXPECT_NE(first.find(line), std::string::npos) << c.scenario << ": " << line;
+    const std::string second = RunScenario(scenario, " --seed 3", status);
+    EXPECT_EQ(first, second) << c.scenario;
+    FVEC3 at;
+    if (std::string(c.scenario) == "player-car") {
+        // On the road at 0 (top 2), then up the ramp onto the deck (top 151).
+        ASSERT_TRUE(PlaceAt(first, 100, "Car", &at)) << first;
+        EXPECT_LT(at.y, 20.0f);
+        ASSERT_TRUE(PlaceAt(first, 300, "Car", &at)) << first;
+        EXPECT_GT(at.y, 120.0f) << "on the deck";
+        EXPECT_GT(at.z, 300.0f);
+    } else if (std::string(c.scenario) == "car-ram") {
+        // Untouched before the crash; each one's slice takes its ram damage once, and the two
+        // resting against each other afterwards take no more.
+        EXPECT_EQ(LifeAt(first, 80, "Car"), 500.0f) << first;
+        EXPECT_EQ(LifeAt(first, 80, "Truck"), 800.0f) << first;
+        const float car = LifeAt(first, 120, "Car"), truck = LifeAt(first, 120, "Truck");
+        EXPECT_GT(car, 400.0f);
+        EXPECT_LT(car, 500.0f);
+        EXPECT_GT(truck, 700.0f);
+        EXPECT_LT(truck, 800.0f);
+        EXPECT_EQ(LifeAt(first, 340, "Car"), car);
+        EXPECT_EQ(LifeAt(first, 340, "Truck"), truck);
+    } else if (std::string(c.scenario) == "train-run") {
+        // North along the rails, then stopped where the throttle ran out.
+        FVEC3 later;
+        ASSERT_TRUE(PlaceAt(first, 600, "Train", &at)) << first;
+        ASSERT_TRUE(PlaceAt(first, 900, "Train", &later)) << first;
+        EXPECT_GT(at.z, 400.0f);
+        EXPECT_NEAR(at.x, 285.0f, 5.0f) << "on the track";
+        EXPECT_NEAR(later.z, at.z, 1.0f) << "stopped";
+    } else if (std::string(c.scenario) == "apron-run") {
+        // On its wheels on the apron (top 45; the truck's origin rides 10.9 below the surface
+        // it stands on, as on the proving ground), stopped on the lane short of the north edge.
+        FVEC3 later;
+        ASSERT_TRUE(PlaceAt(first, 300, "Truck", &at)) << first;
+        ASSERT_TRUE(PlaceAt(first, 400, "Truck", &later)) << first;
+        EXPECT_NEAR(at.y, 45.0f - 10.92f, 1.0f);
+        EXPECT_NEAR(at.x, 470.0f, 30.0f);
+        EXPECT_GT(at.z, 450.0f);
+        EXPECT_LT(at.z, 950.0f - 250.0f);
+        EXPECT_LT(Vec3Length(Vec3Sub(later, at)), 0.5f) << "stopped";
+    } else if (std::string(c.scenario) == "heli-patrol") {
+        // Set down on its pad (5000, 0, -4000), its rotor wound down: it stays there.
+        FVEC3 later;
+        ASSERT_TRUE(PlaceAt(first, 2900, "Heli", &at)) << first;
+        ASSERT_TRUE(PlaceAt(first, 3000, "Heli", &later)) << first;
+        EXPECT_LT(Vec3Length(Vec3Sub(at, FVEC3{5000.0f, 0.0f, -4000.0f})), 20.0f);
+        EXPECT_EQ(Vec3Length(Vec3Sub(later, at)), 0.0f);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Vehicles, OwhloVehicleScenarioTest, testing::ValuesIn(kVehicleCases),
+                         [](const testing::TestParamInfo<VehicleCase>& info) {
+                             std::string name = info.param.scenario;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // The demo's soldiers as the game makes them: the guards' and the player's state changes and the
 // animations their states start, printed frame by frame.
@@ -540,39 +551,56 @@ TEST_F(OwhloTest, BirdsPrintTheFlocksCentreRestingFlyingAndStartled) {
     EXPECT_LT(startled.x, -800.0f);
 }
 
+// The AI scenarios whose behaviours must repeat byte for byte with the same seed.
+const std::set<std::string> kRepeatedAIScenarios = {
+    "patrol-hear-investigate-spot", "patrol-hear-investigate-save", "grenade-run", "truck-dodge",
+    "guard-alarm-attack-search", "save-load-alarm", "assault", "kill-zone", "ferret-hearing", "corpse-found",
+    "door-blocked-way-round", "under-the-hut", "gunfire-listeners", "dog", "dog-scent", "investigate",
+    "checkpoint", "suspicious-officer", "search-inventory", "arrest-three-guards", "suspicion", "biker",
+    "moveto-save-load"};
+
+// Every AI scenario in the folder, by name.
+std::vector<std::filesystem::path> AIScenarios() {
+    std::vector<std::filesystem::path> found;
+    const std::filesystem::path folder = SourceDir() + "/data/ai/scenarios";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".scn") found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST_F(OwhloTest, EveryScenarioTheAIRepeatsIsInTheFolder) {
+    std::set<std::string> names;
+    for (const auto& path : AIScenarios()) names.insert(path.stem().string());
+    for (const std::string& name : kRepeatedAIScenarios) EXPECT_EQ(names.count(name), 1u) << name;
+}
+
 // Every scenario of the AI's folder meets its expected lines against the run's log; the
 // behaviours' scenarios (a guard hears, investigates and is seen through; a save taken on the
 // investigation walk goes on after a load; ...) run a second time and give the same log byte for
-// byte.
-TEST_F(OwhloTest, EveryAIScenarioMeetsItsExpectedLinesAndTheBehavioursRepeatByteForByte) {
-    const std::set<std::string> repeated = {
-        "patrol-hear-investigate-spot", "patrol-hear-investigate-save", "grenade-run", "truck-dodge",
-        "guard-alarm-attack-search", "save-load-alarm", "assault", "kill-zone", "ferret-hearing", "corpse-found",
-        "door-blocked-way-round", "under-the-hut", "gunfire-listeners", "dog", "dog-scent", "investigate",
-        "checkpoint", "suspicious-officer", "search-inventory", "arrest-three-guards", "suspicion", "biker",
-        "moveto-save-load"};
-    const std::filesystem::path folder = SourceDir() + "/data/ai/scenarios";
-    ASSERT_TRUE(std::filesystem::exists(folder));
+// byte. The sweep runs in parts (every sixth scenario by name) that spread over the shards.
+constexpr int kAIScenarioParts = 6;
+class OwhloAIScenarioTest : public OwhloTest, public testing::WithParamInterface<int> {};
+
+TEST_P(OwhloAIScenarioTest, EachMeetsItsExpectedLinesAndTheBehavioursRepeatByteForByte) {
+    const std::vector<std::filesystem::path> scenarios = AIScenarios();
+    ASSERT_GE(scenarios.size(), static_cast<size_t>(kAIScenarioParts));
     const std::string dir = testing::TempDir();
     auto bytes = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    int scenarios = 0;
-    std::set<std::string> seen;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".scn") continue;
-        ++scenarios;
-        const std::string name = entry.path().stem().string();
+    for (size_t i = GetParam(); i < scenarios.size(); i += kAIScenarioParts) {
+        const std::string name = scenarios[i].stem().string();
         const std::string a = dir + "/owhlo-" + name + "-a-" + std::to_string(getpid()) + ".log";
         const std::string b = dir + "/owhlo-" + name + "-b-" + std::to_string(getpid()) + ".log";
         int status = -1;
-        const std::string out = RunScenario(entry.path().string(), " --log " + a, status);
+        const std::string out = RunScenario(scenarios[i].string(), " --log " + a, status);
         EXPECT_EQ(status, 0) << name << "\n" << out;
         EXPECT_NE(out.find("expectations met: "), std::string::npos) << name;
-        if (repeated.count(name) != 0) {
-            seen.insert(name);
-            RunScenario(entry.path().string(), " --log " + b, status);
+        if (kRepeatedAIScenarios.count(name) != 0) {
+            RunScenario(scenarios[i].string(), " --log " + b, status);
             EXPECT_EQ(status, 0) << name;
             const std::string one = bytes(a);
             EXPECT_FALSE(one.empty()) << name;
@@ -581,9 +609,9 @@ TEST_F(OwhloTest, EveryAIScenarioMeetsItsExpectedLinesAndTheBehavioursRepeatByte
         }
         std::filesystem::remove(a);
     }
-    EXPECT_GT(scenarios, 0);
-    EXPECT_EQ(seen, repeated) << "a scenario to repeat is missing from the folder";
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, OwhloAIScenarioTest, testing::Range(0, kAIScenarioParts));
 
 // Guards restored in an alarm still remember when they last saw their target: none of the three
 // that called out before the save calls out again in the frames after the load (the scenario's
