@@ -94,9 +94,7 @@ CHLO* MakePlain(const _HLODEF& def, const StatHead* stat)
     const int32_t type = def.Type;
     if (type >= 0 && type < kHLOTypes && !s_reportedPlain[type]) {
         s_reportedPlain[type] = true;
-        TraceStandInCall("objects", "objects: kind %d (%s) not built yet, made as a plain object", type,
-                         HLOTypeName(type));
-        DebugMessage("objects: kind %d (%s) not built yet, made as a plain object", type, HLOTypeName(type));
+        DebugMessage("objects: kind %d (%s) has no class, made as a plain object", type, HLOTypeName(type));
     }
     return new CHLO(def, stat);
 }
