@@ -8,6 +8,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/Clock.h"
 #include "Core/Hash.h"
+#include "ai/brain/BikeBehaviours.h"
 #include "Core/MemTrack.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
@@ -247,6 +248,8 @@ void CHLOVehicle::SeatCreationCrew(const _HLODEF& def)
             DebugMessage("CHLOVehicle(): seat %d for \"%s\" is not free", def.ItemValues2[i], def.ItemNames[i]);
             continue;
         }
+        // The crew boards as any soldier boards: his remount remembers the vehicle he rode.
+        NoteVehicleBoarded(unit, this);
         if ((Flags & HLOF_ACTIVE) == 0) unit->Activate(0);
     }
 }

@@ -67,6 +67,9 @@ constexpr int kVehicleWindDown = 3664;
 constexpr int kVehicleEngineStop = 1134;
 // The outer cone of a searchlight lamp's beam (degrees): what its crew can see.
 constexpr float kSearchlightConeDegrees = 10.0f;
+// How far a searchlight lamp's light reaches (the range a lamp's light is given): as far as its
+// crew can see.
+constexpr float kSearchlightRange = 1000.0f;
 constexpr int kVehicleEngineStart = 3584;
 
 constexpr int kVehicleMaxCrew = 8;

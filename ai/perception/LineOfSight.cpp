@@ -32,6 +32,7 @@ constexpr float kPistolEyeBack = 40.0f;
 constexpr int32_t kClassPistol = 3;
 constexpr int32_t kClassSubMachineGun = 1;
 constexpr uint32_t kVehicleHidesCrew = 0x4;
+constexpr int32_t kLampMount = 0;
 
 bool MissionOver()
 {
@@ -87,6 +88,24 @@ float OwnSightRange(const CHLOUnit* unit)
     return 0.0f;
 }
 
+// The searchlight a soldier mans, or null: its lamp is the vehicle's first weapon mount.
+const CHLOVehicle* MannedSearchlight(const CHLOUnit* unit)
+{
+    const CHLOGrunt* soldier = AsGrunt(unit);
+    if (soldier == nullptr || soldier->Vehicle == nullptr || soldier->Vehicle->GetPropulsion() != PROP_SEARCHLIGHT)
+        return nullptr;
+    return soldier->Vehicle;
+}
+
+// Where the lamp's light shines from and its direction (pitch, yaw, roll), as the mount points.
+void LampOf(const CHLOVehicle& searchlight, FVEC3* at, FVEC3* angles)
+{
+    searchlight.GetShotStart(kLampMount, at);
+    float elevation = 0.0f, yaw = 0.0f;
+    searchlight.GetShotDirection(kLampMount, &elevation, &yaw);
+    *angles = FVEC3{-elevation, yaw, 0.0f};
+}
+
 }  // namespace lineofsight
 
 perception::SightTrace* perception::g_sightTrace = nullptr;
@@ -137,9 +156,8 @@ float CHLOUnit::GetSightRange(const CHLO* target)
 {
     const float D = perception::ProcessingDistance();
     if (IsLocallyControlled() || SeesToHorizon == 1) return D;
-    // A searchlight's crew would see as far as its lamp's light reaches, but a searchlight
-    // vehicle carries no light record of its lamp (only a held lamp lights), so the crew sees
-    // with the normal range.
+    // A searchlight's crew sees as far as its lamp's light reaches, however dark the target.
+    if (lineofsight::MannedSearchlight(this) != nullptr) return kSearchlightRange;
     float r = std::fmin(GetBaseSightRange(), D);
     if (target != nullptr && target->IsUnit()) r *= static_cast<const CHLOUnit*>(target)->Visibility;
     if (r < lineofsight::kLeastAwakeRange && Alertness > SLEEPING) return lineofsight::kLeastAwakeRange;
@@ -214,6 +232,8 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
                 eye = Vec3Sub(eye, Vec3Scale(forward, kPistolEyeBack));
             }
         }
+        // A searchlight's crew looks from the lamp, along its beam.
+        if (const CHLOVehicle* searchlight = MannedSearchlight(this)) LampOf(*searchlight, &eye, &angles);
     }
     // 5. The point looked at.
     FVEC3 point = there;

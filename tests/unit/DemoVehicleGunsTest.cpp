@@ -437,6 +437,52 @@ TEST_F(DemoVehicleGunsTest, AGuardAtASearchlightSeesOnlyWithinItsBeam) {
     EXPECT_EQ(guard->GetVerticalFieldOfView(), tall);
 }
 
+// A guard at a searchlight looks from its lamp along the beam and sees as far as the lamp's light
+// reaches, however dark the target: a soldier in the beam within that reach is seen, one beyond it
+// is not, though both are well inside the guard's own sight range.
+TEST_F(DemoVehicleGunsTest, AGuardAtASearchlightLooksFromTheLampAsFarAsItsLightReaches) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_GT(guard->GetSightRange(nullptr), 1400.0f) << "on foot he sees farther than both cases";
+    FVEC3 at;
+    guard->GetPosition(&at);
+    auto* light = MakeFixed("Searchlight", FVEC3{at.x + 200.0f, at.y, at.z}, guard->Player);
+    ASSERT_NE(light, nullptr);
+    ASSERT_EQ(guard->EnterVehicle(0, light, kCrewRoleGunner), 1);
+    Frames(5);
+    ASSERT_EQ(guard->Vehicle, light);
+    FVEC3 lamp;
+    light->GetShotStart(0, &lamp);
+    float elevation = 0.0f, yaw = 0.0f;
+    light->GetShotDirection(0, &elevation, &yaw);
+    FVEC3 beam;
+    AnglesToDirection(FVEC3{0.0f, yaw, 0.0f}, beam);
+    player->Visibility = 0.1f;  // in the dark: the normal range would shrink to the least awake one
+    struct Case {
+        float along;
+        int seen;
+        int failedStep;
+    } cases[] = {{800.0f, 1, 0}, {1400.0f, 0, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.along);
+        const FVEC3 there{lamp.x + beam.x * c.along, at.y, lamp.z + beam.z * c.along};
+        player->SetPosition(&there, 1);
+        perception::SightTrace trace;
+        perception::g_sightTrace = &trace;
+        const int seen = guard->CanSee(player, 21, 0, 1, 0);
+        perception::g_sightTrace = nullptr;
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(trace.failedStep, c.failedStep);
+        EXPECT_FLOAT_EQ(trace.sightRange, kSearchlightRange);
+        EXPECT_NEAR(trace.eye[0], lamp.x, 0.01f);
+        EXPECT_NEAR(trace.eye[1], lamp.y, 0.01f);
+        EXPECT_NEAR(trace.eye[2], lamp.z, 0.01f);
+        EXPECT_NEAR(trace.angles[1], yaw, 0.01f) << "he looks along the beam";
+    }
+}
+
 // The player manning a gun whose model has no mount sees from on top of the gun: the head view's
 // camera, swept toward the sight, reaches it and looks out past the gun. (Aimed at the gun's own
 // position inside its body, the camera stopped against the body's side, and the view and the aim
