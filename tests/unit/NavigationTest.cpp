@@ -723,7 +723,7 @@ TEST(Router, TheHeapTakesNodesInTheListsOrderOnEveryLevelsGraph) {
         std::string reason;
         const std::unique_ptr<CMarkerManager> m = ParseRouteMarkers(bytes.data(), bytes.size(), &reason);
         ASSERT_NE(m, nullptr) << reason;
-        if (m->GetCount() < 2) continue;  // a level whose units never route
+        if (m->GetCount() < 2) continue;  // one marker: nothing to route between
         for (const RouteLinkFilter filter : {static_cast<RouteLinkFilter>(nullptr), &RefuseEveryThird})
             ExpectHeapKeepsTheListsOrder(*m, filter, 150, next, clock.clock());
     }
