@@ -6,7 +6,6 @@
 // both times per query and their ratio (plain / ours).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "Core/Clock.h"
+#include "bench/ThreadSeconds.h"
 #include "Core/CrtRandom.h"
 #include "Core/Files.h"
 #include "Core/TimeSource.h"
@@ -30,8 +30,13 @@
 namespace {
 
 constexpr int kQueries = 10000;
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+// Both halves on the thread's processor clock: on a busy machine the wall clock also counts the
+// turns other processes held the processor, in one half and not the other.
+struct Clock {
+    using time_point = double;
+    static double now() { return ThreadSeconds(); }
+};
+double Seconds(Clock::time_point from) { return ThreadSeconds() - from; }
 
 // Seeded values in [0, 1).
 struct Seeded {

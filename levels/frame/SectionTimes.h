@@ -1,9 +1,9 @@
-// Wall time of a few named parts of a level's code, for the level benchmark. Each part's time is
-// charged to the level update it ran in (or, from an event, the last update begun), and when the
-// module unloads it prints, for each part, in how many updates it ran and the median and worst of
-// those. Only the benchmark's copies of the level modules (built with OSTWICK_SECTION_TIMES, in
-// bin/levels-timed) keep the times; in the game's modules SectionTimer and SectionUpdateBegins are
-// empty and cost nothing.
+// The thread's processor time in a few named parts of a level's code, for the level benchmark.
+// Each part's time is charged to the level update it ran in (or, from an event, the last update
+// begun), and when the module unloads it prints, for each part, in how many updates it ran and the
+// median and worst of those. Only the benchmark's copies of the level modules (built with
+// OSTWICK_SECTION_TIMES, in bin/levels-timed) keep the times; in the game's modules SectionTimer
+// and SectionUpdateBegins are empty and cost nothing.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,9 @@ namespace sectiontimes {
 constexpr int kParts = 4;
 constexpr int32_t kUpdates = 1 << 15;  // a recording's updates; later ones are not kept
 
-// The monotonic clock read straight from the C library: a level sees no system header.
+// The thread's processor clock read straight from the C library (a level sees no system header):
+// on a busy shared machine the wall clock also counts the turns other processes held the
+// processor, which lengthens a rare part's few updates and not the others.
 struct Clock {
     int64_t seconds;
     long nanoseconds;
@@ -25,7 +27,7 @@ extern "C" int SectionClockRead(int clock, Clock* now) __asm__("clock_gettime");
 
 inline int64_t Now() {
     Clock now{0, 0};
-    SectionClockRead(1, &now);  // CLOCK_MONOTONIC
+    SectionClockRead(3, &now);  // CLOCK_THREAD_CPUTIME_ID
     return now.seconds * 1000000000 + now.nanoseconds;
 }
 

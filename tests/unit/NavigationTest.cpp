@@ -3,10 +3,13 @@
 // navigation writers (tools/owenv/NavText.h), hostile ones included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@
 #include "ai/nav/RouteMarker.h"
 #include "ai/nav/Router.h"
 #include "ai/nav/RoutingData.h"
+#include "platform/os/Os.h"
 #include "tools/owenv/NavText.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
@@ -641,6 +645,23 @@ std::vector<int> Straightened(const CMarkerManager& m, const std::vector<int>& c
 
 int32_t RefuseEveryThird(int32_t marker, int32_t slot) { return (marker * 5 + slot) % 3 == 0 ? 0 : 1; }
 
+// Searches between random markers of the graph in both modes: the router gives the list's status
+// and path every time.
+template <class Next>
+void ExpectHeapKeepsTheListsOrder(const CMarkerManager& m, RouteLinkFilter filter, int searches, Next& next, CClock& clock) {
+    const uint32_t count = m.GetCount();
+    CRouter router(count);
+    router.SetLinkFilter(filter);
+    for (int search = 0; search < searches; ++search) {
+        const uint32_t start = next(count), goal = next(count);
+        const int32_t mode = static_cast<int32_t>(next(2));
+        clock.AdvanceMs(1);
+        const ListRoute list = ListSearch(m, start, goal, mode, filter);
+        ASSERT_EQ(router.Search(start, goal, mode, &m), list.status) << start << " to " << goal << " mode " << mode;
+        EXPECT_EQ(Path(router), Straightened(m, list.path)) << start << " to " << goal << " mode " << mode;
+    }
+}
+
 // The heap keeps the list's order exactly: on grids full of equal sums, on scattered graphs with
 // one-way links, raised costs, refused links and unreachable goals, in both modes, every search
 // gives the list's status and path.
@@ -674,17 +695,37 @@ TEST(Router, TheHeapTakesNodesInTheListsOrder) {
                     m->AddLink(static_cast<uint16_t>(i), static_cast<uint16_t>(next(count)), 1.0f);
             }
         }
-        const RouteLinkFilter filter = graph % 3 == 2 ? &RefuseEveryThird : nullptr;
-        CRouter router(count);
-        router.SetLinkFilter(filter);
-        for (int search = 0; search < 40; ++search) {
-            const uint32_t start = next(count), goal = next(count);
-            const int32_t mode = static_cast<int32_t>(next(2));
-            clock.clock().AdvanceMs(1);
-            const ListRoute list = ListSearch(*m, start, goal, mode, filter);
-            ASSERT_EQ(router.Search(start, goal, mode, m.get()), list.status) << start << " to " << goal << " mode " << mode;
-            EXPECT_EQ(Path(router), Straightened(*m, list.path)) << start << " to " << goal << " mode " << mode;
-        }
+        ExpectHeapKeepsTheListsOrder(*m, graph % 3 == 2 ? &RefuseEveryThird : nullptr, 40, next, clock.clock());
+    }
+}
+
+// The same on every level's own marker graph as the data build wrote it, with and without refused
+// links: the kept recordings walk only a few of its routes.
+TEST(Router, TheHeapTakesNodesInTheListsOrderOnEveryLevelsGraph) {
+    const std::string data = plat::ProgramDirectory() + "/data";
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::exists(data)) {
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            if (entry.path().extension() == ".rmd") files.push_back(entry.path());
+    }
+    if (files.empty()) GTEST_SKIP() << "no level's route markers are built (target levels)";
+    std::sort(files.begin(), files.end());
+    GameClockScope clock;
+    uint32_t seed = 11;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string reason;
+        const std::unique_ptr<CMarkerManager> m = ParseRouteMarkers(bytes.data(), bytes.size(), &reason);
+        ASSERT_NE(m, nullptr) << reason;
+        if (m->GetCount() < 2) continue;  // one marker: nothing to route between
+        for (const RouteLinkFilter filter : {static_cast<RouteLinkFilter>(nullptr), &RefuseEveryThird})
+            ExpectHeapKeepsTheListsOrder(*m, filter, 150, next, clock.clock());
     }
 }
 
