@@ -193,25 +193,38 @@ TEST_F(DemoVehicleCrewTest, ACrewedDamagedLorryRestoresWithItsCrewSeatedAndSaves
 }
 
 // The taxi plane boards by its animation like the car, but its door nearest the seat stands open
-// at once rather than swinging open part way through.
-TEST_F(DemoVehicleCrewTest, ASoldierBoardsTheTaxiPlaneByItsAnimationWithItsDoorSnappedOpen) {
+// at once rather than swinging open part way through: the player beside it presses ACTION.
+TEST_F(DemoVehicleCrewTest, ThePlayerBoardsTheTaxiPlaneByItsAnimationWithItsDoorSnappedOpen) {
+    constexpr int kKeyAction = 0x12;
     CHLOVehicle* plane = Vehicle("YardTaxiPlane");
-    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
     ASSERT_NE(plane, nullptr);
-    ASSERT_NE(guard, nullptr);
-    StopTheSentry(guard);
+    ASSERT_NE(player, nullptr);
     plane->Activate(1);
     Frames(2);
     ASSERT_GT(plane->DoorCount(), 0) << "the plane has its doors";
     const auto* body = static_cast<const CDrivablePlaneDynObject*>(plane->Dynamics);
-    ASSERT_EQ(guard->BoardVehicle(0, plane, kCrewRoleDriver), 1);
-    EXPECT_EQ(guard->BoardingVehicle, plane) << "boarding by the animation, not seated at once";
-    EXPECT_EQ(guard->Vehicle, nullptr);
-    ASSERT_NE(guard->BoardingDoor, 255);
-    const CDrivablePlaneDynObject::Part& door = body->GetPart(guard->BoardingDoor);
+    // The player stands beside the plane, facing it.
+    FVEC3 at;
+    plane->GetPosition(&at);
+    const FVEC3 beside{at.x + 250.0f, at.y, at.z};
+    player->SetPosition(&beside, 1);
+    const FVEC3 facing{0.0f, 270.0f, 0.0f};
+    player->SetRotation(&facing);
+    g_localPlayers[0].controlledUnit = player;
+    Frames(5);
+    ASSERT_EQ(g_localPlayers[0].contextActionKind, 7) << "the plane is offered to board";
+    HoldControlKey(CONTROL_ACTION, kKeyAction, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyAction, false);
+    Frames(1);
+    EXPECT_EQ(player->BoardingVehicle, plane) << "boarding by the animation, not seated at once";
+    EXPECT_EQ(player->Vehicle, nullptr);
+    ASSERT_NE(player->BoardingDoor, 255);
+    const CDrivablePlaneDynObject::Part& door = body->GetPart(player->BoardingDoor);
     EXPECT_EQ(door.angle, door.openAngle) << "open at once";
     Frames(200);
-    EXPECT_EQ(guard->Vehicle, plane) << "seated at the animation's end";
+    EXPECT_EQ(player->Vehicle, plane) << "seated at the animation's end";
 }
 
 // A vehicle that names the player's held item as its key: ACTION locks it while it stands unlocked
