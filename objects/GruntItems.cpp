@@ -465,13 +465,9 @@ CHLOGrunt* CHLOGrunt::FindTakeSource(CHLOGrunt* /*soldier*/)
 
 int CHLOGrunt::HoldsKeyForVehicle(const CHLOVehicle* vehicle) const
 {
-    if (vehicle == nullptr || !vehicle->IsKeyFlagSet() || Items == nullptr) return 0;
-    for (int32_t i = 0; i < kGruntItemSlots; ++i) {
-        if (Items[i] == nullptr || Items[i]->Stat == nullptr || Items[i]->Stat->name == nullptr) continue;
-        const uint32_t hash = CalcHash(Items[i]->Stat->name);
-        for (uint32_t k = 0; k < vehicle->KeyItemCount && k < 10; ++k)
-            if (vehicle->KeyItems[k] == hash) return 1;
-    }
+    if (vehicle == nullptr || Items == nullptr) return 0;
+    for (int32_t i = 0; i < kGruntItemSlots; ++i)
+        if (vehicle->IsKeyItemWhenFlagged(Items[i]) != 0) return 1;
     return 0;
 }
 

@@ -375,8 +375,6 @@ CHLOVehicle* CHLOVehicle::GetUnitVehicle(const CHLO* unit)
     return found;
 }
 
-int CHLOVehicle::NeedsKeyItem() const { return KeyItemCount > 0 && (VehicleFlags & 0x40) == 0 ? 1 : 0; }
-
 namespace hlovehicle {
 bool ListsItem(const uint32_t* keys, uint32_t count, const CHLO* item)
 {
@@ -396,8 +394,6 @@ int CHLOVehicle::IsKeyItemWhenFlagged(const CHLO* item) const
 {
     return (VehicleFlags & 0x20) != 0 && hlovehicle::ListsItem(KeyItems, KeyItemCount, item) ? 1 : 0;
 }
-
-void CHLOVehicle::SetHoverAtTarget() { HoverAtTarget = 1; }
 
 void CHLOVehicle::SetConvoy(CHLOVehicle* ahead, CHLOVehicle* behind, float gap)
 {
@@ -512,29 +508,6 @@ float CHLOVehicle::GetMaxSpeed() const
     return DynamicsActive != 0 && Dynamics != nullptr ? GetKindTopSpeed() * 100.0f : Speed;
 }
 
-float CHLOVehicle::GetThrottleLimit() const
-{
-    return DynamicsActive != 0 && Dynamics != nullptr ? GetKindTopSpeed() : 1.0f;
-}
-
-float CHLOVehicle::GetPhysicsSpeed() const
-{
-    if (DynamicsActive == 0 || Dynamics == nullptr) return CurrentSpeed;
-    switch (Propulsion) {
-    case PROP_WHEELS:
-    case PROP_TRUCK: return -static_cast<const CWheeledDynObject*>(Dynamics)->GetWheelSpin();
-    case PROP_TRACKS: {
-        const auto* tank = static_cast<const CTankDynObject*>(Dynamics);
-        return (std::fabs(tank->GetTrackSpeed(0)) + std::fabs(tank->GetTrackSpeed(1))) * 0.5f;
-    }
-    case PROP_HALFTRACKS: return static_cast<const CHalfTrackDynObject*>(Dynamics)->GetSpeed();
-    case PROP_BIKE: return static_cast<const CBikeDynObject*>(Dynamics)->GetSpeed();
-    case PROP_TRAIN:
-    case PROP_TROLLY: return static_cast<const CTrainDynObject*>(Dynamics)->GetSpeed();
-    default: return CurrentSpeed;
-    }
-}
-
 float CHLOVehicle::GetSteering() const
 {
     if (Dynamics == nullptr) return 0.0f;
@@ -543,20 +516,6 @@ float CHLOVehicle::GetSteering() const
     case PROP_TRUCK: return static_cast<const CWheeledDynObject*>(Dynamics)->GetSteeringPosition();
     case PROP_HALFTRACKS: return static_cast<const CHalfTrackDynObject*>(Dynamics)->GetSteering();
     case PROP_BIKE: return static_cast<const CBikeDynObject*>(Dynamics)->GetSteerCurrent();
-    default: return 0.0f;
-    }
-}
-
-float CHLOVehicle::GetSteeringAngle() const
-{
-    constexpr float kQuarter = 1.5707963f;
-    switch (Propulsion) {
-    case PROP_WHEELS:
-    case PROP_TRUCK: return GetSteering() * (-1.0f / 6.0f) * kQuarter;
-    case PROP_HALFTRACKS: return GetSteering() * (-1.0f / 8.0f) * kQuarter;
-    case PROP_BIKE:
-        return Dynamics != nullptr ? static_cast<const CBikeDynObject*>(Dynamics)->GetSteeringAngle() * 0.5f * kQuarter
-                                   : 0.0f;
     default: return 0.0f;
     }
 }

@@ -185,7 +185,6 @@ public:
     int IsAboard(const CHLOUnit* unit) const { return GetCrewIndex(unit) >= 0 ? 1 : 0; }
     int32_t GetCrewIndex(const CHLOUnit* unit) const;
     int32_t GetCrewRole(const CHLOUnit* unit, int32_t* seat = nullptr) const;
-    CHLOUnit* GetFirstGunner() const;
     int IsCrewedByFriendOf(int32_t side) const;
     CHLOUnit* GetHostileCrewMember(const CHLOUnit* unit) const;
     void UpdateForceTarget();
@@ -211,7 +210,6 @@ public:
     int FindExitPoint(const CHLOUnit* unit) const;
     int ThrowOutCrewMember(float* spiral, CHLOUnit* unit);
     int ThrowOffRider(CHLOUnit* unit);
-    int MayFireFromSharedMount(const CHLOUnit* unit) const;
     // ---- Guns and turrets (HLOVehicleTurrets.cpp) ----
     // Weapon i's limits: out[0] upper and out[1] lower pitch, out[2] and out[3] the yaw range;
     // 1 for a free-turning turret (arc 360).
@@ -228,8 +226,6 @@ public:
     int GetWeaponSightPoint(int32_t i, FVEC3* out) const;
     int32_t WeaponToSeatIndex(int32_t i) const;
     int IsTurretAtLimit(int32_t i) const;
-    int YawAboveMin(int32_t i) const;
-    int YawBelowMax(int32_t i) const;
     // The gunner of weapon w (none for the flying kinds, and none past the crew).
     CHLOUnit* GetGunner(int32_t w) const;
     // Turns every turret node towards its wanted angles; runs the traverse sound.
@@ -391,13 +387,13 @@ public:
     CHLOUnit* SeatedUnits[kVehicleMaxCrew] = {};
     // Engine-stop sounds played by drivers leaving (kept for the developer display and tests).
     uint32_t EngineStopsPlayed = 0;
-    int NeedsKeyItem() const;
+    // Whether an item is one of the vehicle's keys: IsKeyItem while it stands unlocked (the item
+    // can lock it), IsKeyItemWhenFlagged while it is locked (the item can unlock it).
     int IsKeyItem(const CHLO* item) const;
     int IsKeyItemWhenFlagged(const CHLO* item) const;
     void SetKeyFlag() { VehicleFlags |= 0x20; }
     void ClearKeyFlag() { VehicleFlags &= ~0x20u; }
     int IsKeyFlagSet() const { return (VehicleFlags & 0x20) != 0 ? 1 : 0; }
-    void SetHoverAtTarget();
     void SetConvoy(CHLOVehicle* ahead, CHLOVehicle* behind, float gap);
     void SetCameraRecord(const FVEC3& offset, const FVEC3& target, int32_t mode);
     void SetThrottleImmediateFor(const void* p) { ThrottleImmediate = p == nullptr ? 1 : 0; }
@@ -409,10 +405,7 @@ public:
     // ---- Physics readings ----
     float GetSpeed() const;
     float GetMaxSpeed() const;
-    float GetThrottleLimit() const;
-    float GetPhysicsSpeed() const;
     float GetSteering() const;
-    float GetSteeringAngle() const;
     // Where the driver's camera wants to swing (radians): toward the way the vehicle steers, the
     // steering reading (its sign turned so that right is positive) times pi/6, so that full lock
     // asks for the camera's whole 30 degrees; 0 for the kinds without steering.

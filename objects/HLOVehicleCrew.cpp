@@ -9,6 +9,7 @@
 #include "Core/DebugMessage.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/BodyVehicleDynObject.h"
+#include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/WheeledDynObject.h"
 #include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
@@ -98,14 +99,6 @@ int32_t CHLOVehicle::GetCrewRole(const CHLOUnit* unit, int32_t* seat) const
     if (index < 0) return kCrewRoleNotAboard;
     if (seat != nullptr) *seat = index;
     return RoleOfSeat(index);
-}
-
-CHLOUnit* CHLOVehicle::GetFirstGunner() const
-{
-    const int32_t first = FirstGunnerSeat();
-    for (int32_t i = 0; i < GunnerSeatCount(); ++i)
-        if (CHLOUnit* gunner = GetCrew(first + i)) return gunner;
-    return nullptr;
 }
 
 int CHLOVehicle::IsCrewedByFriendOf(int32_t side) const
@@ -554,33 +547,19 @@ int CHLOVehicle::ThrowOffRider(CHLOUnit* unit)
     return 1;
 }
 
-int CHLOVehicle::MayFireFromSharedMount(const CHLOUnit* unit) const
-{
-    if (SharedMount == 0) return 1;
-    int32_t seat = 0;
-    if (GetCrewRole(unit, &seat) != kCrewRoleGunner) return 1;
-    const int32_t w = IsUnmanned() ? seat : seat - 1;
-    if (w < 0 || w >= kVehicleMaxMounts) return 1;
-    for (int32_t other = 0; other < std::min(WeaponCount, kVehicleMaxMounts); ++other) {
-        if (other == w || WeaponMounts[other] == nullptr || WeaponMounts[other] != WeaponMounts[w]) continue;
-        const CHLOUnit* member = GetCrew(IsUnmanned() ? other : other + 1);
-        if (member == nullptr) continue;
-        if (GetCrewIndex(member) < seat || IsLocalPlayerUnit(member)) return 0;
-    }
-    return 1;
-}
-
 int32_t CHLOVehicle::DoorCount() const
 {
     if (Dynamics == nullptr || DynamicsActive == 0) return 0;
     if (Propulsion == PROP_WHEELS || Propulsion == PROP_TRUCK)
         return static_cast<const CWheeledDynObject*>(Dynamics)->PartCount();
+    if (Propulsion == PROP_DRIVABLEPLANE) return static_cast<const CDrivablePlaneDynObject*>(Dynamics)->PartCount();
     return 0;
 }
 
 int32_t CHLOVehicle::DoorNearestSeat(int32_t seat) const
 {
-    if (DoorCount() <= 0) return -1;
+    // A car's or lorry's doors only (a plane's are snapped open and shut by the boarding).
+    if ((Propulsion != PROP_WHEELS && Propulsion != PROP_TRUCK) || DoorCount() <= 0) return -1;
     FVEC3 at;
     if (GetCrewSeatPosition(seat, 0, &at) == 0) GetPosition(&at);
     const uint8_t door = static_cast<const CWheeledDynObject*>(Dynamics)->FindNearestPart(at.x, at.y, at.z);
@@ -589,13 +568,13 @@ int32_t CHLOVehicle::DoorNearestSeat(int32_t seat) const
 
 void CHLOVehicle::OpenDoor(int32_t door)
 {
-    if (door < 0 || door >= DoorCount()) return;
+    if ((Propulsion != PROP_WHEELS && Propulsion != PROP_TRUCK) || door < 0 || door >= DoorCount()) return;
     static_cast<CWheeledDynObject*>(Dynamics)->OpenPart(static_cast<int8_t>(door));
 }
 
 void CHLOVehicle::CloseDoor(int32_t door)
 {
-    if (door < 0 || door >= DoorCount()) return;
+    if ((Propulsion != PROP_WHEELS && Propulsion != PROP_TRUCK) || door < 0 || door >= DoorCount()) return;
     static_cast<CWheeledDynObject*>(Dynamics)->ClosePart(static_cast<int8_t>(door));
 }
 
@@ -604,6 +583,11 @@ int32_t CHLOVehicle::OpenDoorNearestSeat(int32_t seat)
     if (DoorCount() <= 0) return -1;
     FVEC3 at;
     if (GetCrewSeatPosition(seat, 0, &at) == 0) GetPosition(&at);
+    if (Propulsion == PROP_DRIVABLEPLANE) {
+        // A plane's door does not swing open during the boarding: it stands open at once.
+        const uint8_t door = static_cast<CDrivablePlaneDynObject*>(Dynamics)->SnapNearestPartOpen(at.x, at.y, at.z);
+        return door == CDrivablePlaneDynObject::kNoPart ? -1 : door;
+    }
     auto* car = static_cast<CWheeledDynObject*>(Dynamics);
     return car->OpenNearestPart(at.x, at.y, at.z);
 }

@@ -576,9 +576,8 @@ int CHLOVehicle::IsIdleFarAway() const
     if (GameMilliseconds() - ActivationTime < 1000) return 0;
     // At rest: the probe still and, for a vehicle its physics moves, the object not moved either.
     if (Probe.speed != 0.0f || HasMoved() != 0) return 0;
-    // Crewed by a friend: a vehicle a local player drives is never idle (the crew's side test
-    // itself comes with the crews).
-    if (GetDriverPlayer() != nullptr) return 0;
+    // Crewed by a friend of the local player's side (a vehicle he drives among them) is never idle.
+    if (GetDriverPlayer() != nullptr || IsCrewedByFriendOf(g_localSide) != 0) return 0;
     // A computer gunner turning on to a target or firing at it keeps the vehicle awake.
     if (IsEngagingTarget() != 0) return 0;
     // A vehicle given an order to follow is not idle, though it has not moved yet.

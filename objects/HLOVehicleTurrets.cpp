@@ -139,20 +139,6 @@ int CHLOVehicle::IsTurretAtLimit(int32_t i) const
     return pitch > limits[0] - 1.0f || pitch < limits[1] + 1.0f ? 1 : 0;
 }
 
-int CHLOVehicle::YawAboveMin(int32_t i) const
-{
-    float limits[4] = {};
-    if (i < 0 || 2 * i >= CNodeOverrideList::kMaxEntries || GetTurretLimits(i, limits) != 0) return 0;
-    return TurretAngles[2 * i].x > limits[2] - 1.0f ? 1 : 0;
-}
-
-int CHLOVehicle::YawBelowMax(int32_t i) const
-{
-    float limits[4] = {};
-    if (i < 0 || 2 * i >= CNodeOverrideList::kMaxEntries || GetTurretLimits(i, limits) != 0) return 0;
-    return TurretAngles[2 * i].x < limits[3] + 1.0f ? 1 : 0;
-}
-
 CHLOUnit* CHLOVehicle::GetGunner(int32_t w) const
 {
     if (IsFlying()) return nullptr;

@@ -101,10 +101,3 @@ const TraceMark* NextOnTrail(const TraceMark* mark)
     if (mark == nullptr || mark->NextMark == nullptr) return nullptr;
     return mark->NextMark->Generation == mark->NextGeneration ? mark->NextMark : nullptr;
 }
-
-int TrailLength(const TraceMark* mark)
-{
-    int length = 0;
-    for (; mark != nullptr && length < kTraceMarkCount; mark = NextOnTrail(mark)) ++length;
-    return length;
-}

@@ -52,5 +52,3 @@ void ClearTraceMarks(TraceMarkTable* table);
 // The next mark along a trail, or null (at the end, or when the linked entry has been freed or
 // reused since).
 const TraceMark* NextOnTrail(const TraceMark* mark);
-// The marks of a trail from this one, walking at most 1024 steps.
-int TrailLength(const TraceMark* mark);

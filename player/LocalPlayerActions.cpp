@@ -335,6 +335,7 @@ int32_t CLocalPlayer::ChooseContextAction() {
             if ((vehicle->UnitStateFlags & UNITF_VEHICLEBOARDABLE) == 0) return ACTION_LOCKED;
             if ((soldier->GruntFlags & 0x800000) != 0) return ACTION_NONE;
             if (soldier->HoldsKeyForVehicle(vehicle) != 0) return ACTION_UNLOCK;
+            if (vehicle->IsKeyItem(soldier->GetCurrentItem()) != 0) return ACTION_LOCK;
             if (vehicle->IsKeyFlagSet() != 0) return ACTION_LOCKED;
             if (kind == PROP_NONE || kind == PROP_SEARCHLIGHT || kind == PROP_AAGUN) return ACTION_BOARD_SPECIAL;
             if (vehicle->GetCrewSize() > 0 && vehicle != soldier->BoardingVehicle) return ACTION_BOARD;
@@ -495,7 +496,12 @@ void CLocalPlayer::PerformContextAction(int32_t kind) {
         return;
     }
     case ACTION_LOCK:
-        if (door != nullptr) door->Lock();
+        if (door != nullptr) {
+            door->Lock();
+        } else if (vehicleInReach != nullptr && vehicleInReach->IsKeyItem(soldier->GetCurrentItem()) != 0) {
+            // An unlocked vehicle locked with its key in hand.
+            vehicleInReach->SetKeyFlag();
+        }
         return;
     case ACTION_LOCKED:
         if (door != nullptr) door->PlayBumpSound(soldier, CHLODoor::kSoundBump);

@@ -81,7 +81,8 @@ protected:
         return static_cast<Kind*>(Find(name));
     }
     // A vehicle of a fixed kind (its statistics and model named alike) made at the place.
-    static CHLOVehicle* MakeFixed(const char* stat, const FVEC3& at, int32_t player) {
+    // A vehicle of the stat's kind made from a record, naming the key item given (none without).
+    static CHLOVehicle* MakeFixed(const char* stat, const FVEC3& at, int32_t player, const char* key = nullptr) {
         HLODefLease def;
         _HLODEF::CopyName(def->ObjectName, sizeof def->ObjectName, stat, "model name");
         _HLODEF::CopyName(def->StatName, sizeof def->StatName, stat, "stat name");
@@ -93,6 +94,10 @@ protected:
         def->ID = -1;
         def->StartWaypoint = -1;
         def->InstanceKind = -1;  // the model's own kind, as a level's record gives it
+        if (key != nullptr) {
+            def->TriggerNameCount = 1;
+            _HLODEF::CopyName(def->TriggerNames[0], sizeof def->TriggerNames[0], key, "key name");
+        }
         return dynamic_cast<CHLOVehicle*>(g_pHLOManager->CreateHLO(*def));
     }
     // The events of one code recorded so far.

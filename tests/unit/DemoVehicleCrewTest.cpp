@@ -19,6 +19,7 @@
 #include "DemoObjectsSupport.h"
 #include "objects/HLODef.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
 #include "objects/Stats.h"
 #include "objects/HLOVehicle.h"
@@ -26,10 +27,12 @@
 #include "Core/Angles.h"
 #include "Core/ByteStream.h"
 #include "player/LocalPlayer.h"
+#include "PlayerInputTestSupport.h"
 #include "shell/Game.h"
 #include "shell/SaveState.h"
 #include "media/anim/AnimInstance.h"
 #include "dynamics/BikeDynObject.h"
+#include "dynamics/DrivablePlaneDynObject.h"
 #include "dynamics/DynamicDataManager.h"
 #include "platform/physics/Physics.h"
 #include <algorithm>
@@ -187,6 +190,84 @@ TEST_F(DemoVehicleCrewTest, ACrewedDamagedLorryRestoresWithItsCrewSeatedAndSaves
     EXPECT_EQ(truck->DamageLevels[1], hull);
     const std::vector<uint8_t> second = Save();
     EXPECT_EQ(Differences(first, second), "");
+}
+
+// The taxi plane boards by its animation like the car, but its door nearest the seat stands open
+// at once rather than swinging open part way through: the player beside it presses ACTION.
+TEST_F(DemoVehicleCrewTest, ThePlayerBoardsTheTaxiPlaneByItsAnimationWithItsDoorSnappedOpen) {
+    constexpr int kKeyAction = 0x12;
+    CHLOVehicle* plane = Vehicle("YardTaxiPlane");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(plane, nullptr);
+    ASSERT_NE(player, nullptr);
+    plane->Activate(1);
+    Frames(2);
+    ASSERT_GT(plane->DoorCount(), 0) << "the plane has its doors";
+    const auto* body = static_cast<const CDrivablePlaneDynObject*>(plane->Dynamics);
+    // The player stands beside the plane, facing it.
+    FVEC3 at;
+    plane->GetPosition(&at);
+    const FVEC3 beside{at.x + 250.0f, at.y, at.z};
+    player->SetPosition(&beside, 1);
+    const FVEC3 facing{0.0f, 270.0f, 0.0f};
+    player->SetRotation(&facing);
+    g_localPlayers[0].controlledUnit = player;
+    Frames(5);
+    ASSERT_EQ(g_localPlayers[0].contextActionKind, 7) << "the plane is offered to board";
+    HoldControlKey(CONTROL_ACTION, kKeyAction, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyAction, false);
+    Frames(1);
+    EXPECT_EQ(player->BoardingVehicle, plane) << "boarding by the animation, not seated at once";
+    EXPECT_EQ(player->Vehicle, nullptr);
+    ASSERT_NE(player->BoardingDoor, 255);
+    const CDrivablePlaneDynObject::Part& door = body->GetPart(player->BoardingDoor);
+    EXPECT_EQ(door.angle, door.openAngle) << "open at once";
+    Frames(200);
+    EXPECT_EQ(player->Vehicle, plane) << "seated at the animation's end";
+}
+
+// A vehicle that names the player's held item as its key: ACTION locks it while it stands unlocked
+// (context action 15) and, locked, unlocks it again for the soldier who carries the key (14). An
+// item it does not name offers neither.
+TEST_F(DemoVehicleCrewTest, TheKeyInHandLocksAVehicleAndTheKeyCarriedUnlocksIt) {
+    constexpr int kKeyAction = 0x12;
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->CurrentItem, nullptr);
+    g_localPlayers[0].controlledUnit = player;
+    FVEC3 at, rotation;
+    player->GetPosition(&at);
+    player->GetRotation(&rotation);
+    const float yaw = rotation.y * 3.14159265f / 180.0f;
+    const auto place = [&](const char* key) {
+        return MakeFixed("AAGun", FVEC3{at.x + 150.0f * std::sin(yaw), at.y, at.z + 150.0f * std::cos(yaw)}, player->Player, key);
+    };
+    const auto pressAction = [&] {
+        HoldControlKey(CONTROL_ACTION, kKeyAction, true);
+        Frames(1);
+        HoldControlKey(CONTROL_ACTION, kKeyAction, false);
+        Frames(2);
+    };
+    CHLOVehicle* gun = place(player->CurrentItem->Stat->name);
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->KeyItemCount, 1u);
+    Frames(3);
+    ASSERT_EQ(g_localPlayers[0].contextActionKind, 15) << "the key in hand can lock it";
+    pressAction();
+    EXPECT_EQ(gun->IsKeyFlagSet(), 1) << "locked";
+    EXPECT_EQ(g_localPlayers[0].contextActionKind, 14) << "the key carried can unlock it";
+    pressAction();
+    EXPECT_EQ(gun->IsKeyFlagSet(), 0) << "unlocked again";
+    gun->Activate(0);  // out of the active lists: no longer offered
+
+    CHLOVehicle* other = place("Binoculars");
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(std::string(player->CurrentItem->Stat->name), "Binoculars");
+    Frames(3);
+    EXPECT_NE(g_localPlayers[0].contextActionKind, 15);
+    pressAction();
+    EXPECT_EQ(other->IsKeyFlagSet(), 0) << "a key it does not name locks nothing";
 }
 
 TEST_F(DemoVehicleCrewTest, APlayerAtTheAntiAircraftGunStaysSeatedUntilItPointsAhead) {

@@ -406,6 +406,39 @@ TEST_F(VehicleTest, ADormantVehicleOfTheOtherSideSkipsItsFrame) {
     EXPECT_EQ(near->SkippedFrames, 0);
 }
 
+// A crew friendly to the local player's side keeps the other side's vehicle awake; a hostile one,
+// like no crew at all, lets it doze. Only the lowest occupied seat's member is asked.
+TEST_F(VehicleTest, AVehicleCrewedByTheLocalSidesFriendsNeverDozes) {
+    const int32_t saved[2] = {g_sideRelation[0][2], g_sideRelation[0][3]};
+    g_sideRelation[0][2] = 0;  // side 2 is friendly to the local side 0
+    g_sideRelation[0][3] = 1;  // side 3 is hostile
+    struct Case {
+        const char* crew;
+        int lowSide;   // the member in seat 1 (-1: none)
+        int highSide;  // the member in seat 3 (-1: none)
+        bool dozes;
+    };
+    const Case cases[] = {
+        {"none", -1, -1, true},
+        {"the local side's own", 0, -1, false},
+        {"a friendly side", 2, -1, false},
+        {"a hostile side", 3, -1, true},
+        {"hostile below a friend", 3, 2, true},
+        {"friendly below a hostile", 2, 3, false},
+    };
+    for (const Case& c : cases) {
+        CHLOVehicle* bus = Vehicle("DemoCar", FVEC3{-1000, 1, 0}, 0, true, 1);
+        ASSERT_NE(bus, nullptr) << c.crew;
+        if (c.lowSide >= 0) ASSERT_EQ(bus->TakeSeat(Driver(static_cast<uint8_t>(c.lowSide)), 1), 1) << c.crew;
+        if (c.highSide >= 0) ASSERT_EQ(bus->TakeSeat(Driver(static_cast<uint8_t>(c.highSide)), 3), 1) << c.crew;
+        Frames(60);
+        EXPECT_EQ(bus->SkippedFrames > 0, c.dozes) << c.crew;
+        bus->Activate(0);
+    }
+    g_sideRelation[0][2] = saved[0];
+    g_sideRelation[0][3] = saved[1];
+}
+
 // ---- Driving ----
 
 TEST_F(VehicleTest, ReleasingTheStickLowersTheThrottleByTheKindsRate) {

@@ -10,6 +10,14 @@
 
 namespace {
 
+// The marks of a trail from this one, walking at most the table's size.
+int TrailLength(const TraceMark* mark)
+{
+    int length = 0;
+    for (; mark != nullptr && length < kTraceMarkCount; mark = NextOnTrail(mark)) ++length;
+    return length;
+}
+
 // A maker standing where a test puts it (no instance: its position is its last position).
 class Walker : public CHLO {
 public:
