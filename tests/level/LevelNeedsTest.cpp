@@ -366,6 +366,27 @@ TEST(LevelNeedsTest, ABuildingMarkedClimbIsAClimbBox) {
     }
 }
 
+// A building's tilt turns it about the east-west axis (a ramp), written before its turn as the
+// world's turns are; a tilt before the turn or without its angle is refused.
+TEST(LevelNeedsTest, ABuildingsTiltTurnsItAboutTheEastWestAxis) {
+    const levelneeds::Needs needs = levelneeds::ReadNeeds("unit 1 player\n", "n");
+    const leastworld::Layout layout = leastworld::ReadLayout(
+        "building Ramp LapRamp at 0 -24 8400 tilt 330\nbuilding Kerb LapRamp at 5 0 0 turn 90 tilt 10 climb\n",
+        "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty());
+    const leastworld::World world = leastworld::MakeWorld("L", needs, layout);
+    for (const char* line : {"instance Ramp LapRamp at 0 -24 8400 turn 330 0 0 parent Camp\n",
+                             "instance Kerb LapRamp at 5 0 0 turn 10 90 0 parent Camp flags 0x40000000\n"}) {
+        EXPECT_NE(world.env.find(line), std::string::npos) << line << world.env;
+    }
+    for (const char* bad : {"building Ramp LapRamp at 0 0 0 tilt 30 turn 90\n", "building Ramp LapRamp at 0 0 0 tilt\n",
+                            "building Ramp LapRamp at 0 0 0 tilt x\n"}) {
+        const leastworld::Layout refused = leastworld::ReadLayout(bad, "layout.txt", needs);
+        ASSERT_EQ(refused.errors.size(), 1u) << bad;
+        EXPECT_NE(refused.errors[0].find("[tilt X]"), std::string::npos) << refused.errors[0];
+    }
+}
+
 // The lamps a layout places light what they reach: the ground lists the sun and the nearest lamps,
 // a building the lamps within range, nearest first; a parked lamp lights nothing and shows no
 // glow; no instance lists more than eight lights. A "sky" line gives the sky its colours at every

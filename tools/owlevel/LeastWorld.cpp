@@ -254,9 +254,19 @@ Layout ReadLayout(const std::string& text, const std::string& fileName, const le
                 b.climb = true;
                 --words;
             }
-            if (words < 7 || w[3] != "at" || !floats(4, 3, b.at) ||
-                !(words == 7 || (words == 9 && w[7] == "turn" && floats(8, 1, &b.turn)))) {
-                fail("building: expected NAME MODEL at X Y Z [turn Y] [climb]");
+            // Optional "turn Y" (about the vertical) then "tilt X" (about east-west: a ramp).
+            bool good = words >= 7 && w[3] == "at" && floats(4, 3, b.at);
+            size_t next = 7;
+            if (good && next + 1 < words && w[next] == "turn") {
+                good = floats(next + 1, 1, &b.turn);
+                next += 2;
+            }
+            if (good && next + 1 < words && w[next] == "tilt") {
+                good = floats(next + 1, 1, &b.tilt);
+                next += 2;
+            }
+            if (!good || next != words) {
+                fail("building: expected NAME MODEL at X Y Z [turn Y] [tilt X] [climb]");
                 continue;
             }
             b.name = w[1];
@@ -644,7 +654,8 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     env << "instance Camp " << layout.ground << " at " << Vec(layout.groundAt) << " type 5 shrubs 0"
         << LightList(layout, layout.groundAt, true) << "\n";
     for (const Building& b : layout.buildings) {
-        env << "instance " << b.name << " " << b.model << " at " << Vec(b.at) << " turn 0 " << Number(b.turn)
+        env << "instance " << b.name << " " << b.model << " at " << Vec(b.at) << " turn " << Number(b.tilt) << " "
+            << Number(b.turn)
             << " 0 parent Camp" << (b.climb ? " flags 0x40000000" : "") << LightList(layout, b.at, false) << "\n";
     }
 

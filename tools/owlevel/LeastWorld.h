@@ -87,6 +87,7 @@ struct Building {
     std::string name, model;
     float at[3] = {0, 0, 0};
     float turn = 0.0f;
+    float tilt = 0.0f;   // degrees about the east-west axis, as the world's turns are written (0..360)
     bool climb = false;  // a climb box (instance flag 0x40000000)
 };
 
