@@ -8,6 +8,7 @@
 #include "Core/Clock.h"
 #include "ai/AIBrain.h"
 #include "ai/Behaviour.h"
+#include "ai/nav/MovementObserver.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
@@ -24,6 +25,7 @@ namespace gruntdebugtext {
 constexpr int kLineSpacing = 13;
 constexpr int kMostLines = 96;
 constexpr int kLineBytes = 128;
+constexpr int32_t kDestinationWaypoint = 1;
 
 const char* JointName(int32_t joint)
 {
@@ -105,12 +107,25 @@ int CHLOGrunt::FormatDebugText(char lines[][128], int most) const
     out.Add("Life : %d", static_cast<int>(Life));
     out.Add("Killed by : %d", CHLO::IdOf(LastAttacker));
     if (Instance != nullptr && (Instance->flags & INSTF_SHADOW) == 0) out.Add("Shadow is disabled");
+    if (Brain != nullptr) out.Add("Unit Type: %s", Brain->GetTypeName());
     out.Add("AI Active : %s", IsAIActive() ? "YES" : "NO");
     const int32_t behaviour = GetCurrentBehaviourType();
     out.Add("Behaviour Thread : %s", BehaviourName(behaviour));
     out.Add("Action : %s", UnitActionName(Action));
+    out.Add("Borged : %s", RemoteControl != 0 ? "YES" : "NO");
     out.Add("Dest : %2.2f,%2.2f,%2.2f", Destination.x, Destination.y, Destination.z);
     out.Add("Waypoint : %d", static_cast<int>(Waypoint));
+    if (DestinationKind == kDestinationWaypoint) out.Add("Destination IS waypoint");
+    // The route state of the move information; 0xFFFF is no marker.
+    out.Add("Current Index %d", static_cast<int>(MoveInfo.GetCurrentMarker()));
+    out.Add("Last visited Index %d", static_cast<int>(MoveInfo.GetLastVisited()));
+    out.Add("Nearest (Dyn) Index %d (%.2f)", static_cast<int>(MoveInfo.GetNearestDynamicIndex()),
+            MoveInfo.GetNearestDistance());
+    out.Add("Scan index : Source = %i  -  Dest = %i", static_cast<int>(MoveInfo.GetScan(0).nearest),
+            static_cast<int>(MoveInfo.GetScan(1).nearest));
+    out.Add("Routing Status: %s", RouteStatusName(MoveInfo.GetStatus()));
+    out.Add("Destination Index: %d", static_cast<int>(MoveInfo.GetGoalMarker()));
+    out.Add("Destination Type: %s", DestinationTypeName(DestinationKind));
     int followers = 0;
     for (const CHLOGrunt* follower : Followers) followers += follower != nullptr ? 1 : 0;
     out.Add("Leader's hlo ID: %d", CHLO::IdOf(Leader));
@@ -152,6 +167,10 @@ int CHLOGrunt::FormatDebugText(char lines[][128], int most) const
     GetVelocity(&velocity);
     out.Add("Current velocity : %.2f %.2f %.2f", velocity.x, velocity.y, velocity.z);
     out.Add("Speed : %f (%f)", Speed, CurrentSpeed);
+    if (Instance != nullptr) {
+        out.Add("Can be hit by ray : %d", (Instance->flags & INSTF_HIDDEN) == 0 ? 1 : 0);
+        out.Add("Can be hit by sphere : %d", (Instance->flags & (INSTF_NOCOLLIDE | INSTF_NOTSOLID)) == 0 ? 1 : 0);
+    }
     out.Add("Fall velocity : %2.2f", Probe.verticalSpeed);
     out.Add("Start Height : %2.2f", Probe.fallStartHeight);
     out.Add("Height Above Ground : %2.2f", Probe.heightAboveGround);
@@ -167,6 +186,7 @@ int CHLOGrunt::FormatDebugText(char lines[][128], int most) const
         out.Add("Weapon status : %s", weapon->triggerPressed != 0 ? "trigger pulled" : "trigger NOT pulled");
         out.Add("%s", weapon->usedFlag != 0 ? "weapon fired" : "weapon NOT fired");
         if (weapon->quantity == 0) out.Add("magazine empty");
+        if (CHLOWeapon::IsBurstDone(weapon) != 0) out.Add("in burst fire pause");
         out.Add("Ammo : %u", static_cast<unsigned>(weapon->quantity));
         if (weapon->burstRemaining > 0) out.Add("Shots left in burst : %u", static_cast<unsigned>(weapon->burstRemaining));
     }

@@ -1,7 +1,9 @@
 # owenv's marker floors on the demo world: built as the game builds them, the markers over the
 # corridor and rooms B and C stand on the roofs and `owenv nav check` lists them; made with
 # --floors, every marker stands within a step of its floor and the check passes. The navigation
-# files are written into a scratch folder beside links to the built data.
+# files are written into a scratch folder beside links to the built data. Every other shipped
+# level's markers, as built, stand on their floors too (LevelA's cabin floor over the land far
+# below is its floor, not the land).
 set -euo pipefail
 owenv=$(realpath "$1")
 data=$(realpath "$2")
@@ -18,4 +20,11 @@ if "$owenv" nav check "$work" Demo >"$work/roofs.txt" 2>/dev/null; then fail "th
 grep -q "^marker .* 352 .*above the floor" "$work/roofs.txt" || { cat "$work/roofs.txt"; fail "no roof marker listed"; }
 "$owenv" nav make "$work" Demo --overlay "$overlay" --floors >/dev/null 2>&1 || fail "nav make --floors failed"
 "$owenv" nav check "$work" Demo >"$work/floors.txt" 2>/dev/null || { cat "$work/floors.txt"; fail "markers off their floors"; }
-echo "marker floors: $(grep -c '^marker' "$work/roofs.txt") on roofs as built, none with --floors"
+levels=0
+for rmd in "$data"/OW_*.rmd; do
+  level=$(basename "$rmd" .rmd)
+  "$owenv" nav check "$data" "$level" >"$work/$level.txt" 2>/dev/null || { cat "$work/$level.txt"; fail "$level: markers off their floors"; }
+  levels=$((levels + 1))
+done
+[ "$levels" -ge 1 ] || fail "no least world's navigation built"
+echo "marker floors: $(grep -c '^marker' "$work/roofs.txt") on roofs as built, none with --floors; $levels other levels on their floors"

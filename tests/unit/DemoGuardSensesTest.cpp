@@ -138,13 +138,16 @@ TEST_F(DemoGuardSensesTest, TheDeveloperKeyShowsTheDebugTextOfTheSoldierNearestT
     EXPECT_GT(g_soldierDebugText.linesDrawn, 0) << "drawn in the frame";
     EXPECT_EQ(g_soldierDebugText.soldier, CHLO::IdOf(SoldierNearestScreenCentre()));
     EXPECT_NE(g_soldierDebugText.soldier, -1);
-    // The shown soldier's lines name his lights, his fall and ground state and his zone.
+    // The shown soldier's lines name his lights, his route state, his hit flags, his fall and
+    // ground state and his zone.
     const CHLOGrunt* shown = AsGrunt(g_pHLOManager->GetHLO(g_soldierDebugText.soldier));
     ASSERT_NE(shown, nullptr);
     char lines[96][128];
     const int count = shown->FormatDebugText(lines, 96);
     for (const char* want : {"Lights: ", "Fall velocity : ", "Height Above Ground : ", "On Ground : 1", "STILL",
-                             "Can be targetted", "Current zone: #0x"}) {
+                             "Can be targetted", "Current zone: #0x", "Borged : NO", "Routing Status: ",
+                             "Destination Type: DESTINATION_", "Nearest (Dyn) Index ", "Can be hit by ray : 1",
+                             "Can be hit by sphere : 1"}) {
         bool found = false;
         for (int i = 0; i < count && !found; ++i) found = std::strncmp(lines[i], want, std::strlen(want)) == 0;
         EXPECT_TRUE(found) << want;

@@ -40,10 +40,14 @@ int FloorOfColumn(CEnvironment& environment, float x, float z, float* height)
         surfaces.push_back(y);
         top = y - 0.5f;
     }
+    // From the sky down: the first surface with room above it, or, when another with room lies
+    // within a storey under it, that one (the first was the roof over a room). A floor with the
+    // land far below it (a deck, an aircraft's cabin) is the floor, not the land.
     int found = 0;
     for (size_t i = 0; i < surfaces.size(); ++i) {
         const bool room = i == 0 || surfaces[i - 1] - surfaces[i] >= kHeadroom;
         if (!room) continue;
+        if (found != 0 && *height - surfaces[i] > kStorey) break;
         *height = surfaces[i];
         found = 1;
     }

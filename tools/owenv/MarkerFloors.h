@@ -18,9 +18,12 @@ constexpr float kAboveFloor = 41.0f;
 constexpr float kStep = 30.0f;
 // The room a standing soldier needs above a floor.
 constexpr float kHeadroom = 160.0f;
+// The most a roof stands over the floor of its room.
+constexpr float kStorey = 600.0f;
 
-// The floor of the column at (x, z): the lowest upward-facing surface with a standing soldier's
-// headroom up to the next surface above it; 0 when the column holds none.
+// The floor of the column at (x, z): of the upward-facing surfaces with a standing soldier's
+// headroom up to the next surface above, the first from the sky, or the lowest reached from it
+// by steps of at most a storey (a roof's room below it); 0 when the column holds none.
 int FloorOfColumn(CEnvironment& environment, float x, float z, float* height);
 // Moves every marker to kAboveFloor over the floor of its column (markers over no floor stay);
 // answers the number moved.
