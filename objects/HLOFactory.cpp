@@ -94,9 +94,9 @@ CHLO* MakePlain(const _HLODEF& def, const StatHead* stat)
     const int32_t type = def.Type;
     if (type >= 0 && type < kHLOTypes && !s_reportedPlain[type]) {
         s_reportedPlain[type] = true;
-        TraceStandInCall("objects", "objects: kind %d (%s) not built yet, made as a plain object", type,
-                         HLOTypeName(type));
-        DebugMessage("objects: kind %d (%s) not built yet, made as a plain object", type, HLOTypeName(type));
+        // Every kind of the game has its class; a tool's world may register fewer.
+        DebugMessage("objects: no class is registered for kind %d (%s); made as a plain object", type,
+                     HLOTypeName(type));
     }
     return new CHLO(def, stat);
 }

@@ -76,7 +76,7 @@ protected:
     }
 };
 
-TEST_F(HLOFactoryTest, KindsNotBuiltAreMadePlainWithOneReportPerType) {
+TEST_F(HLOFactoryTest, KindsWithoutAClassAreMadePlainWithOneReportPerType) {
     filetest::ReportCatcher reports;
     // Every kind of the game is built: a goat is a critter, and nothing is reported.
     CHLO* built = Make("Door", "GoatZero", "Goat", STAT_FEATURE, FVEC3{50, 0, 0});
@@ -96,16 +96,16 @@ TEST_F(HLOFactoryTest, KindsNotBuiltAreMadePlainWithOneReportPerType) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(goat->Type, HLOT_CRITTER_GOAT);
     EXPECT_EQ(GetHLOKind(HLOT_CRITTER_GOAT), nullptr);
-    EXPECT_EQ(reports.Count("objects: kind 12 (goat) not built yet, made as a plain object"), 1u);
-    EXPECT_GE(ServiceTraceFind("objects: kind 12 (goat) not built yet, made as a plain object"), 0);
-    EXPECT_NE(StandInsInUse().find("objects"), std::string::npos);
+    EXPECT_EQ(reports.Count("objects: no class is registered for kind 12 (goat); made as a plain object"), 1u);
+    EXPECT_EQ(reports.Count("not built yet"), 0u) << "a missing class is no pending step";
+    EXPECT_EQ(StandInsInUse().find("objects"), std::string::npos);
     ASSERT_NE(crate, nullptr);
     EXPECT_NE(dynamic_cast<CHLOFeature*>(crate), nullptr);
     EXPECT_EQ(crate->Stat, static_cast<const StatHead*>(FindFeatureStat("Crate")));
     // A new load reports again.
     ResetHLOFactoryReports();
     Make("Door", "GoatThree", "Goat", STAT_FEATURE, FVEC3{300, 0, 0});
-    EXPECT_EQ(reports.Count("objects: kind 12 (goat) not built yet"), 2u);
+    EXPECT_EQ(reports.Count("objects: no class is registered for kind 12 (goat)"), 2u);
     RegisterGameHLOKinds();
 }
 
