@@ -94,6 +94,7 @@ CHLO* MakePlain(const _HLODEF& def, const StatHead* stat)
     const int32_t type = def.Type;
     if (type >= 0 && type < kHLOTypes && !s_reportedPlain[type]) {
         s_reportedPlain[type] = true;
+        // Every kind of the game has its class; a tool's world may register fewer.
         DebugMessage("objects: kind %d (%s) has no class, made as a plain object", type, HLOTypeName(type));
     }
     return new CHLO(def, stat);

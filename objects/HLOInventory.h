@@ -105,6 +105,7 @@ struct ItemEffects {
     float staminaAdded = 0.0f;
     int32_t emptyClicks = 0;
     int32_t shotsFired = 0;
+    int32_t shotsMissed = 0;  // shots whose hit found no object
     int32_t chargesDetonated = 0;
     int32_t lastDetonatedId = -1;
     int32_t muzzleFlashes = 0;

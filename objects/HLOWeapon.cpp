@@ -20,6 +20,7 @@
 #include "objects/WeaponStats.h"
 #include "player/ControlAxes.h"
 #include "player/LevelEvents.h"
+#include "player/LocalPlayer.h"
 #include "render/Lights.h"
 #include "render/TextureManager.h"
 #include "world/Environment.h"
@@ -504,7 +505,9 @@ int CHLOWeapon::Fire(CHLO* holder, CHLOWeapon* weapon, const FVEC3* position, in
         }
     }
     if (localUnit && stat != nullptr) {
-        g_weaponPlayerView.lastFeedbackClass = stat->weaponClass;
+        // The player feels each shot: the weapon's class picks the rumble.
+        if (const int32_t player = LocalPlayerOf(holder); player >= 0)
+            g_localPlayers[player].StartRumble(stat->weaponClass, 1.0f);
         EventLogLine("weapon", "%d fires %s: %u left, %u fired", static_cast<int>(holder->ID), weapon->StatName(),
                      weapon->quantity, weapon->shotsFired);
     }
@@ -675,6 +678,13 @@ int CHLOWeapon::Throw(CHLOWeapon* weapon, CHLO* thrower)
         thrower->GetPosition(&start);
         start.y += 100.0f;
     }
+    // From a crouch on a slope the hand can be under the ground the thrower stands on.
+    if (unit != nullptr) {
+        FVEC3 feet;
+        unit->GetPosition(&feet);
+        const float ground = feet.y - unit->Probe.heightAboveGround;
+        if (start.y < ground) start.y = ground + 1.0f;
+    }
     FVEC3 rotation;
     thrower->GetRotation(&rotation);
     float spread = stat->spread;
@@ -706,8 +716,10 @@ int CHLOWeapon::Throw(CHLOWeapon* weapon, CHLO* thrower)
                    kThrowMs);
     }
     g_shotLog.Launched(weapon, thrown != nullptr ? 1 : 0, info.kind, info.flags, spread);
+    g_shotLog.lastStart = info.start;
     if (weapon->quantity > 0 && weapon->quantity != kUnlimitedMagazine) weapon->quantity -= 1;
     if (weapon->quantity == 0 && UnlimitedItemsOn()) weapon->quantity = Cap(weapon->RoundsPerMagazine());
+    if (CHLOUnit* stamped = AsUnit(thrower)) stamped->ThrowTime = GameMilliseconds();
     return 1;
 }
 

@@ -17,8 +17,6 @@ struct WeaponPlayerView {
     int32_t zoomState = 0;
     float mouseAimOffset = 0.0f;
     FVEC3 aimPoint{99900.0f, 0.0f, 0.0f};
-    // The fire feedback given to the player: the weapon class of the last shot (-1 none).
-    int32_t lastFeedbackClass = -1;
 };
 extern WeaponPlayerView g_weaponPlayerView;
 constexpr float kNoAimPoint = 99900.0f;

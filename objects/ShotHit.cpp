@@ -558,7 +558,10 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
             }
         }
     }
-    if (object != nullptr) HitObject(p, hit, w, object);
+    if (object != nullptr)
+        HitObject(p, hit, w, object);
+    else
+        ++g_itemEffects.shotsMissed;
     Explode(p, w, object);
     return 0;
 }

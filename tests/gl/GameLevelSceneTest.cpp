@@ -26,6 +26,9 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
+#include "objects/HLOWeapon.h"
+#include "objects/ShotHit.h"
+#include "objects/Stats.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/Snapshot.h"
 #include "platform/os/Os.h"
@@ -45,6 +48,9 @@
 #include "shell/TextItems.h"
 #include "player/script/LevelModule.h"
 #include "world/Environment.h"
+#include "world/Particle.h"
+#include "world/Projectile.h"
+#include "world/ProjectileManager.h"
 #include "world/WaypointManager.h"
 
 #include <cstdlib>
@@ -124,6 +130,15 @@ protected:
             EXPECT_TRUE(WritePng((images / keep).string(), pixels, width, height));
         }
         return pixels;
+    }
+    // How many pixels of the picture's middle third two pictures of one size differ in.
+    static int DifferInMiddle(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, uint32_t width,
+                              uint32_t height) {
+        int differ = 0;
+        for (uint32_t y = height / 3; y < 2 * height / 3; ++y)
+            for (uint32_t x = width / 3; x < 2 * width / 3; ++x)
+                if (a[y * width + x] != b[y * width + x]) ++differ;
+        return differ;
     }
     void SetUp() override {
         GameWindowTest::SetUp();
@@ -247,10 +262,7 @@ TEST_F(GameLevelScene, ThePatrolGuardWalksInTheYardInItsWalkPose) {
     const std::vector<uint32_t> empty = Picture(nullptr, w, h);
     ASSERT_EQ(empty.size(), walking.size());
     // The middle third of the picture.
-    int differ = 0;
-    for (uint32_t y = height / 3; y < 2 * height / 3; ++y)
-        for (uint32_t x = width / 3; x < 2 * width / 3; ++x)
-            if (walking[y * width + x] != empty[y * width + x]) ++differ;
+    const int differ = DifferInMiddle(walking, empty, width, height);
     EXPECT_GT(differ, static_cast<int>(width * height / 100)) << "the guard is in the middle of the view";
 }
 
@@ -424,10 +436,7 @@ TEST_F(GameLevelScene, TheTruckStandsOnTheApronAfterItsRun) {
     uint32_t w = 0, h = 0;
     const std::vector<uint32_t> empty = Picture(nullptr, w, h);
     ASSERT_EQ(empty.size(), standing.size());
-    int differ = 0;
-    for (uint32_t y = height / 3; y < 2 * height / 3; ++y)
-        for (uint32_t x = width / 3; x < 2 * width / 3; ++x)
-            if (standing[y * width + x] != empty[y * width + x]) ++differ;
+    const int differ = DifferInMiddle(standing, empty, width, height);
     EXPECT_GT(differ, static_cast<int>(width * height / 60)) << "the truck is in the middle of the view";
 }
 
@@ -529,6 +538,64 @@ TEST_F(GameLevelScene, TheYardsDogChickensAndFlockAreDrawn) {
     for (size_t i = 0; i < yard.size(); ++i)
         if (yard[i] != empty[i]) ++differ;
     EXPECT_GT(differ, 200) << "the animals are in the view";
+}
+
+
+// A grenade the player throws with FIRE is drawn in flight: the picture of the grenade in the air
+// (kept) differs from the same frame drawn with the model it carries left out; it then explodes.
+TEST_F(GameLevelScene, AGrenadeThePlayerThrowsIsDrawnInFlightAndExplodes) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    InertBrains inert;
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    auto* player = static_cast<CHLOGrunt*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("PlayerSoldier")));
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(g_localPlayers[0].controlledUnit, player);
+    CHLOInventory* grenade = player->CreateItem("Grenade", STAT_WEAPON, 1);
+    ASSERT_NE(grenade, nullptr);
+    ASSERT_NE(player->AddItem(grenade, player, 1), nullptr);
+    player->SelectItem(grenade, 0);
+    UndrawnFrames(40, 40);
+    const ShotLog before = g_shotLog;
+    // FIRE (the left CTRL) held winds the throw up; let go, the grenade leaves the hand.
+    const plat::LPARAM fire = static_cast<plat::LPARAM>(0x1D) << 16 | 1;
+    InputHandleMessage(plat::WM_KEYDOWN, 0, fire);
+    UndrawnFrames(5, 40);
+    InputHandleMessage(plat::WM_KEYUP, 0, fire);
+    for (int i = 0; i < 30 && g_shotLog.launches == before.launches; ++i) UndrawnFrames(1, 40);
+    ASSERT_EQ(g_shotLog.launches, before.launches + 1) << "thrown";
+    CProjectile* flying = nullptr;
+    for (uint32_t i = 0; i < g_pProjectileManager->GetCapacity(); ++i) {
+        CProjectile* p = g_pProjectileManager->Projectile(i);
+        if (p != nullptr && p->IsActive() && p->UserObject() == grenade) flying = p;
+    }
+    ASSERT_NE(flying, nullptr);
+    UndrawnFrames(3, 40);
+    ASSERT_TRUE(flying->IsActive());
+    ASSERT_NE(flying->particle, nullptr);
+    CEnvObject* const model = flying->particle->model;
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model, grenade->Stat->model);
+    const FVEC3 at = flying->position;
+    ASSERT_EQ(g_shotLog.rests, before.rests) << "still in the air";
+    ASSERT_GT(flying->speed, 0.0f);
+    Look(FVEC3{at.x - 60.0f, at.y + 40.0f, at.z - 120.0f}, FVEC3{}, "Yard");
+    g_pCameraManager->SetTargetPosition(at, 0);
+    // The pictures are drawn without the clock moving: only the grenade differs.
+    demolevelfiles::RunSteppedFrames(2, 0);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> inFlight = Picture("GameThrownGrenade.png", width, height);
+    ASSERT_FALSE(inFlight.empty());
+    flying->particle->model = nullptr;
+    demolevelfiles::RunSteppedFrames(1, 0);
+    flying->particle->model = model;
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> without = Picture(nullptr, w, h);
+    ASSERT_EQ(without.size(), inFlight.size());
+    const int differ = DifferInMiddle(inFlight, without, width, height);
+    EXPECT_GT(differ, static_cast<int>(width * height / 400)) << "the grenade is drawn in the middle of the view";
+    for (int i = 0; i < 200 && g_shotLog.explosions == before.explosions; ++i) UndrawnFrames(1, 40);
+    EXPECT_EQ(g_shotLog.explosions, before.explosions + 1) << "it goes off";
 }
 
 }  // namespace gamelevelscene

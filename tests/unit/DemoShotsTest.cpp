@@ -10,7 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "Core/Clock.h"
 #include "Core/Hash.h"
+#include "Core/Input.h"
+#include "Core/InputState.h"
 #include "DemoObjectsSupport.h"
 #include "PlayerInputTestSupport.h"
 #include "objects/Boid.h"
@@ -117,11 +120,24 @@ TEST_F(DemoShotsTest, ThePlayersRifleRoundStrikesTheGuardInItsWay) {
     Frames(1);
     const float life = guard->Life;
     const ShotLog before = g_shotLog;
+    const int32_t missed = g_itemEffects.shotsMissed;
+    g_Input.forces[0].startTime = 0;
+    g_Input.forces[0].priority = 0;
     // FIRE held through the input layer pulls the trigger.
     HoldControlKey(CONTROL_FIRE, kKeyFire, true);
     Frames(10);
     HoldControlKey(CONTROL_FIRE, kKeyFire, false);
     EXPECT_EQ(weapon->shotsFired, 1u);
+    EXPECT_EQ(g_itemEffects.shotsMissed, missed) << "a round that strikes a guard is no miss";
+    // The shot is felt: the rumble row the rifle's class picks goes to player 0's controller.
+    const int32_t weaponClass = weapon->GetWeaponStat()->weaponClass;
+    ASSERT_GE(weaponClass, 0);
+    ASSERT_LT(weaponClass, kRumbleEffectCount);
+    const RumbleEffect& row = kRumbleEffects[weaponClass];
+    EXPECT_NE(g_Input.forces[0].startTime, 0u);
+    EXPECT_EQ(g_Input.forces[0].magnitude1, row.motor1);
+    EXPECT_EQ(g_Input.forces[0].magnitude2, row.motor2);
+    EXPECT_EQ(g_Input.forces[0].duration, row.durationMs);
     EXPECT_EQ(g_shotLog.objectHits, before.objectHits + 1);
     EXPECT_EQ(g_shotLog.lastObjectId, guard->ID) << "the round struck the guard";
     EXPECT_GT(g_shotLog.lastImpact.z, ahead.z - 25.0f) << "on the guard's body, not its far side";
@@ -436,11 +452,13 @@ TEST_F(DemoShotsTest, ThePlayersRoundIntoThePondThrowsUpFourSplashes) {
 // there: a decal group pressed onto the wall's instance, facing him, because the level's surface
 // file flags the wall for marks.
 TEST_F(DemoShotsTest, ThePlayersRoundLeavesItsMarkOnTheWall) {
+    const int32_t missed = g_itemEffects.shotsMissed;
     const ShotLog before = FireRifleFrom(FVEC3{kWallX - 400.0f, 50.0f, 250.0f}, FVEC3{0.0f, 90.0f, 0.0f},
                                          FVEC3{kWallX, 100.0f, 250.0f});
     EXPECT_EQ(g_shotLog.impacts, before.impacts + 1);
     EXPECT_NEAR(g_shotLog.lastImpact.x, kWallX, 60.0f) << "on the wall";
     EXPECT_EQ(g_shotLog.decals, before.decals + 1);
+    EXPECT_EQ(g_itemEffects.shotsMissed, missed + 1) << "a round that strikes only the wall counts as a miss";
 }
 
 // What lands of a thrown stone is an investigation noise in the world's ring (kind 3, flags 8,
@@ -502,6 +520,7 @@ TEST_F(DemoShotsTest, AThrownStoneLandsAsAnInvestigationNoiseTheSeatedGuardHears
             ASSERT_EQ(CHLOWeapon::Throw(static_cast<CHLOWeapon*>(item), player), 1);
         }
         ASSERT_EQ(g_shotLog.launches, before.launches + 1);
+        EXPECT_EQ(player->ThrowTime, GameMilliseconds()) << "the thrower's throw is stamped";
         // The throw carries the thrown weapon's own model, which follows it in flight.
         CProjectile* flying = FlyingFrom(item);
         ASSERT_NE(flying, nullptr);
@@ -534,6 +553,34 @@ TEST_F(DemoShotsTest, AThrownStoneLandsAsAnInvestigationNoiseTheSeatedGuardHears
         EXPECT_NEAR(alert->position.y, g_shotLog.lastImpact.y + 10.0f, 0.01f);
         EXPECT_GT(alert->position.z, -700.0f) << "out ahead of the thrower";
         EXPECT_EQ(guard->GetHeardNoise(), alert) << "the seated guard 300 away holds it";
+    }
+}
+
+// A throw leaves the thrower's hand, but never from under the ground he stands on: with the
+// ground below his feet it starts at the hand, with the ground above the hand (a body sunk into
+// a slope) it starts just above the ground.
+TEST_F(DemoShotsTest, AThrowStartsNoLowerThanJustAboveTheThrowersGround) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    auto* stone = static_cast<CHLOWeapon*>(player->FindWeaponOfClass(WEAPON_THROWN_PROJECTILE));
+    ASSERT_NE(stone, nullptr);
+    player->SelectItem(stone, 0);
+    Frames(40);
+    struct Case {
+        const char* name;
+        float groundAboveFeet;
+    };
+    for (const Case& c : {Case{"on the ground", 0.0f}, Case{"sunk 300 into a slope", 300.0f}}) {
+        SCOPED_TRACE(c.name);
+        FVEC3 feet, hand;
+        player->GetPosition(&feet);
+        ASSERT_NE(player->GetJointPosition(6, &hand), 0);
+        ASSERT_GT(hand.y, feet.y + 1.0f);
+        ASSERT_LT(hand.y, feet.y + 300.0f);
+        player->Probe.heightAboveGround = -c.groundAboveFeet;
+        ASSERT_EQ(CHLOWeapon::Throw(stone, player), 1);
+        const float expected = c.groundAboveFeet > 0.0f ? feet.y + c.groundAboveFeet + 1.0f : hand.y;
+        EXPECT_FLOAT_EQ(g_shotLog.lastStart.y, expected);
     }
 }
 

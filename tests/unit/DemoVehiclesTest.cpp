@@ -1,7 +1,8 @@
 // The demo world's vehicles in the running game: the level started through the game's own frame
 // makes them on their physics (drivers of the base kind seated), their engine loops follow their
-// activity, the car's driver takes the local player's sticks, and every vehicle, moving, is saved,
-// restored into a fresh level start and saved again to the same bytes.
+// activity, the car's driver takes the local player's sticks (it rams the lorry, and both lose
+// their share of the impact; driven off the field's edge it is switched off), and every vehicle,
+// moving, is saved, restored into a fresh level start and saved again to the same bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,6 +144,68 @@ TEST_F(DemoVehiclesTest, TheCarFollowsTheLocalPlayersSticksThroughTheFrame) {
     InputHandleMessage(plat::WM_KEYUP, 0, w);
     Frames(50);
     EXPECT_NEAR(car->Throttle, 0.6f, 0.02f) << "let go, it falls by 0.4 a second";
+}
+
+// The car, driven by the local player's FORWARD key off the proving ground's north edge, leaves
+// the level's box: the monitor's vehicle slice switches it off, where inside the level it stayed on.
+TEST_F(DemoVehiclesTest, ACarDrivenOffTheFieldsEdgeIsSwitchedOffOnceOutsideTheLevel) {
+    CHLOVehicle* car = Vehicle("YardCar");
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car->GetDriver(), nullptr);
+    car->GetDriver()->Activate(1);
+    // Facing north 800 short of the field's edge (z 10000).
+    ASSERT_TRUE(car->SetPlacement(FVEC3{3000.0f, 20.0f, 9200.0f}, FVEC3{}, 0, 1));
+    Frames(25);
+    g_localPlayers[0].controlledUnit = car->GetDriver();
+    const plat::LPARAM w = static_cast<plat::LPARAM>(0x11) << 16 | 1;
+    InputHandleMessage(plat::WM_KEYDOWN, 0, w);
+    int framesInside = 0;
+    for (int i = 0; i < 600 && (car->Flags & HLOF_ACTIVE) != 0; ++i) {
+        Frames(1);
+        if (car->IsOutsideLevel() == 0) ++framesInside;
+    }
+    InputHandleMessage(plat::WM_KEYUP, 0, w);
+    FVEC3 at;
+    car->GetPosition(&at);
+    EXPECT_GT(framesInside, 25) << "it drove inside the level first";
+    EXPECT_EQ(car->Flags & HLOF_ACTIVE, 0u) << "switched off at " << at.x << " " << at.y << " " << at.z;
+    EXPECT_EQ(car->IsOutsideLevel(), 1);
+    EXPECT_GT(at.z, 9900.0f) << "beyond the north edge";
+}
+
+// The car, driven by the local player's FORWARD key into the side of the lorry standing on the
+// field, rams it: each takes its share of the impact as ram damage, and the monitor's vehicle
+// slice takes exactly that from its life (once: the ram is cleared when applied).
+TEST_F(DemoVehiclesTest, ACarRammingTheLorryAndTheLorryEachLoseTheirShareOfTheImpact) {
+    CHLOVehicle* car = Vehicle("YardCar");
+    CHLOVehicle* truck = Vehicle("YardTruck");
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(truck, nullptr);
+    car->GetDriver()->Activate(1);
+    // Facing east, 600 short of the lorry's middle.
+    ASSERT_TRUE(car->SetPlacement(FVEC3{3600.0f, 20.0f, 8000.0f}, FVEC3{0.0f, 90.0f, 0.0f}, 0, 1));
+    Frames(25);
+    const float carLife = car->Life;
+    const float truckLife = truck->Life;
+    g_localPlayers[0].controlledUnit = car->GetDriver();
+    const plat::LPARAM w = static_cast<plat::LPARAM>(0x11) << 16 | 1;
+    InputHandleMessage(plat::WM_KEYDOWN, 0, w);
+    float carRam = 0.0f, truckRam = 0.0f;
+    for (int i = 0; i < 200 && (carRam == 0.0f || truckRam == 0.0f); ++i) {
+        Frames(1);
+        if (carRam == 0.0f) carRam = car->RamDamage;
+        if (truckRam == 0.0f) truckRam = truck->RamDamage;
+    }
+    InputHandleMessage(plat::WM_KEYUP, 0, w);
+    g_localPlayers[0].controlledUnit = nullptr;
+    ASSERT_GE(carRam, 1.0f) << "the car struck something";
+    ASSERT_GE(truckRam, 1.0f) << "the lorry was struck";
+    EXPECT_EQ(car->Life, carLife) << "nothing is taken before the slice comes round";
+    Frames(60);
+    EXPECT_FLOAT_EQ(car->Life, carLife - carRam);
+    EXPECT_FLOAT_EQ(truck->Life, truckLife - truckRam);
+    EXPECT_EQ(car->RamDamage, 0.0f);
+    EXPECT_EQ(truck->RamDamage, 0.0f);
 }
 
 TEST_F(DemoVehiclesTest, TheTruckDrivesItsWaypointsAlongTheApronAndStopsOnIt) {
