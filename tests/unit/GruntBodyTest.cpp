@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Core/Clock.h"
 #include "Core/InputState.h"
@@ -23,6 +25,7 @@
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/script/LevelModule.h"
+#include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
 #include "shell/LevelStart.h"
 
@@ -426,33 +429,63 @@ TEST_F(GruntBodyTest, FootstepsByMovementModeAndASneakingSoldierOnlyLeavesMarks)
     EXPECT_EQ(g_footsteps.footprints, 0);
 }
 
+// The left foot of the player's side marks the surface of the probe's last contact: a print or,
+// bleeding, a blood trail while on the ground, recording that contact's ground element; the third
+// kind on or off the ground, with value 0.
 TEST_F(GruntBodyTest, TheLeftFootOfThePlayersSideLaysTraceMarksByInjury) {
     auto table = std::make_unique<TraceMarkTable>();
     TraceMarkTable* saved = g_pTraceMarks;
     g_pTraceMarks = table.get();
+    CSurfaceManager* savedSurfaces = GetSurfaceManager();
+    CSurfaceManager surfaces;  // surface 0, plain, is the manager's own
+    _SURFACEPROP marked;
+    marked.flags = 0x800 | 0x10 | 0x1000;
+    surfaces.Add(marked);
+    SetSurfaceManager(&surfaces);
     CHLOGrunt& s = *soldier_;
     s.Player = 0;  // the local side
-    _SURFACEPROP ground;
-    ground.flags = 0x800 | 0x10 | 0x1000;
-    s.Probe.groundSurface = &ground;
+    // A wall of the plain surface touched first, then the ground: surface 1 with high bits.
+    constexpr int32_t kGroundElement = 0x601;
     AnimEvent right, left;
     right.type = left.type = 1;
     right.position.x = 10.0f;
     left.position.x = -10.0f;
-    auto kinds = [&]() {
-        std::vector<int32_t> found;
+    auto marks = [&]() {
+        std::vector<std::pair<int32_t, uint32_t>> found;
         for (const TraceMark& m : table->marks)
-            if (m.Kind != TRACE_FREE) found.push_back(m.Kind);
+            if (m.Kind != TRACE_FREE) found.push_back({m.Kind, m.Value});
         return found;
     };
-    s.OnAnimEvent(&right);
-    EXPECT_TRUE(kinds().empty()) << "the right foot lays none";
-    s.OnAnimEvent(&left);
-    EXPECT_EQ(kinds(), (std::vector<int32_t>{1, 3})) << "unhurt: a footprint and the third kind";
-    ClearTraceMarks(table.get());
-    s.InjuryLevel = 2;
-    s.OnAnimEvent(&left);
-    EXPECT_EQ(kinds(), (std::vector<int32_t>{2, 3})) << "bleeding: a blood trail";
+    using Marks = std::vector<std::pair<int32_t, uint32_t>>;
+    constexpr uint32_t e = kGroundElement;
+    struct Case {
+        const char* what;
+        int32_t contacts;
+        int32_t onGround;
+        int32_t injury;
+        Marks expected;
+    } cases[] = {
+        {"unhurt: a footprint and the third kind", 2, 1, 0, Marks{{1, e}, {3, 0}}},
+        {"bleeding: a blood trail", 2, 1, 2, Marks{{2, e}, {3, 0}}},
+        {"off the ground: only the third kind", 2, 0, 0, Marks{{3, 0}}},
+        {"the last contact a plain wall: none", 1, 1, 0, Marks{}},
+        {"no contact: none", 0, 1, 0, Marks{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearTraceMarks(table.get());
+        s.Probe.contacts = CMovementProbe::Contacts{};
+        s.Probe.contacts.count = c.contacts;
+        s.Probe.contacts.surfaces[0] = 0;
+        s.Probe.contacts.surfaces[1] = kGroundElement;
+        s.Probe.onGround = c.onGround;
+        s.InjuryLevel = c.injury;
+        s.OnAnimEvent(&right);
+        EXPECT_TRUE(marks().empty()) << "the right foot lays none";
+        s.OnAnimEvent(&left);
+        EXPECT_EQ(marks(), c.expected);
+    }
+    SetSurfaceManager(savedSurfaces);
     g_pTraceMarks = saved;
 }
 
