@@ -3,6 +3,7 @@
 // footsteps, fidget draws and leaders. The running demo level's are DemoSoldierMovesTest's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "Core/InputState.h"
 #include "Core/TimeSource.h"
 #include "FileTestSupport.h"
+#include "ParticleTestSupport.h"
 #include "media/anim/AnimPRS.h"
 #include "media/anim/RuleSet.h"
 #include "objects/GruntMoveStep.h"
@@ -28,6 +30,7 @@
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
 #include "shell/LevelStart.h"
+#include "world/Particle.h"
 
 namespace gruntbodytest {
 
@@ -427,6 +430,34 @@ TEST_F(GruntBodyTest, FootstepsByMovementModeAndASneakingSoldierOnlyLeavesMarks)
     s.OnAnimEvent(&left);
     EXPECT_TRUE(g_footsteps.steps.empty());
     EXPECT_EQ(g_footsteps.footprints, 0);
+}
+
+// A step on a dusty surface raises 2 to 4 dust particles above the foot: the n-th lives n
+// seconds, and each spins at 0.8 of its kind's rate.
+TEST_F(GruntBodyTest, ADustyStepRaisesParticlesTheNthLivingNSeconds) {
+    TestParticleRing ring;
+    CHLOGrunt& s = *soldier_;
+    s.NearestEnemyDistance = 500.0f;  // the other side steps audibly near an enemy
+    _SURFACEPROP ground;
+    ground.flags = 0x4000;
+    s.Probe.groundSurface = &ground;
+    s.MoveMode = MOVE_WALK;
+    AnimEvent step;
+    step.type = 1;
+    step.position.x = 10.0f;
+    s.OnAnimEvent(&step);
+    std::vector<uint32_t> lives;
+    for (uint32_t i = 0; i < ring->GetCapacity(); ++i) {
+        const CParticle* p = ring->Particle(i);
+        if (p == nullptr || !p->IsLive()) continue;
+        lives.push_back(p->lifetime);
+        EXPECT_LE(std::fabs(p->spin), 30.0f * 0.8f + 1e-3f);
+    }
+    std::sort(lives.begin(), lives.end());
+    ASSERT_EQ(static_cast<int>(lives.size()), g_footsteps.dust);
+    ASSERT_GE(lives.size(), 2u);
+    ASSERT_LE(lives.size(), 4u);
+    for (size_t n = 0; n < lives.size(); ++n) EXPECT_EQ(lives[n], (n + 1) * 1000u) << n;
 }
 
 // The left foot of the player's side marks the surface of the probe's last contact: a print or,
