@@ -22,6 +22,8 @@
 #include "player/SpawnZones.h"
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
+#include "shell/LevelEnvironment.h"
+#include "world/Particle.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
@@ -37,6 +39,18 @@ constexpr uint32_t kSurfaceDust = 0x4000;
 constexpr uint32_t kSurfaceBlood = 0x800;
 constexpr uint32_t kSurfaceThirdTrace = 0x1000;
 constexpr uint32_t kDustParticle = 22;
+// The n-th dust particle of a step lives n seconds; the kind's spin is slowed to 0.8 of itself
+// (its rate is per second here: the factor of 1000 goes with milliseconds).
+constexpr uint32_t kDustLifeStepMs = 1000;
+constexpr float kDustSpinScale = 0.8f;
+// A footprint: 60 long (the mark's square page holds a print 28 wide), pressed straight down from
+// a box centred on the foot joint lowered to the sole, turned with the soldier's yaw.
+constexpr float kFootprintLength = 60.0f;
+constexpr float kFootprintOffset = 12.0f;
+constexpr float kFootprintDepth = 40.0f;
+// The shared decal pages of the level start: the left and the right foot's print.
+constexpr int kLeftPrintPage = 1;
+constexpr int kRightPrintPage = 2;
 constexpr int32_t kPeekJoint = 21;
 constexpr float kPeekReach = 50.0f;
 constexpr uint32_t kPeekMask = 2048;
@@ -57,6 +71,24 @@ _SURFACEPROP* Surface(int32_t id)
 {
     CSurfaceManager* manager = GetSurfaceManager();
     return manager != nullptr && id >= 0 ? manager->GetSurface(static_cast<uint32_t>(id)) : nullptr;
+}
+
+// The print of one foot pressed onto the ground under it: the box looks straight down, rolled by
+// the soldier's yaw so that the print points where he faces.
+void PressFootprint(CEnvInstance* ground, const FVEC3& foot, float yaw, bool left)
+{
+    if (g_pEnvironment == nullptr || ground == nullptr) return;
+    CTexturePage* page = g_levelEnvironmentModels.decalTextures[left ? kLeftPrintPage : kRightPrintPage];
+    if (page == nullptr) return;
+    CEnvironment::DecalDescription decal;
+    decal.texture = page;
+    decal.target = ground;
+    decal.size = kFootprintLength * 0.5f;
+    decal.position = FVEC3{foot.x, foot.y - kFootprintOffset + kFootprintDepth * 0.5f, foot.z};
+    decal.direction = FVEC3{0.0f, -1.0f, 0.0f};
+    decal.depth = kFootprintDepth;
+    decal.roll = yaw;
+    if (g_pEnvironment->AddDecal(decal) > 0) ++g_footsteps.printsPressed;
 }
 
 }  // namespace gruntbody
@@ -121,24 +153,40 @@ void CHLOGrunt::FootstepEffects(const AnimEvent& event)
     if ((surface->flags & kSurfaceDust) != 0) {
         const int count = 2 + RandIntBelow(3);
         g_footsteps.dust += count;
-        if (g_pParticleManager != nullptr)
-            for (int n = 0; n < count; ++n) g_pParticleManager->AddParticle(FVEC3{foot.x, foot.y + 10.0f, foot.z}, kDustParticle);
+        for (int n = 1; n <= count && g_pParticleManager != nullptr; ++n) {
+            CParticle* dust = g_pParticleManager->AddParticle(FVEC3{foot.x, foot.y + 10.0f, foot.z}, kDustParticle);
+            if (dust == nullptr) break;
+            dust->SetLifetime(static_cast<uint32_t>(n) * kDustLifeStepMs);
+            dust->spin *= kDustSpinScale;
+        }
     }
-    if ((surface->flags & kSurfaceFootprint) != 0) ++g_footsteps.footprints;
+    if ((surface->flags & kSurfaceFootprint) != 0) {
+        ++g_footsteps.footprints;
+        FVEC3 rotation;
+        GetRotation(&rotation);
+        CEnvInstance* ground = Probe.groundInstance != nullptr ? Probe.groundInstance : Probe.zone;
+        PressFootprint(ground, foot, rotation.y, joint == 1);
+    }
 }
 
 void CHLOGrunt::FootstepTrace()
 {
     using namespace gruntbody;
     if (!IsPlayerSide()) return;
-    const _SURFACEPROP* surface = GroundSurface();
+    // The last surface the probe touched; its entry is the ground element a print records.
+    const CMovementProbe::Contacts& contacts = Probe.contacts;
+    if (contacts.count <= 0 || contacts.count > CMovementProbe::kMaxContacts) return;
+    const int32_t element = contacts.surfaces[contacts.count - 1];
+    const _SURFACEPROP* surface = Surface(element);
     if (surface == nullptr) return;
-    if ((surface->flags & kSurfaceBlood) != 0 && InjuryLevel >= 2) {
-        AddTraceMark(g_pTraceMarks, this, 0, 2, 60000);
-    } else if ((surface->flags & kSurfaceFootprint) != 0) {
-        AddTraceMark(g_pTraceMarks, this, 0, 1, 30000);
+    if (Probe.onGround != 0) {
+        if ((surface->flags & kSurfaceBlood) != 0 && InjuryLevel >= 2) {
+            AddTraceMark(g_pTraceMarks, this, static_cast<uint32_t>(element), TRACE_BLOOD, 60000);
+        } else if ((surface->flags & kSurfaceFootprint) != 0) {
+            AddTraceMark(g_pTraceMarks, this, static_cast<uint32_t>(element), TRACE_FOOTPRINT, 30000);
+        }
     }
-    if ((surface->flags & kSurfaceThirdTrace) != 0) AddTraceMark(g_pTraceMarks, this, 0, 3, 60000);
+    if ((surface->flags & kSurfaceThirdTrace) != 0) AddTraceMark(g_pTraceMarks, this, 0, TRACE_SURFACE, 60000);
 }
 
 int CHLOGrunt::CanPeek(int32_t direction)

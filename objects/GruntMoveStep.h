@@ -39,6 +39,7 @@ struct FootstepLog {
     std::vector<Step> steps;
     int32_t dust = 0;
     int32_t footprints = 0;
+    int32_t printsPressed = 0;  // footprints pressed onto the ground as decals
     void Add(const Step& step) {
         if (steps.size() < 256) steps.push_back(step);
     }

@@ -12,6 +12,7 @@
 #include "GameWindowTestSupport.h"
 #include "GlScene.h"
 #include "OsTestSupport.h"
+#include "PlayerInputTestSupport.h"
 #include "PngWriter.h"
 
 #include "Core/Clock.h"
@@ -26,9 +27,13 @@
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
+#include "objects/GruntMoveStep.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOWeapon.h"
 #include "objects/ShotHit.h"
 #include "objects/Stats.h"
+#include "render/DecalManager.h"
+#include "shell/InterfaceMode.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/Snapshot.h"
 #include "platform/os/Os.h"
@@ -264,6 +269,95 @@ TEST_F(GameLevelScene, ThePatrolGuardWalksInTheYardInItsWalkPose) {
     // The middle third of the picture.
     const int differ = DifferInMiddle(walking, empty, width, height);
     EXPECT_GT(differ, static_cast<int>(width * height / 100)) << "the guard is in the middle of the view";
+}
+
+// The marks the world takes, drawn by the game's frame: the player's soldier runs north over the
+// yard's grass by the forward key and his boots print it; then he fires the yard's rifle into the
+// vehicle wall, and the round leaves the wall's mark. Each view, drawn again with the decals
+// cleared, is lighter where the marks were. The pictures are kept.
+TEST_F(GameLevelScene, FootprintsOnTheYardsGrassAndAShotsMarkOnTheWallAreDrawn) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
+    InertBrains inert;
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    ASSERT_NE(g_pDecalManager, nullptr);
+    ASSERT_TRUE(g_pDecalManager->IsEnabled()) << "the GL device biases depth";
+    auto* player = dynamic_cast<CHLOGrunt*>(g_localPlayers[0].controlledUnit);
+    ASSERT_NE(player, nullptr);
+    g_interfaceMode = IM_PLAY;
+    // The decals of one view against the same view without them: pixels darker with them, and
+    // pixels lighter (which the marks never make).
+    const auto compare = [&](const char* keep, int& darker, int& lighter) {
+        demolevelfiles::RunSteppedFrames(1, 0);
+        uint32_t width = 0, height = 0;
+        const std::vector<uint32_t> marked = Picture(keep, width, height);
+        g_pDecalManager->Reset();
+        demolevelfiles::RunSteppedFrames(1, 0);
+        uint32_t w = 0, h = 0;
+        const std::vector<uint32_t> plain = Picture(nullptr, w, h);
+        ASSERT_EQ(marked.size(), plain.size());
+        darker = lighter = 0;
+        for (size_t i = 0; i < marked.size(); ++i) {
+            if (Sum(marked[i]) + 30 < Sum(plain[i])) ++darker;
+            if (Sum(marked[i]) > Sum(plain[i]) + 30) ++lighter;
+        }
+    };
+
+    constexpr int kKeyForward = 0x11;
+    FVEC3 start;
+    player->GetPosition(&start);
+    g_footsteps.Clear();
+    HoldControlKey(CONTROL_FORWARD, kKeyForward, true);
+    UndrawnFrames(40, 40);
+    HoldControlKey(CONTROL_FORWARD, kKeyForward, false);
+    UndrawnFrames(15, 40);
+    EXPECT_GT(g_footsteps.footprints, 2);
+    EXPECT_EQ(g_footsteps.printsPressed, g_footsteps.footprints) << "every print on the grass is pressed";
+    FVEC3 at;
+    player->GetPosition(&at);
+    ASSERT_GT(at.z - start.z, 150.0f) << "he ran north";
+    // From above and west of the trail, looking down at its middle; the player stands beyond it.
+    const FVEC3 middle{(start.x + at.x) * 0.5f, start.y, (start.z + at.z) * 0.5f};
+    Look(FVEC3{middle.x - 180.0f, middle.y + 260.0f, middle.z - 60.0f}, FVEC3{}, "Yard");
+    g_pCameraManager->SetTargetPosition(middle, 0);
+    int darker = 0, lighter = 0;
+    compare("GameYardFootprints.png", darker, lighter);
+    EXPECT_GT(darker, 400) << "the prints darken the grass";
+    EXPECT_LT(lighter, darker / 20);
+
+    // The vehicle wall runs north-south at x 935; he stands 400 west of it facing east.
+    constexpr float kWallX = 935.0f;
+    auto* rifle = static_cast<CHLOWeapon*>(AsInventory(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardRifle"))));
+    ASSERT_NE(rifle, nullptr);
+    ASSERT_NE(player->AddItem(rifle, player, 1), nullptr);
+    player->SelectItem(rifle, 0);
+    const FVEC3 stand{kWallX - 400.0f, 50.0f, 250.0f};
+    const FVEC3 east{0.0f, 90.0f, 0.0f};
+    player->SetPosition(&stand, 1);
+    player->SetRotation(&east);
+    UndrawnFrames(40, 40);
+    const FVEC3 aim{kWallX, 100.0f, 250.0f};
+    // A round marks only what is in view: the camera looks at the wall from behind him.
+    Look(FVEC3{stand.x - 150.0f, 160.0f, stand.z + 20.0f}, FVEC3{}, "Yard");
+    g_pCameraManager->SetTargetPosition(aim, 0);
+    UndrawnFrames(2, 40);
+    g_weaponPlayerView.zoomState = 1;
+    g_weaponPlayerView.aimPoint = aim;
+    const ShotLog before = g_shotLog;
+    constexpr int kKeyFire = 0x39;
+    HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+    UndrawnFrames(1, 40);
+    HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+    UndrawnFrames(10, 40);
+    g_weaponPlayerView = WeaponPlayerView{};
+    ASSERT_EQ(g_shotLog.decals, before.decals + 1) << "the round marks the wall";
+    const FVEC3 hit = g_shotLog.lastImpact;
+    // From 120 before the wall, level with the mark, looking at it.
+    Look(FVEC3{hit.x - 120.0f, hit.y, hit.z + 10.0f}, FVEC3{}, "Yard");
+    g_pCameraManager->SetTargetPosition(hit, 0);
+    compare("GameWallShotMark.png", darker, lighter);
+    EXPECT_GT(darker, 100) << "the mark darkens the wall";
+    EXPECT_LT(lighter, darker / 20);
 }
 
 // In a debug run the developer key shows the soldier nearest the screen's centre with his

@@ -3,17 +3,21 @@
 // footsteps, fidget draws and leaders. The running demo level's are DemoSoldierMovesTest's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Core/Clock.h"
 #include "Core/InputState.h"
 #include "Core/TimeSource.h"
 #include "FileTestSupport.h"
+#include "ParticleTestSupport.h"
 #include "media/anim/AnimPRS.h"
 #include "media/anim/RuleSet.h"
 #include "objects/GruntMoveStep.h"
@@ -23,8 +27,10 @@
 #include "player/LevelTable.h"
 #include "player/LocalPlayer.h"
 #include "player/script/LevelModule.h"
+#include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
 #include "shell/LevelStart.h"
+#include "world/Particle.h"
 
 namespace gruntbodytest {
 
@@ -426,33 +432,91 @@ TEST_F(GruntBodyTest, FootstepsByMovementModeAndASneakingSoldierOnlyLeavesMarks)
     EXPECT_EQ(g_footsteps.footprints, 0);
 }
 
+// A step on a dusty surface raises 2 to 4 dust particles above the foot: the n-th lives n
+// seconds, and each spins at 0.8 of its kind's rate.
+TEST_F(GruntBodyTest, ADustyStepRaisesParticlesTheNthLivingNSeconds) {
+    TestParticleRing ring;
+    CHLOGrunt& s = *soldier_;
+    s.NearestEnemyDistance = 500.0f;  // the other side steps audibly near an enemy
+    _SURFACEPROP ground;
+    ground.flags = 0x4000;
+    s.Probe.groundSurface = &ground;
+    s.MoveMode = MOVE_WALK;
+    AnimEvent step;
+    step.type = 1;
+    step.position.x = 10.0f;
+    s.OnAnimEvent(&step);
+    std::vector<uint32_t> lives;
+    for (uint32_t i = 0; i < ring->GetCapacity(); ++i) {
+        const CParticle* p = ring->Particle(i);
+        if (p == nullptr || !p->IsLive()) continue;
+        lives.push_back(p->lifetime);
+        EXPECT_LE(std::fabs(p->spin), 30.0f * 0.8f + 1e-3f);
+    }
+    std::sort(lives.begin(), lives.end());
+    ASSERT_EQ(static_cast<int>(lives.size()), g_footsteps.dust);
+    ASSERT_GE(lives.size(), 2u);
+    ASSERT_LE(lives.size(), 4u);
+    for (size_t n = 0; n < lives.size(); ++n) EXPECT_EQ(lives[n], (n + 1) * 1000u) << n;
+}
+
+// The left foot of the player's side marks the surface of the probe's last contact: a print or,
+// bleeding, a blood trail while on the ground, recording that contact's ground element; the third
+// kind on or off the ground, with value 0.
 TEST_F(GruntBodyTest, TheLeftFootOfThePlayersSideLaysTraceMarksByInjury) {
     auto table = std::make_unique<TraceMarkTable>();
     TraceMarkTable* saved = g_pTraceMarks;
     g_pTraceMarks = table.get();
+    CSurfaceManager* savedSurfaces = GetSurfaceManager();
+    CSurfaceManager surfaces;  // surface 0, plain, is the manager's own
+    _SURFACEPROP marked;
+    marked.flags = 0x800 | 0x10 | 0x1000;
+    surfaces.Add(marked);
+    SetSurfaceManager(&surfaces);
     CHLOGrunt& s = *soldier_;
     s.Player = 0;  // the local side
-    _SURFACEPROP ground;
-    ground.flags = 0x800 | 0x10 | 0x1000;
-    s.Probe.groundSurface = &ground;
+    // A wall of the plain surface touched first, then the ground: surface 1 with high bits.
+    constexpr int32_t kGroundElement = 0x601;
     AnimEvent right, left;
     right.type = left.type = 1;
     right.position.x = 10.0f;
     left.position.x = -10.0f;
-    auto kinds = [&]() {
-        std::vector<int32_t> found;
+    auto marks = [&]() {
+        std::vector<std::pair<int32_t, uint32_t>> found;
         for (const TraceMark& m : table->marks)
-            if (m.Kind != TRACE_FREE) found.push_back(m.Kind);
+            if (m.Kind != TRACE_FREE) found.push_back({m.Kind, m.Value});
         return found;
     };
-    s.OnAnimEvent(&right);
-    EXPECT_TRUE(kinds().empty()) << "the right foot lays none";
-    s.OnAnimEvent(&left);
-    EXPECT_EQ(kinds(), (std::vector<int32_t>{1, 3})) << "unhurt: a footprint and the third kind";
-    ClearTraceMarks(table.get());
-    s.InjuryLevel = 2;
-    s.OnAnimEvent(&left);
-    EXPECT_EQ(kinds(), (std::vector<int32_t>{2, 3})) << "bleeding: a blood trail";
+    using Marks = std::vector<std::pair<int32_t, uint32_t>>;
+    constexpr uint32_t e = kGroundElement;
+    struct Case {
+        const char* what;
+        int32_t contacts;
+        int32_t onGround;
+        int32_t injury;
+        Marks expected;
+    } cases[] = {
+        {"unhurt: a footprint and the third kind", 2, 1, 0, Marks{{1, e}, {3, 0}}},
+        {"bleeding: a blood trail", 2, 1, 2, Marks{{2, e}, {3, 0}}},
+        {"off the ground: only the third kind", 2, 0, 0, Marks{{3, 0}}},
+        {"the last contact a plain wall: none", 1, 1, 0, Marks{}},
+        {"no contact: none", 0, 1, 0, Marks{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearTraceMarks(table.get());
+        s.Probe.contacts = CMovementProbe::Contacts{};
+        s.Probe.contacts.count = c.contacts;
+        s.Probe.contacts.surfaces[0] = 0;
+        s.Probe.contacts.surfaces[1] = kGroundElement;
+        s.Probe.onGround = c.onGround;
+        s.InjuryLevel = c.injury;
+        s.OnAnimEvent(&right);
+        EXPECT_TRUE(marks().empty()) << "the right foot lays none";
+        s.OnAnimEvent(&left);
+        EXPECT_EQ(marks(), c.expected);
+    }
+    SetSurfaceManager(savedSurfaces);
     g_pTraceMarks = saved;
 }
 
