@@ -15,6 +15,7 @@
 #include "objects/HLOInventory.h"
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
+#include "objects/StatRows.h"
 #include "objects/Stats.h"
 #include "objects/UpperBodyStates.h"
 #include "objects/WeaponStats.h"
@@ -109,6 +110,10 @@ void CHLOGrunt::ConstructSoldier(const _HLODEF* def)
         Surname = human->surname;
         PortraitImage = human->portraitImage;
         Face = human->face;
+        // The voice the soldier's own sounds come from (shared with the other soldiers who name
+        // it; the sound manager owns it).
+        if (!IsNoneName(human->soundBank) && g_pSoundManager != nullptr)
+            SoundBank = g_pSoundManager->LoadSoundBank(human->soundBank, 1);
     }
     Flags |= HLOF_TURNED | 0x4;
     // The rotation goes through the turned form from the start, as every later one does, and the

@@ -4,7 +4,10 @@
 # and compares the two event logs with each other and
 # with the kept NAME.events, printing the first differing lines. GAME defaults to the build's
 # program, DATA to the data folder beside it. Exit 0 when all three logs are byte for byte equal
-# and no text drawn in the first replay is a missing one (screen_texts.sh).
+# and no text drawn in the first replay is a missing one (screen_texts.sh). A recording with a
+# "# heard HZ..." line also has the first replay's mix recorded by the null sound device
+# (OSTWICK_SOUND_WAVE), which must hold each tone (ostwick_wave_heard, beside the game): the
+# sounds a story is told by are each a tone of their own in the demo data.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 name=${1:?usage: run.sh NAME [GAME [DATA]]}
@@ -20,10 +23,13 @@ last=$(awk '!/^#/ && NF { if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }' "$in
 frames=$((last + 30))
 stage=$(awk '/^# stage / { print $3; exit }' "$input")
 stage=${stage:-Demo.dll}
+heard=$(awk '/^# heard / { $1 = ""; $2 = ""; print; exit }' "$input")
 
 replay() {
   mkdir -p "$work/home$1"
-  (cd "$data" && env OSTWICK_HOME="$work/home$1" OSTWICK_SCREEN_TEXT="$work/run$1.texts" OSTWICK_HEADLESS=1 OSTWICK_FIXED_STEP=33 \
+  local wave=()
+  if [ -n "$heard" ] && [ "$1" = 1 ]; then wave=("OSTWICK_SOUND_WAVE=$work/run1.wav"); fi
+  (cd "$data" && env "${wave[@]}" OSTWICK_HOME="$work/home$1" OSTWICK_SCREEN_TEXT="$work/run$1.texts" OSTWICK_HEADLESS=1 OSTWICK_FIXED_STEP=33 \
       OSTWICK_START_STAGE="$stage" OSTWICK_SETUP=auto OSTWICK_INPUT="$input" OSTWICK_FRAMES=$frames \
       OSTWICK_EVENT_LOG="$work/run$1.events" "$game" >"$work/run$1.out" 2>&1) || {
     echo "run.sh: replay $1 failed:"; tail -20 "$work/run$1.out"; exit 1; }
@@ -42,6 +48,11 @@ replay 2
 status=0
 same "$work/run1.events" "$work/run2.events" "the two replays" || status=1
 bash "$here/screen_texts.sh" "$work/run1.texts" >"$work/texts.out" || { cat "$work/texts.out"; status=1; }
+if [ -n "$heard" ]; then
+  # shellcheck disable=SC2086
+  "$(dirname "$game")/ostwick_wave_heard" "$work/run1.wav" $heard >"$work/heard.out" 2>&1 || {
+    echo "run.sh: the mix lacks a sound the recording is kept for:"; cat "$work/heard.out"; status=1; }
+fi
 if [ -n "${OSTWICK_REPLAY_OUT:-}" ]; then cp "$work/run1.events" "$OSTWICK_REPLAY_OUT"; fi
 if [ -f "$kept" ]; then
   same "$kept" "$work/run1.events" "the kept log and the replay" || status=1
