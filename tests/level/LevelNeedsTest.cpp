@@ -159,8 +159,8 @@ TEST(LevelNeedsTest, LayoutLinesAreCheckedAgainstTheListAndTheRestParked) {
 }
 
 // A parked entry the layout names as shown, or one a script row of the level's kept logs acts on,
-// fails the check unless the allow-list names it; another level's logs and ids in other words do
-// not count.
+// fails the check unless the allow-list names it; another level's logs, the rows a log plays after
+// its level hands over to the next stage, and ids in other words do not count.
 TEST(LevelNeedsTest, ParkedEntriesInPlayAreNamedUnlessAllowed) {
     const levelneeds::Needs needs =
         levelneeds::ReadNeeds("unit 187 player\nunit 5 soldier\nunit 6 soldier\nunit 7 soldier\nobject 40\nregion 9\n", "n");
@@ -178,7 +178,11 @@ TEST(LevelNeedsTest, ParkedEntriesInPlayAreNamedUnlessAllowed) {
     write(dir / "L.parked.txt", "# parked\n" + world.parkedList);
     write(dir / "logs/L.input", "# stage L.dll\n");
     write(dir / "logs/L.events", "3 script UnitSayDefault (unit 5, sound 2) -> -\n4 ai unit6 mode 2\n"
-                                 "5 script HudShowMessage (text 7) -> -\n6 script Region (region 9) -> -\n");
+                                 "5 script HudShowMessage (text 7) -> -\n6 script Region (region 9) -> -\n"
+                                 // The recording plays on into the next level, whose unit 6 is its own,
+                                 // and a load brings it back to L, whose unit 7 counts again.
+                                 "7 stage next BRF\n7 stage next N.dll\n8 script UnitSayDefault (unit 6, sound 2) -> -\n"
+                                 "9 stage next FE\n10 stage next L.dll\n11 script UnitSayDefault (unit 7, sound 2) -> -\n");
     write(dir / "logs/M.input", "# stage M.dll\n");
     write(dir / "logs/M.events", "3 script UnitSayDefault (unit 7, sound 2) -> -\n");
     write(dir / "allow.txt", "# reasons\nL object 40 not placed yet\nM unit 5 another level's\n");
@@ -186,10 +190,12 @@ TEST(LevelNeedsTest, ParkedEntriesInPlayAreNamedUnlessAllowed) {
     const parkedcheck::Result strict = parkedcheck::CheckParked("L", (dir / "L.parked.txt").string(),
                                                                 (dir / "logs").string(), "");
     EXPECT_EQ(strict.parked, 5u);
-    EXPECT_EQ(strict.failures, (std::vector<std::string>{"unit 5: acted on in L.events", "object 40: shown to the player"}));
+    EXPECT_EQ(strict.failures, (std::vector<std::string>{"unit 5: acted on in L.events", "unit 7: acted on in L.events",
+                                                         "object 40: shown to the player"}));
     const parkedcheck::Result allowed = parkedcheck::CheckParked("L", (dir / "L.parked.txt").string(),
                                                                  (dir / "logs").string(), (dir / "allow.txt").string());
-    EXPECT_EQ(allowed.failures, std::vector<std::string>{"unit 5: acted on in L.events"});
+    EXPECT_EQ(allowed.failures,
+              (std::vector<std::string>{"unit 5: acted on in L.events", "unit 7: acted on in L.events"}));
     EXPECT_EQ(allowed.allowed, std::vector<std::string>{"object 40 (not placed yet)"});
     EXPECT_TRUE(allowed.errors.empty());
     const parkedcheck::Result unread = parkedcheck::CheckParked("L", (dir / "none.txt").string(), "", "");

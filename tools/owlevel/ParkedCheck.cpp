@@ -45,11 +45,24 @@ std::map<long long, std::string> ActedIds(const std::string& level, const std::s
     }
     if (error) result.errors.push_back(logsDir + ": cannot be read");
     std::sort(logs.begin(), logs.end());
+    // A recording plays on past its level's end into the next stage (and a save-and-load one
+    // through the front end and back), so only the rows played while the level is the stage count:
+    // the next level's script names its own ids, which may be the same numbers.
+    const std::string ownStage = level + ".dll";
     for (const std::filesystem::path& log : logs) {
         std::ifstream file(log);
         std::string line;
+        bool inLevel = true;
         while (std::getline(file, line)) {
-            if (line.find(" script ") == std::string::npos) continue;
+            const size_t stage = line.find(" stage next ");
+            if (stage != std::string::npos) {
+                std::istringstream words(line.substr(stage + 12));
+                std::string name;
+                words >> name;
+                inLevel = name == ownStage;
+                continue;
+            }
+            if (!inLevel || line.find(" script ") == std::string::npos) continue;
             for (std::sregex_iterator it(line.begin(), line.end(), kActedId), end; it != end; ++it) {
                 acted.emplace(std::stoll((*it)[2].str()), log.filename().string());
             }
