@@ -166,22 +166,6 @@ void _MATRIX::Decompose(FVEC3* position, FVEC3* angles, FVEC3* zAxis, FVEC3* yAx
     angles->z = std::fabs(std::fmod(roll, 360.0f));
 }
 
-void _MATRIX::TransformNormal(const FVEC3& in, FVEC3& out) const
-{
-    float x = in.x, y = in.y, z = in.z;
-    out.x = x * _11 + y * _21 + z * _31;
-    out.y = x * _12 + y * _22 + z * _32;
-    out.z = x * _13 + y * _23 + z * _33;
-}
-
-void _MATRIX::TransformPoint(const FVEC3& in, FVEC3& out) const
-{
-    float x = in.x, y = in.y, z = in.z;
-    out.x = x * _11 + y * _21 + z * _31 + _41;
-    out.y = x * _12 + y * _22 + z * _32 + _42;
-    out.z = x * _13 + y * _23 + z * _33 + _43;
-}
-
 void _MATRIX::FromQuaternion(const FQUAT& q)
 {
     float x = q.x, y = q.y, z = q.z, w = q.w;

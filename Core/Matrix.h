@@ -49,10 +49,22 @@ struct alignas(16) _MATRIX {
     // z, y and x unit axes under its 3 x 3 part; every output is optional.
     void Decompose(FVEC3* position, FVEC3* angles, FVEC3* zAxis, FVEC3* yAxis, FVEC3* xAxis) const;
 
-    // The 3 x 3 part only.
-    void TransformNormal(const FVEC3& in, FVEC3& out) const;
+    // The 3 x 3 part only. (Both inline: the world queries run them on every instance they pass.)
+    void TransformNormal(const FVEC3& in, FVEC3& out) const
+    {
+        const float x = in.x, y = in.y, z = in.z;
+        out.x = x * _11 + y * _21 + z * _31;
+        out.y = x * _12 + y * _22 + z * _32;
+        out.z = x * _13 + y * _23 + z * _33;
+    }
     // The 3 x 3 part plus the fourth row (no division by w).
-    void TransformPoint(const FVEC3& in, FVEC3& out) const;
+    void TransformPoint(const FVEC3& in, FVEC3& out) const
+    {
+        const float x = in.x, y = in.y, z = in.z;
+        out.x = x * _11 + y * _21 + z * _31 + _41;
+        out.y = x * _12 + y * _22 + z * _32 + _42;
+        out.z = x * _13 + y * _23 + z * _33 + _43;
+    }
 
     // The rotation of q in the game's convention (the transpose of the row-vector form): the
     // 3 x 3 part, _44 = |q|^2, everything else 0.

@@ -36,6 +36,16 @@ void CWorldMeshCache::Clear() {
         plat::PhysMeshDestroy(entry->mesh);
     }
     m_entries.clear();
+    m_flat.clear();
+}
+
+void CWorldMeshCache::Erase(Entry* entry) {
+    plat::PhysMeshDestroy(entry->mesh);
+    Entry* last = m_flat.back();
+    last->slot = entry->slot;
+    m_flat[entry->slot] = last;
+    m_flat.pop_back();
+    m_entries.erase(Key{entry->instance, entry->object});
 }
 
 void CWorldMeshCache::Placement(const CEnvInstance* instance, const CEnvObject* object, float out[12]) {
@@ -58,13 +68,14 @@ CWorldMeshCache::Entry* CWorldMeshCache::Find(CEnvInstance* instance, CEnvObject
     if (found != m_entries.end()) {
         if (std::memcmp(found->second->placement, placement, sizeof placement) == 0) return found->second.get();
         // Moved since it was built: the old mesh goes.
-        plat::PhysMeshDestroy(found->second->mesh);
-        m_entries.erase(found);
+        Erase(found->second.get());
     }
     std::unique_ptr<Entry> entry = Build(instance, object, placement);
     if (entry == nullptr) return nullptr;
     Entry* made = entry.get();
     MEM_OWNER("CWorldMeshCache", "Find");
+    made->slot = m_flat.size();
+    m_flat.push_back(made);
     m_entries.emplace(key, std::move(entry));
     return made;
 }
@@ -141,12 +152,12 @@ void CWorldMeshCache::Prepare(const CEnvironment& environment) {
 }
 
 void CWorldMeshCache::DropDisabled() {
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if ((it->second->instance->flags & INSTF_DISABLED) != 0) {
-            plat::PhysMeshDestroy(it->second->mesh);
-            it = m_entries.erase(it);
-        } else {
-            ++it;
-        }
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < m_flat.size();) {
+        if (i + kAhead < m_flat.size()) __builtin_prefetch(&m_flat[i + kAhead]->instance->flags);
+        Entry* entry = m_flat[i];
+        // Erasing moves the last entry into this place, which is looked at next.
+        if ((entry->instance->flags & INSTF_DISABLED) != 0) Erase(entry);
+        else ++i;
     }
 }

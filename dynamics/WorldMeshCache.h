@@ -45,6 +45,7 @@ public:
         plat::PhysMesh* mesh = nullptr;
         std::vector<Polygon> polygons;
         uint32_t queryStamp = 0;   // the last world-triangle query that tested it
+        size_t slot = 0;           // its place in the cache's flat list
     };
 
     CWorldMeshCache() = default;
@@ -71,7 +72,11 @@ private:
     };
     static void Placement(const CEnvInstance* instance, const CEnvObject* object, float out[12]);
     std::unique_ptr<Entry> Build(CEnvInstance* instance, CEnvObject* object, const float placement[12]);
+    void Erase(Entry* entry);
 
     std::unordered_map<Key, std::unique_ptr<Entry>, KeyHash> m_entries;
+    // The same entries side by side: every step looks at each one's instance, and the map's nodes
+    // lie scattered.
+    std::vector<Entry*> m_flat;
     int m_builds = 0;
 };

@@ -221,7 +221,13 @@ void CEnvironment::CollectSweepCandidates(CEnvInstance* zone) {
     }
     for (CEnvInstance* mover = z->movingList; mover != nullptr; mover = mover->nextMover) {
         // Most movers are turned away by a few fields: fetching the next one ahead hides its miss.
-        if (mover->nextMover != nullptr) __builtin_prefetch(mover->nextMover);
+        // Those that are not read their inverse matrix, object and scale, lines further on.
+        if (const CEnvInstance* next = mover->nextMover; next != nullptr) {
+            __builtin_prefetch(next);
+            __builtin_prefetch(&next->inverseMatrix._41);
+            __builtin_prefetch(&next->object);
+            __builtin_prefetch(&next->scale);
+        }
         mover->GatherSweepCandidate();
     }
 }

@@ -140,7 +140,9 @@ void GfxDeviceCommon::Trace(const char* format, ...) {
     m_trace->TraceLine(line);
 }
 
-const char* GfxDeviceCommon::Name(const GfxResource* resource, char* buffer, size_t size) {
+// Formats nothing when no trace is kept: the name would only be thrown away by Trace.
+const char* GfxDeviceCommon::Name(const GfxResource* resource, char* buffer, size_t size) const {
+    if (!m_trace) return "";
     if (!resource) return "null";
     std::snprintf(buffer, size, "#%u", resource->Serial());
     return buffer;

@@ -226,7 +226,7 @@ private:
     bool IsUsable();
     GfxResult CheckedDraw(GfxDrawRequest& request);
     bool MaxIndex(GfxDrawRequest& request, uint32_t& maxIndex, uint32_t& minIndex);
-    static const char* Name(const GfxResource* resource, char* buffer, size_t size);
+    const char* Name(const GfxResource* resource, char* buffer, size_t size) const;
 
     GfxTraceSink* m_trace = nullptr;
     std::vector<GfxResource*> m_live;
