@@ -20,7 +20,6 @@
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "player/SpawnZones.h"
-#include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
@@ -52,12 +51,6 @@ struct FootstepRow {
     float noise;
 };
 constexpr FootstepRow kFootsteps[] = {{1, 100.0f, 0.0f}, {2, 100.0f, 0.0f}, {3, 400.0f, 300.0f}, {4, 680.0f, 500.0f}};
-
-_SURFACEPROP* Surface(int32_t id)
-{
-    CSurfaceManager* manager = GetSurfaceManager();
-    return manager != nullptr && id >= 0 ? manager->GetSurface(static_cast<uint32_t>(id)) : nullptr;
-}
 
 }  // namespace gruntbody
 
