@@ -438,8 +438,6 @@ public:
     float ApplyExperienceModifier(int kind, float value) const override;  // 30
     // Pending points; a soldier at the top level gains no positive points.
     void AddExperience(int32_t points);
-    // The level rule over the pending points (nothing in the game runs it).
-    void ApplyExperiencePoints();
     void SetExperienceLevel(int32_t level);
     int RaiseSkillLevel(uint32_t skill);
     int32_t GetSkillLevel(uint32_t skill) const;
