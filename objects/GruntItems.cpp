@@ -281,6 +281,8 @@ int CHLOGrunt::DropItem(CHLOInventory* item, CHLOGrunt* soldier, int thrown)
     info.userObject = item;
     info.flags = CProjectile::FLAG_COLLIDES;
     info.hitHook = &DroppedItemHit_callback;
+    // The item rides its flight: each frame its instance is put where the flight is.
+    info.updateHook = &DroppedItemLanded_callback;
     if (thrown != 0) {
         if (GetJointPosition(6, &start) == 0) GetPosition(&start);
     } else {
@@ -420,17 +422,6 @@ void CHLOGrunt::MergeAmmoIntoWeapons()
                                                                   ammo->GetInventoryStat()->roundsPerPack);
         Items[i] = nullptr;
         ammo->carried = 0;
-    }
-}
-
-void CHLOGrunt::RemoveAllItems(int includeFist)
-{
-    if (Items == nullptr) return;
-    for (int32_t i = 0; i < kGruntItemSlots; ++i) {
-        CHLOInventory* item = Items[i];
-        if (item == nullptr) continue;
-        if (includeFist != 1 && CHLOInventory::WeaponClassOf(item) == WEAPON_FIST) continue;
-        RemoveItem(item, 0);
     }
 }
 

@@ -472,7 +472,6 @@ public:
     static int CanPickUp(const CHLOInventory* item, const CHLOGrunt* soldier);
     CHLOInventory* FindNearestPickup();
     void MergeAmmoIntoWeapons();
-    void RemoveAllItems(int includeFist);
     CHLOGrunt* FindGiveTarget();
     CHLOGrunt* FindTakeSource(CHLOGrunt* soldier);
     int HoldsKeyForVehicle(const CHLOVehicle* vehicle) const;
