@@ -298,9 +298,6 @@ public:
     CHLOFeature* PushedFeature() const;
     // Moves the pushed feature by this step's walk and makes the walk follow what it managed.
     void PushFeatureBeforeStep(CHLOFeature* pushed, int* collidable);
-    int StepToCarriedObject(int measureOnly);
-    int StartActionAt(int32_t action, const FVEC3* target, const FVEC3* point);
-    void SetClimbAction(int up, float frame);
 
     // ---- State queries and accessors ----
     static int32_t ComputeInjuryLevel(float life, float maxLife);
