@@ -319,7 +319,6 @@ public:
     int32_t GetCurrentItemType() const;
     int GetBinocularZoom(float* narrowest, float* widest) const;
     int IsCurrentItemInUse() const;
-    int IsInSpecialState() const;
     // State query 16: the held weapon fires bursts and its magazine is part spent.
     int HoldsPartSpentBurstWeapon() const;
     int MayTurnLeft() const;
