@@ -82,14 +82,6 @@ float YawDifference(float a, float b)
     return d;
 }
 
-// The yaw from one point to another (0 along +z, 90 along +x).
-float YawTo(const FVEC3& from, const FVEC3& to)
-{
-    float yaw = std::atan2(to.x - from.x, to.z - from.z) * kDegreesPerRadian;
-    if (yaw < 0.0f) yaw += 360.0f;
-    return yaw;
-}
-
 // Whether the soldier's view includes the point within a cone of the given full angle.
 bool InCone(const CHLOGrunt* soldier, const FVEC3& point, float cone)
 {

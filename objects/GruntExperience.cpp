@@ -75,18 +75,6 @@ void CHLOGrunt::AddExperience(int32_t points)
     if (points <= 0 || ExperienceLevel != kMaxExperienceLevel) PendingExperience += points;
 }
 
-void CHLOGrunt::ApplyExperiencePoints()
-{
-    if (PendingExperience > 0) ExperiencePoints += static_cast<uint32_t>(PendingExperience);
-    const int32_t level = ExperienceLevel < 0 ? 0 : (ExperienceLevel > kMaxExperienceLevel ? kMaxExperienceLevel : ExperienceLevel);
-    const uint32_t threshold = static_cast<uint32_t>(g_experienceTable[level][0]);
-    if (ExperiencePoints > threshold && level < kMaxExperienceLevel) {
-        ExperienceLevel = level + 1;
-        ExperiencePoints = static_cast<uint32_t>(g_experienceTable[ExperienceLevel][0]);
-    }
-    PendingExperience = 0;
-}
-
 void CHLOGrunt::SetExperienceLevel(int32_t level)
 {
     ExperienceLevel = level < 0 ? 0 : (level > kMaxExperienceLevel ? kMaxExperienceLevel : level);

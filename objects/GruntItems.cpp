@@ -22,6 +22,7 @@
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
 #include "shell/InGameFrame.h"
+#include "shell/ProjectileHookCodes.h"
 #include "shell/screens/HUDScreen.h"
 #include "player/LevelTable.h"
 #include "player/script/LevelContract.h"
@@ -42,6 +43,9 @@ constexpr uint32_t kInstanceNearby = 0x10000000;
 constexpr float kNearbyRange = 300.0f;
 constexpr float kPickUpRange = 140.0f;
 constexpr float kHandOverRange = 500.0f;
+// The dropped item's hooks in the save table of timer and flight callbacks.
+constexpr int kDroppedItemHitEntry = 2;
+constexpr int kDroppedItemFlightEntry = 8;
 CHLOGrunt* OtherPlayersSoldier(const CHLOGrunt* asking);
 
 const WeaponStat* WeaponStatOf(const CHLOInventory* item) { return item != nullptr ? item->GetWeaponStat() : nullptr; }
@@ -281,6 +285,8 @@ int CHLOGrunt::DropItem(CHLOInventory* item, CHLOGrunt* soldier, int thrown)
     info.userObject = item;
     info.flags = CProjectile::FLAG_COLLIDES;
     info.hitHook = &DroppedItemHit_callback;
+    // The item rides its flight: each frame its instance is put where the flight is.
+    info.updateHook = &DroppedItemLanded_callback;
     if (thrown != 0) {
         if (GetJointPosition(6, &start) == 0) GetPosition(&start);
     } else {
@@ -337,6 +343,12 @@ void DroppedItemLanded_callback(CProjectile* p)
     if (item == nullptr || item->Instance == nullptr) return;
     item->Instance->SetPosition(p->position, 1);
     if (p->zoneInstance != nullptr) item->SetParentInstance(p->zoneInstance);
+}
+
+void InstallDroppedItemHooks()
+{
+    SetProjectileHookEntry(gruntitems::kDroppedItemHitEntry, &DroppedItemHit_callback, nullptr);
+    SetProjectileHookEntry(gruntitems::kDroppedItemFlightEntry, nullptr, &DroppedItemLanded_callback);
 }
 
 int CHLOGrunt::CanPickUp(const CHLOInventory* item, const CHLOGrunt* soldier)
@@ -420,17 +432,6 @@ void CHLOGrunt::MergeAmmoIntoWeapons()
                                                                   ammo->GetInventoryStat()->roundsPerPack);
         Items[i] = nullptr;
         ammo->carried = 0;
-    }
-}
-
-void CHLOGrunt::RemoveAllItems(int includeFist)
-{
-    if (Items == nullptr) return;
-    for (int32_t i = 0; i < kGruntItemSlots; ++i) {
-        CHLOInventory* item = Items[i];
-        if (item == nullptr) continue;
-        if (includeFist != 1 && CHLOInventory::WeaponClassOf(item) == WEAPON_FIST) continue;
-        RemoveItem(item, 0);
     }
 }
 

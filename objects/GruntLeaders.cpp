@@ -174,39 +174,3 @@ CHLOFeature* CHLOGrunt::PushedFeature() const
     CHLOFeature* feature = static_cast<CHLOFeature*>(CarriedObject);
     return feature->TrackLength > 0.0f ? feature : nullptr;
 }
-
-// ---- Approach steps ----
-
-int CHLOGrunt::StepToCarriedObject(int measureOnly)
-{
-    if (CarriedObject == nullptr && NearbyFeature == nullptr) return 0;
-    CHLO* object = CarriedObject != nullptr ? CarriedObject : NearbyFeature;
-    FVEC3 at, rotation;
-    object->GetPosition(&at);
-    object->GetRotation(&rotation);
-    float yaw = rotation.y;
-    if ((GruntFlags & GRUNTF_BACKOFFEATURE) != 0) yaw = WrapAngle(yaw + 180.0f);
-    const float radius = object->MoveRadius;
-    if (measureOnly != 0) {
-        FVEC3 here;
-        GetPosition(&here);
-        const float a = yaw * kDegreesToRadians;
-        const FVEC3 grip{at.x + std::sin(a) * radius, at.y, at.z + std::cos(a) * radius};
-        return Vec3Length(Vec3Sub(grip, here)) <= radius ? 1 : 0;
-    }
-    return StepTowards(&at, yaw, -radius, 350.0f, 140.0f);
-}
-
-int CHLOGrunt::StartActionAt(int32_t action, const FVEC3* target, const FVEC3* point)
-{
-    if (target == nullptr || point == nullptr || RequestAction(action) == 0) return 0;
-    const float yaw = std::atan2(target->x - point->x, target->z - point->z) * kRadiansToDegrees;
-    StepTowards(target, WrapAngle(yaw), 100.0f, 350.0f, 140.0f);
-    return 1;
-}
-
-void CHLOGrunt::SetClimbAction(int up, float frame)
-{
-    RequestAction(up == 1 ? 153 : 154);
-    if (CAnimInstance* anim = GetAnimInstance()) anim->SetLayerFrame(0, frame);
-}

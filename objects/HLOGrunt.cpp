@@ -188,7 +188,7 @@ void CHLOGrunt::ConstructSoldier(const _HLODEF* def)
     } else {
         UnitStateFlags |= UNITF_CANMOVE;
     }
-    if (ConversationRange != 0.0f) UnitStateFlags |= UNITF_CONVERSE;
+    if (ConversationRange != 0.0f) SetConversationFlag(1);
     // The marks 0x4 and 0x8 the soldier's instance takes on foot are bits this engine's instance
     // flags use for disabled and hidden: they are not set, or no soldier would be drawn.
     Stamina = MaxStamina = base != nullptr ? base->stamina : 0.0f;
@@ -538,15 +538,6 @@ int CHLOGrunt::IsStandingStill() const
         return anim == nullptr || anim->IsLayerPlaying(0) == 0 ? 1 : 0;
     }
     return 0;
-}
-
-int CHLOGrunt::IsInSpecialState() const
-{
-    const int32_t s = MovementState;
-    return (GruntFlags & GRUNTF_DRAGGING) != 0 || s == 109 || s == 110 || s == 118 || (s >= 192 && s <= 195) ||
-                   s == 229 || UpperBodyState == 14 || UpperBodyState == 22
-               ? 1
-               : 0;
 }
 
 int CHLOGrunt::MayTurnLeft() const { return StateRow().TurnLimit == 0 || StateRow().TurnLimit == 1 ? 1 : 0; }

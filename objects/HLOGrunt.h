@@ -298,9 +298,6 @@ public:
     CHLOFeature* PushedFeature() const;
     // Moves the pushed feature by this step's walk and makes the walk follow what it managed.
     void PushFeatureBeforeStep(CHLOFeature* pushed, int* collidable);
-    int StepToCarriedObject(int measureOnly);
-    int StartActionAt(int32_t action, const FVEC3* target, const FVEC3* point);
-    void SetClimbAction(int up, float frame);
 
     // ---- State queries and accessors ----
     static int32_t ComputeInjuryLevel(float life, float maxLife);
@@ -322,7 +319,6 @@ public:
     int32_t GetCurrentItemType() const;
     int GetBinocularZoom(float* narrowest, float* widest) const;
     int IsCurrentItemInUse() const;
-    int IsInSpecialState() const;
     // State query 16: the held weapon fires bursts and its magazine is part spent.
     int HoldsPartSpentBurstWeapon() const;
     int MayTurnLeft() const;
@@ -438,8 +434,6 @@ public:
     float ApplyExperienceModifier(int kind, float value) const override;  // 30
     // Pending points; a soldier at the top level gains no positive points.
     void AddExperience(int32_t points);
-    // The level rule over the pending points (nothing in the game runs it).
-    void ApplyExperiencePoints();
     void SetExperienceLevel(int32_t level);
     int RaiseSkillLevel(uint32_t skill);
     int32_t GetSkillLevel(uint32_t skill) const;
@@ -474,7 +468,6 @@ public:
     static int CanPickUp(const CHLOInventory* item, const CHLOGrunt* soldier);
     CHLOInventory* FindNearestPickup();
     void MergeAmmoIntoWeapons();
-    void RemoveAllItems(int includeFist);
     CHLOGrunt* FindGiveTarget();
     CHLOGrunt* FindTakeSource(CHLOGrunt* soldier);
     int HoldsKeyForVehicle(const CHLOVehicle* vehicle) const;

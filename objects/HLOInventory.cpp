@@ -224,7 +224,7 @@ void CHLOInventory::UseItem(CHLOUnit* patient, CHLOUnit* holder, CHLOInventory* 
         if (!(patient->Life < most)) return;
         CHLOGrunt* soldier = AsGrunt(patient);
         // Healing already on its way that will fill the life: nothing more is taken.
-        if (soldier != nullptr && soldier->Life < most && soldier->HealPool + soldier->Life >= most) return;
+        if (soldier != nullptr && !soldier->CanTakeMoreHealing()) return;
         if (!item->IsUseTimeOver(holder)) return;
         item->lastUseTime = GameMilliseconds();
         item->quantity -= 1;

@@ -117,8 +117,11 @@ extern ItemEffects g_itemEffects;
 
 class CProjectile;
 struct _HITINFO;
-// The two hooks of a dropped item's flight: a hit, and the end of the flight.
+// The two hooks of a dropped item's flight: a hit, and each frame of the flight (the item is put
+// where the flight is).
 int32_t DroppedItemHit_callback(CProjectile* projectile, _HITINFO* hit);
 void DroppedItemLanded_callback(CProjectile* projectile);
+// Gives the two hooks their places in the save table, so a flight saved in the air keeps them.
+void InstallDroppedItemHooks();
 // Whether a level runs (level events are answered).
 bool LevelIsRunning();

@@ -33,6 +33,7 @@
 #include "objects/Boid.h"
 #include "objects/HLO.h"
 #include "objects/HLOFactory.h"
+#include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOSeams.h"
 #include "objects/PlayLevelSettings.h"
@@ -400,6 +401,7 @@ int initGameSystem() {
     InstallProjectileHookEntries();
     InstallShotHooks();
     InstallGibletHookEntries();
+    InstallDroppedItemHooks();
     InstallKeyMapHookEntries();
     InstallImpactTimerEntries();
     g_pProjectileManager->SetHookCodes(ProjectileHookConverters());

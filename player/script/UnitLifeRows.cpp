@@ -23,7 +23,6 @@ using unitrows::Object;
 
 namespace unitliferows {
 
-constexpr int32_t kMostExperience = 9;
 // The two helpless movement states that count as captured.
 constexpr int32_t kHelplessStateA = 145;
 constexpr int32_t kHelplessStateB = 167;
@@ -41,7 +40,7 @@ CHLOGrunt* SetExperience(int32_t id, int32_t level, bool raiseOnly) {
     CHLOGrunt* soldier = unitrows::Grunt(id);
     if (soldier == nullptr) return nullptr;
     if (raiseOnly && soldier->ExperienceLevel >= level) return soldier;
-    soldier->ExperienceLevel = std::clamp(level, 0, kMostExperience);
+    soldier->SetExperienceLevel(level);
     return soldier;
 }
 
@@ -168,8 +167,7 @@ int32_t script::GruntIsEngaged(int32_t unit) {
 OwHLO* script::UnitAddExperience(int32_t unit, int32_t points) {
     CHLOGrunt* soldier = unitrows::Grunt(unit);
     if (soldier == nullptr) return nullptr;
-    if (points > 0 && soldier->ExperienceLevel >= unitliferows::kMostExperience) return ToScript(soldier);
-    soldier->PendingExperience += points;
+    soldier->AddExperience(points);
     return ToScript(soldier);
 }
 

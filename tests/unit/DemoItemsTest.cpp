@@ -116,7 +116,7 @@ TEST_F(DemoItemsTest, SoldiersCarryTheirItemsFromTheLevelStartAndTheHUDReadsThem
     for (int32_t i = 0; i < count; ++i) EXPECT_NE(offered[i], guard->GetWornUniform());
 }
 
-TEST_F(DemoItemsTest, ThePlayerPicksUpARifleAndHitsTheRangeTargetThroughTheFrame) {
+TEST_F(DemoItemsTest, ThePlayerPicksUpARifleHitsTheRangeTargetThroughTheFrameAndDropsIt) {
     CHLOGrunt* player = Soldier("PlayerSoldier");
     ASSERT_NE(player, nullptr);
     Control(player);
@@ -166,6 +166,24 @@ TEST_F(DemoItemsTest, ThePlayerPicksUpARifleAndHitsTheRangeTargetThroughTheFrame
     EXPECT_EQ(weapon->shotsFired, 0u);
     EXPECT_EQ(weapon->looseRounds, 4u);
     EXPECT_EQ(weapon->quantity, 50u);
+
+    // Dropped (the inventory screen's drop), the rifle rides its flight frame by frame rather
+    // than waiting at the launch point until the flight hits the ground.
+    HLOUnitDropItem(player, rifle, 0);
+    ASSERT_EQ(player->SlotOf(rifle), -1);
+    ASSERT_NE(rifle->Instance, nullptr);
+    FVEC3 launch;
+    rifle->Instance->GetPosition(launch);
+    Frames(5);
+    FVEC3 flying;
+    rifle->Instance->GetPosition(flying);
+    const float dx = flying.x - launch.x;
+    const float dz = flying.z - launch.z;
+    EXPECT_GT(dx * dx + dz * dz, 20.0f * 20.0f) << "a tenth of a second at 350 units a second";
+    Frames(100);
+    FVEC3 rest;
+    rifle->Instance->GetPosition(rest);
+    EXPECT_LT(rest.y, launch.y - 50.0f) << "it came down from 100 above the soldier's feet";
 }
 
 TEST_F(DemoItemsTest, AGuardHitDeadFallsIntoARagDollAndAThrownGrenadeRestsThenGoesOff) {
