@@ -36,7 +36,7 @@ struct HLOKindEntry {
     int32_t saveFieldCount = 0;
 };
 
-// A plain CHLO for a type whose kind is not built yet (reported once per type and load).
+// A plain CHLO for a type with no class registered (reported once per type and load).
 CHLO* MakePlainHLO(const _HLODEF& def, const StatHead* stat);
 // Registers (or replaces) the kind of an HLO type 0..15.
 void RegisterHLOKind(int32_t type, const HLOKindEntry& entry);

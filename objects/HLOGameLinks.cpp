@@ -172,7 +172,7 @@ void CHLOGameLinks::RestoreHLOCommonState(CHLO* hlo, const HLOCommonState& state
 bool CHLOGameLinks::SaveHLOKind(const CHLO* hlo, int32_t type, ByteWriter& out)
 {
     const HLOKindEntry* kind = GetHLOKind(type);
-    // An object whose kind is not built yet leaves its section to the chain's zeros.
+    // An object whose type has no class (or no save part) leaves its section to the chain's zeros.
     if (kind == nullptr || kind->save == nullptr || HLORecordSize(type) < kHLOCommonSize) return true;
     const size_t section = HLORecordSize(type) - kHLOCommonSize;
     const size_t start = out.Position();
