@@ -57,6 +57,12 @@ constexpr float kThrownAlertRadius = 1000.0f;
 constexpr int32_t kThrownAlertKind = 3;
 constexpr int32_t kThrownAlertFlags = 8;
 constexpr int32_t kWeaponSoundThrownHit = 8;
+constexpr float kThrownShardsNear = 20.0f;
+constexpr float kThrownShardsFar = 40.0f;
+constexpr int kThrownShardsLeast = 3;
+constexpr int kThrownShardsMost = 5;
+// The largest reach of a shard's corner from its centre: pieces of a bottle.
+constexpr float kThrownShardSize = 4.0f;
 
 constexpr uint32_t kShotPenetrating = 0x800;
 constexpr uint32_t kShotThroughSoldiers = 0x8000;
@@ -120,6 +126,23 @@ void PostThrownAlert(const CProjectile* p, const FVEC3& at)
     ++g_shotLog.thrownAlerts;
     EventLogLine("weapon", "thrown alert at %.0f %.0f %.0f from %d", alert.x, alert.y, alert.z,
                  p->shooter != nullptr ? static_cast<int>(p->shooter->ID) : -1);
+}
+
+// A thrown bottle that strikes something head on breaks: two bursts of loose glass, one 20 and one
+// 40 units back along its flight from the point it struck.
+void BreakThrownProjectile(const CProjectile* p, const FVEC3& at)
+{
+    CGlazier* glazier = g_pEnvironment != nullptr ? g_pEnvironment->GetGlassManager() : nullptr;
+    if (glazier == nullptr) return;
+    const FVEC3 back = Vec3Sub(p->origin, at);
+    const float length = Vec3Length(back);
+    const FVEC3 d = length > 0.0f ? Vec3Scale(back, 1.0f / length) : FVEC3{};
+    for (const float along : {kThrownShardsNear, kThrownShardsFar}) {
+        CGlazier::SpawnRecord burst;
+        burst.position = Vec3Add(at, Vec3Scale(d, along));
+        burst.size = kThrownShardSize;
+        glazier->SpawnShards(burst, RandIntRange(kThrownShardsLeast, kThrownShardsMost));
+    }
 }
 
 bool IsOilDrum(const CEnvInstance* instance)
@@ -478,14 +501,15 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
         return 0;
     }
     CHLO* object = hit->owner;
+    const bool thrownProjectile = w != nullptr && CHLOInventory::IsThrownProjectile(AsInventory(p->UserObject())) != 0;
     // A damaging thrown projectile never hits its thrower.
-    if (weaponClass == WEAPON_THROWN_PROJECTILE && w->damage != 0 && object != nullptr && object == p->shooter) {
+    if (thrownProjectile && w->damage != 0 && object != nullptr && object == p->shooter) {
         p->SetState(CProjectile::STATE_ACTIVE);
         return 0;
     }
     int sentOn = 0;
     const bool heavy = w != nullptr && (w->explosionRadius != 0.0f || weaponClass == WEAPON_SMOKE_GRENADE ||
-                                        weaponClass == WEAPON_FLASH_GRENADE || weaponClass == WEAPON_THROWN_PROJECTILE);
+                                        weaponClass == WEAPON_FLASH_GRENADE || thrownProjectile);
     if (heavy) {
         if ((hit->flags & kHitGlass) != 0) {
             // A grenade breaks the pane and flies on.
@@ -515,7 +539,7 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
         if ((p->flags & CProjectile::FLAG_MAY_BOUNCE) != 0 && sentOn == 0) {
             if (p->speed < kRestSpeed) {
                 if (w == nullptr || w->explosionRadius == 0.0f) {
-                    if (weaponClass == WEAPON_THROWN_PROJECTILE) PostThrownAlert(p, point);
+                    if (thrownProjectile) PostThrownAlert(p, point);
                     return 0;
                 }
                 // An explosive comes to rest and waits for its time to end.
@@ -536,9 +560,10 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
                  7);
             return 0;
         }
-        if (weaponClass == WEAPON_THROWN_PROJECTILE && w != nullptr && w->damage != 0) {
+        if (thrownProjectile && w->damage != 0) {
             const CHLOWeapon* weapon = AsWeapon(p->UserObject());
             Play(weapon != nullptr ? weapon->SoundBank : nullptr, kWeaponSoundThrownHit, point, 1000.0f, 15);
+            BreakThrownProjectile(p, point);
             PostThrownAlert(p, point);
         }
         if (w != nullptr) {

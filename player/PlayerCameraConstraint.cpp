@@ -245,7 +245,12 @@ int CPlayerCamera::ApplyConstraint(FVEC3& position, FVEC3& lookAt) {
     }
 
     FVEC3 C = Vec3Add(L, o);
-    if (g_pEnvironment != nullptr && mountNow == nullptr) C = g_pEnvironment->CameraClearOfFigures(Z, L, C, lookAt, instance);
+    if (g_pEnvironment != nullptr && mountNow == nullptr) {
+        C = g_pEnvironment->CameraClearOfFigures(Z, L, C, lookAt, instance);
+        // A man between the camera and the player is left undrawn rather than the camera moved
+        // in front of him: the view, and the moves and aim taken from it, stay as they are.
+        g_pEnvironment->ScreenFiguresBefore(viewport, Z, C, L, instance);
+    }
     lastLookAt = L;
     restore();
     Z = ZoneAfter(Z, L, C);

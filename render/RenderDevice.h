@@ -223,6 +223,11 @@ public:
     void SetLightResender(LightResender resender) { lightResender = resender; }
 
     // ---- Draws ----
+    // While withheld, draws reach no target and meshes file nothing for later: the world pass
+    // leaves out an instance it must not show in this viewport while everything else it does for
+    // that instance (poses, lights, stamps) goes on as for a drawn one.
+    void WithholdDraws(int on) { drawsWithheld = on != 0 ? 1 : 0; }
+    int DrawsWithheld() const { return drawsWithheld; }
     int PrepareDraw();
     void DrawLinesUP(uint32_t count, void* vertices, uint32_t stride);
     void DrawLineStripUP(uint32_t count, void* vertices, uint32_t stride);
@@ -349,6 +354,7 @@ private:
     int currentShaderMode = SHADERMODE_NONE;
     int modeStages = 0, stagesInUse = 0;
     int terminatorApplied = 0;
+    int drawsWithheld = 0;
     uint32_t pending = 0;
     plat::GfxBuffer* stream0 = nullptr;
     uint32_t stream0Stride = 0;

@@ -10,7 +10,7 @@ bool NoTexture(const GfxTexture* texture) {
 }  // namespace
 
 int CRenderDevice::PrepareDraw() {
-    if (!device || device->TestCooperativeLevel() != GFX_OK) return 0;
+    if (drawsWithheld != 0 || !device || device->TestCooperativeLevel() != GFX_OK) return 0;
     if (!terminatorApplied) {
         terminatorApplied = 1;
         if (stagesInUse < static_cast<int>(caps.maxSimultaneousTextures)) {

@@ -478,7 +478,7 @@ void CVertexBuffer::FileInOrderTable(CTexturePage* overrideTexture, const Render
     }
     if ((flags & FLAG_NEVER_ORDER) || sharedVertices != 0) return;
     CRenderDevice* device = context != nullptr ? context->device : nullptr;
-    if (device == nullptr) return;
+    if (device == nullptr || device->DrawsWithheld() != 0) return;
     COrderTableHeap* heap = context->orderHeap;
     if (heap == nullptr || context->orderTable == nullptr) return;
     FVEC3 point;

@@ -160,6 +160,13 @@ void CEnvInstance::RenderTested(const Frustum* frustum, int mode) {
     }
 
     CRenderDevice* device = envinstancerender::DeviceOf(*this);
+    // A figure screened from the follow camera goes through its whole draw unseen.
+    const bool withheld = device != nullptr && device->DrawsWithheld() == 0 && g_pEnvironment != nullptr &&
+                          g_pEnvironment->IsScreened(this);
+    if (withheld) {
+        device->WithholdDraws(1);
+        ++g_WorldRenderStats.instancesWithheld;
+    }
     if (device != nullptr) device->SetWorldMatrix(worldMatrix);
     if (renderCallback != nullptr) renderCallback(&renderInfo, this);
     litBySun = SetupLights();
@@ -189,6 +196,7 @@ void CEnvInstance::RenderTested(const Frustum* frustum, int mode) {
             }
         }
     }
+    if (withheld) device->WithholdDraws(0);
     ++g_WorldRenderStats.instancesDrawn;
     renderStamp = s_renderFrame;
     renderTime = GameMilliseconds();

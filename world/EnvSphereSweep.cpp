@@ -116,27 +116,37 @@ void CollectCameraPolygon(const FBSPPolygon& polygon, float nx, float ny, float 
 // sphere's centre, no wider than this (a man's reach across plus the camera's near distance),
 // as tall as the sphere.
 constexpr float kCameraBodyRadius = 40.0f;
+// A figure the follow camera must not show is looked for wider and higher: a hat's brim reaches
+// past the body and its crown above the sphere the skeleton gives.
+constexpr float kScreenRadius = 60.0f;
+constexpr float kScreenHeadroom = 40.0f;
+// A figure is in the way only when it stands nearer the camera than the followed one does, by
+// at least this much along the view: one the player holds or faces stays drawn.
+constexpr float kScreenFront = 40.0f;
 
-// Whether the point lies inside a figure's cylinder.
-bool InsideBody(const FVEC3& point, const FVEC4& sphere) {
-    const float radius = std::min(kCameraBodyRadius, sphere.w);
-    const float dx = point.x - sphere.x;
-    const float dz = point.z - sphere.z;
-    return dx * dx + dz * dz < radius * radius && point.y > sphere.y - sphere.w && point.y < sphere.y + sphere.w;
+struct BodyCylinder {
+    float x = 0.0f, z = 0.0f, radius = 0.0f, bottom = 0.0f, top = 0.0f;
+};
+
+BodyCylinder CylinderOf(const FVEC4& sphere, float radius, float headroom) {
+    return BodyCylinder{sphere.x, sphere.z, std::min(radius, sphere.w), sphere.y - sphere.w, sphere.y + sphere.w + headroom};
 }
 
-// Where the view ray from the anchor first enters a figure's cylinder, within the ray's length;
-// negative when it does not, or when the anchor already stands inside it (nothing in front of it
-// to come to).
-float CameraRayEntersBody(const FVEC3& from, const FVEC3& direction, float length, const FVEC4& sphere) {
-    const float radius = std::min(kCameraBodyRadius, sphere.w);
-    const float bottom = sphere.y - sphere.w;
-    const float top = sphere.y + sphere.w;
-    const float fx = from.x - sphere.x;
-    const float fz = from.z - sphere.z;
+// Whether the point lies inside a figure's cylinder.
+bool InsideBody(const FVEC3& point, const BodyCylinder& body) {
+    const float dx = point.x - body.x;
+    const float dz = point.z - body.z;
+    return dx * dx + dz * dz < body.radius * body.radius && point.y > body.bottom && point.y < body.top;
+}
+
+// Where a ray first enters a figure's cylinder, within the ray's length; negative when it does
+// not, or when it starts inside it (nothing in front of it to come to).
+float RayEntersBody(const FVEC3& from, const FVEC3& direction, float length, const BodyCylinder& body) {
+    const float fx = from.x - body.x;
+    const float fz = from.z - body.z;
     const float a = direction.x * direction.x + direction.z * direction.z;
     const float b = 2.0f * (fx * direction.x + fz * direction.z);
-    const float c = fx * fx + fz * fz - radius * radius;
+    const float c = fx * fx + fz * fz - body.radius * body.radius;
     float enter = 0.0f;
     float leave = length;
     if (a > 0.0f) {
@@ -149,11 +159,11 @@ float CameraRayEntersBody(const FVEC3& from, const FVEC3& direction, float lengt
         return -1.0f;
     }
     if (direction.y != 0.0f) {
-        const float t0 = (bottom - from.y) / direction.y;
-        const float t1 = (top - from.y) / direction.y;
+        const float t0 = (body.bottom - from.y) / direction.y;
+        const float t1 = (body.top - from.y) / direction.y;
         enter = std::max(enter, std::min(t0, t1));
         leave = std::min(leave, std::max(t0, t1));
-    } else if (from.y < bottom || from.y > top) {
+    } else if (from.y < body.bottom || from.y > body.top) {
         return -1.0f;
     }
     if (enter > leave || !(enter > 0.0f)) return -1.0f;
@@ -625,9 +635,10 @@ FVEC3 CEnvironment::CameraClearOfFigures(CEnvInstance* zone, const FVEC3& anchor
         const SphereCandidate& c = query.spheres[i];
         if (c.object == nullptr || (c.object->objectFlags & OBJF_TURNED) == 0 || c.instance == excluded) continue;
         if ((c.instance->flags & (INSTF_DISABLED | INSTF_HIDDEN)) != 0) continue;
-        const FVEC4& sphere = c.instance->GetWorldSphere();
-        if (!envspheresweep::InsideBody(camera, sphere)) continue;
-        const float entry = envspheresweep::CameraRayEntersBody(anchor, u, clear, sphere);
+        const envspheresweep::BodyCylinder body =
+            envspheresweep::CylinderOf(c.instance->GetWorldSphere(), envspheresweep::kCameraBodyRadius, 0.0f);
+        if (!envspheresweep::InsideBody(camera, body)) continue;
+        const float entry = envspheresweep::RayEntersBody(anchor, u, clear, body);
         if (entry > 0.0f) clear = entry;
     }
     if (!(clear < reach)) return camera;
@@ -637,6 +648,52 @@ FVEC3 CEnvironment::CameraClearOfFigures(CEnvInstance* zone, const FVEC3& anchor
     const float distance = Vec3Length(sight);
     if (!(distance > 0.0f)) return camera;
     return Vec3Add(camera, Vec3Scale(sight, std::min(reach - clear, distance) / distance));
+}
+
+void CEnvironment::ScreenFiguresBefore(int viewport, CEnvInstance* zone, const FVEC3& camera, const FVEC3& lookAt,
+                                       const CEnvInstance* followed) {
+    if (viewport < 0 || viewport >= kScreenViewports) return;
+    ScreenedFigures& screened = m_screened[viewport];
+    screened.count = 0;
+    const FVEC3 view = Vec3Sub(lookAt, camera);
+    const float reach = Vec3Length(view);
+    if (!(reach > 0.0f)) return;
+    WorldQueryScope scope;
+    if (!scope.ok()) return;
+    CWorldQuery& query = scope.query();
+    query.sphereCount = 0;
+    query.sphere = BSPHERE{camera, reach + envspheresweep::kScreenRadius};
+    ++CWorldQuery::s_zoneWalkStamp;
+    CollectSphereCandidates(m_rootInstance, 0x16, false);
+    CollectSphereCandidates(zone != nullptr ? zone->GetRoot() : ViewZoneRoot(), 0x16, false);
+    const FVEC3 u = Vec3Scale(view, 1.0f / reach);
+    for (int i = 0; i < query.sphereCount && screened.count < ScreenedFigures::kMost; ++i) {
+        const SphereCandidate& c = query.spheres[i];
+        if (c.object == nullptr || (c.object->objectFlags & OBJF_TURNED) == 0 || c.instance == followed) continue;
+        if ((c.instance->flags & (INSTF_DISABLED | INSTF_HIDDEN)) != 0) continue;
+        const FVEC4& sphere = c.instance->GetWorldSphere();
+        const envspheresweep::BodyCylinder body =
+            envspheresweep::CylinderOf(sphere, envspheresweep::kScreenRadius, envspheresweep::kScreenHeadroom);
+        const float along = Vec3Dot(Vec3Sub(FVEC3{sphere.x, sphere.y, sphere.z}, camera), u);
+        const bool inside = envspheresweep::InsideBody(camera, body);
+        const bool between = along < reach - envspheresweep::kScreenFront &&
+                             envspheresweep::RayEntersBody(camera, u, reach, body) > 0.0f;
+        if (!inside && !between) continue;
+        bool listed = false;
+        for (int k = 0; k < screened.count; ++k) listed = listed || screened.figures[k] == c.instance;
+        if (!listed) screened.figures[screened.count++] = c.instance;
+    }
+}
+
+bool CEnvironment::IsScreened(const CEnvInstance* instance) const {
+    if (m_currentViewport < 0 || m_currentViewport >= kScreenViewports) return false;
+    const ScreenedFigures& screened = m_screened[m_currentViewport];
+    if (screened.count == 0) return false;
+    for (const CEnvInstance* at = instance; at != nullptr; at = at->parent) {
+        for (int k = 0; k < screened.count; ++k)
+            if (screened.figures[k] == at) return true;
+    }
+    return false;
 }
 
 void CEnvironment::SweepCameraSphere(CEnvInstance* zone, CEnvInstance* own, const FVEC3& target, FVEC3& offset) {

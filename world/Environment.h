@@ -251,6 +251,15 @@ public:
     // figures and the excluded one do not count.
     FVEC3 CameraClearOfFigures(CEnvInstance* zone, const FVEC3& anchor, const FVEC3& camera, const FVEC3& lookAt,
                                CEnvInstance* excluded);
+    // The figures a viewport's follow camera must not show: those the camera stands inside
+    // (a hat's brim counts) and those standing between it and the point it looks at on the
+    // followed figure, nearer the camera than that figure. The world pass of that viewport draws
+    // nothing of them or of what hangs from them; everything else (rays, collision, poses) treats
+    // them as before. The list lasts until the viewport's world pass ends.
+    void ScreenFiguresBefore(int viewport, CEnvInstance* zone, const FVEC3& camera, const FVEC3& lookAt,
+                             const CEnvInstance* followed);
+    // Whether the instance, or one it hangs from, is screened in the viewport being drawn.
+    bool IsScreened(const CEnvInstance* instance) const;
     uint32_t GetPortalCrossings() const { return m_portalCrossings; }
     // The contact of the most recent slide step.
     const _HITINFO& GetLastContact() const;
@@ -491,6 +500,13 @@ private:
     // The world pass.
     int32_t m_glowCursor[kEnvViewports] = {};
     int m_currentViewport = 0;
+    struct ScreenedFigures {
+        static constexpr int kMost = 8;
+        const CEnvInstance* figures[kMost] = {};
+        int count = 0;
+    };
+    static constexpr int kScreenViewports = 4;
+    ScreenedFigures m_screened[kScreenViewports];
     static int s_drawDistanceApplied;
     friend class CEnvTextReader;
 };

@@ -241,6 +241,7 @@ void CEnvironment::Render() {
     if (m_lights != nullptr) m_lights->DrawConesAndFlares();
     if (m_device != nullptr) m_device->SetZWriteEnable(1);
     CLights::AdvanceRenderFrame();
+    if (m_currentViewport >= 0 && m_currentViewport < kScreenViewports) m_screened[m_currentViewport].count = 0;
     ++CEnvInstance::s_renderFrame;
 }
 

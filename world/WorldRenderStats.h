@@ -7,6 +7,7 @@
 struct WorldRenderStats {
     uint32_t instancesDrawn = 0;
     uint32_t instancesLate = 0;
+    uint32_t instancesWithheld = 0;  // gone through unseen: screened from the follow camera
     uint32_t zonesDrawn = 0;
     uint32_t portalsPassed = 0;
     uint32_t portalsRefused = 0;

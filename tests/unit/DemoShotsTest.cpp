@@ -30,9 +30,11 @@
 #include "objects/Stats.h"
 #include "objects/WeaponStats.h"
 #include "player/LocalPlayer.h"
+#include "player/script/LevelModule.h"
 #include "render/Lights.h"
 #include "world/Environment.h"
 #include "world/Glass.h"
+#include "world/Shard.h"
 #include "world/HitInfo.h"
 #include "world/NoiseEventManager.h"
 #include "world/Particle.h"
@@ -554,6 +556,53 @@ TEST_F(DemoShotsTest, AThrownStoneLandsAsAnInvestigationNoiseTheSeatedGuardHears
         EXPECT_GT(alert->position.z, -700.0f) << "out ahead of the thrower";
         EXPECT_EQ(guard->GetHeardNoise(), alert) << "the seated guard 300 away holds it";
     }
+}
+
+// A stone a level's row fires from the player's hand at the yard's vehicle wall flies straight (it
+// does not bounce), so where it strikes it breaks: two bursts of three to five loose glass shards,
+// 20 and 40 units back along its flight from the wall, and the landing's alert. A stone thrown by
+// hand bounces and comes to rest whole.
+TEST_F(DemoShotsTest, AStoneStrikingTheWallHeadOnBreaksIntoTwoBurstsOfGlassBackAlongItsFlight) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    auto* stone = static_cast<CHLOWeapon*>(player->FindWeaponOfClass(WEAPON_THROWN_PROJECTILE));
+    ASSERT_NE(stone, nullptr);
+    CGlazier* glazier = g_pEnvironment->GetGlassManager();
+    ASSERT_NE(glazier, nullptr);
+    player->SelectItem(stone, 0);
+    const FVEC3 stand{kWallX - 400.0f, 50.0f, 250.0f};
+    player->SetPosition(&stand, 1);
+    Frames(40);
+    const int shardsBefore = glazier->CountShardsInUse();
+    const ShotLog before = g_shotLog;
+    FVEC3 hand;
+    ASSERT_NE(player->GetJointPosition(6, &hand), 0);
+    const float wall[3] = {kWallX, hand.y, 250.0f};
+    ASSERT_NE(GetGameFuncs()->UnitFireAtPosition(player->ID, wall), 0);
+    ASSERT_EQ(g_shotLog.launches, before.launches + 1);
+    EXPECT_EQ(g_shotLog.lastFlags & CProjectile::FLAG_MAY_BOUNCE, 0u) << "a fired stone flies straight";
+    for (int i = 0; i < 60 && g_shotLog.impacts == before.impacts; ++i) Frames(1);
+    ASSERT_EQ(g_shotLog.impacts, before.impacts + 1);
+    EXPECT_NEAR(g_shotLog.lastImpact.x, kWallX, 60.0f) << "on the wall";
+    EXPECT_EQ(g_shotLog.thrownAlerts, before.thrownAlerts + 1);
+    const int made = glazier->CountShardsInUse() - shardsBefore;
+    EXPECT_GE(made, 6);
+    EXPECT_LE(made, 10);
+    // Every new shard lies on the thrower's side of the wall, within reach of its two bursts.
+    for (uint32_t i = 0; i < glazier->GetShardCapacity(); ++i) {
+        const CShard* shard = glazier->GetShard(static_cast<int>(i));
+        if (shard == nullptr || !shard->InUse() || shard->pane != glazier->GetPaneCount()) continue;
+        EXPECT_LT(shard->position.x, g_shotLog.lastImpact.x - 10.0f);
+        EXPECT_GT(shard->position.x, g_shotLog.lastImpact.x - 60.0f);
+    }
+
+    // The hand throw of the same stone bounces off what it meets and breaks nothing.
+    const int shardsAfter = glazier->CountShardsInUse();
+    const ShotLog thrown = g_shotLog;
+    ASSERT_EQ(CHLOWeapon::Throw(stone, player), 1);
+    Frames(100);
+    EXPECT_EQ(g_shotLog.thrownAlerts, thrown.thrownAlerts + 1);
+    EXPECT_LE(glazier->CountShardsInUse(), shardsAfter);
 }
 
 // A throw leaves the thrower's hand, but never from under the ground he stands on: with the

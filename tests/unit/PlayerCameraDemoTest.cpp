@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Core/EventLog.h"
+#include "Core/Hash.h"
 #include "Core/Input.h"
 #include "Core/ServiceTrace.h"
 #include "DemoLevelFiles.h"
@@ -40,6 +41,7 @@
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/Sky.h"
+#include "world/WorldRenderStats.h"
 
 namespace playercamerademotest {
 
@@ -179,6 +181,55 @@ TEST_F(PlayerCameraDemoTest, TheSoldierLeansRoundTheHutsCornerButNotIntoItsWall)
         demolevelfiles::RunSteppedFrames(30, 20);
         EXPECT_EQ(camera->mode, PLAYER_CAMERA_FOLLOW) << c.where;
         EXPECT_EQ(camera->peekLeans, 0) << c.where;
+    }
+}
+
+// A guard standing between the follow camera and the player's soldier is not drawn in the
+// player's view, and the camera stays where it was: neither the view nor anything the game takes
+// from it moves, and the guard still counts as drawn for the game's own tests. A guard beside the
+// soldier, or beyond him (one he faces), is drawn as ever.
+TEST_F(PlayerCameraDemoTest, AGuardBetweenTheCameraAndThePlayerIsLeftUndrawnAndTheCameraStaysPut) {
+    ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CPlayerCamera* const camera = g_localPlayers[0].camera;
+    CHLO* const soldier = g_localPlayers[0].controlledUnit;
+    CHLO* const guard = g_pHLOManager->FindByScriptName(CalcHashNoCase("PatrolGuard"));
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_NE(guard, nullptr);
+    const FVEC3 stand{-600.0f, 0.0f, -150.0f};
+    const FVEC3 north{0.0f, 0.0f, 0.0f};
+    soldier->SetPosition(&stand, 1);
+    soldier->SetRotation(&north);
+    RunFrames(30);
+    EXPECT_GE(g_WorldRenderStats.zonesDrawn, 1u) << "the world pass runs";
+    EXPECT_EQ(g_WorldRenderStats.instancesWithheld, 0u) << "nothing in the way yet";
+    const FVEC3 eye = g_pCameraManager->GetCameraPosition(camera->camera);
+    ASSERT_LT(eye.z, stand.z - 100.0f) << "the camera follows from behind";
+    struct Case {
+        const char* where;
+        float east, north;  // from the soldier
+        bool withheld;
+    };
+    const Case cases[] = {
+        {"between the camera and the soldier", 0.0f, -80.0f, true},
+        {"beside the soldier", 90.0f, 0.0f, false},
+        {"beyond the soldier", 0.0f, 70.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const FVEC3 at{stand.x + c.east, stand.y, stand.z + c.north};
+        for (int frame = 0; frame < 5; ++frame) {
+            guard->SetPosition(&at, 1);
+            RunFrames(1);
+            EXPECT_EQ(g_WorldRenderStats.instancesWithheld, c.withheld ? 1u : 0u);
+            EXPECT_LT(guard->FramesSinceDrawn(), 2) << "the game still counts him drawn";
+        }
+        const FVEC3 now = g_pCameraManager->GetCameraPosition(camera->camera);
+        EXPECT_NEAR(now.x, eye.x, 1.0f) << "the camera is not moved in front of him";
+        EXPECT_NEAR(now.y, eye.y, 1.0f);
+        EXPECT_NEAR(now.z, eye.z, 1.0f);
     }
 }
 

@@ -312,6 +312,24 @@ TEST(RenderDeviceLost, ResetReturnsZeroUntilTheDeviceCanBeRestored) {
     EXPECT_EQ(g_userDrawCount, drawsBefore + 1);
 }
 
+// Draws while withheld reach nothing and are not counted; the next one after goes through.
+TEST(RenderDeviceWithheld, DrawsWhileWithheldReachNothing) {
+    NullRenderDevice r;
+    ASSERT_EQ(r.Create(NullAdapterConfig()), 1);
+    uint8_t vertices[4 * 28] = {};
+    r.device->SetVertexShader(CRenderDevice::kScreenFvf);
+    r.ClearTrace();
+    const uint32_t drawsBefore = g_userDrawCount;
+    r.device->WithholdDraws(1);
+    r.device->DrawFanUP(2, vertices, 28);
+    EXPECT_EQ(g_userDrawCount, drawsBefore);
+    EXPECT_TRUE(r.Lines("DrawPrimitiveUP").empty());
+    r.device->WithholdDraws(0);
+    r.device->DrawFanUP(2, vertices, 28);
+    EXPECT_EQ(g_userDrawCount, drawsBefore + 1);
+    EXPECT_EQ(r.Lines("DrawPrimitiveUP").size(), 1u);
+}
+
 TEST(RenderDeviceLost, ResentLightsGoThroughTheLightSet) {
     static int resent = 0;
     NullRenderDevice r;

@@ -344,4 +344,42 @@ TEST_F(WorldSweepTest, TheCameraComesOutOfAFigureItEndsInside) {
     EXPECT_NEAR(camera.z, expected.z, 0.1f);
 }
 
+// The follow camera names the figures its viewport must not show: a man the ray from the camera
+// to the look-at point passes through, nearer the camera than that point by at least 40, and a
+// man the camera stands in, a hat's brim and crown included (60 round his centre, up to 40 above
+// his sphere). A man beside the line, one at the look-at point (the player holds or faces him),
+// the followed man and a hidden one are drawn; another viewport draws them all.
+TEST_F(WorldSweepTest, TheFollowCameraScreensTheFiguresInItsWayAndTheOneWhoseHatItIsIn) {
+    CEnvObject* figure = maker_.Box(FVEC3{15, 90, 15});
+    figure->objectFlags |= OBJF_TURNED;
+    CEnvInstance* man = Place(figure, rooms_.roomA, "man", FVEC3{-780, 90, -100});
+    Finish();
+    struct Case {
+        const char* what;
+        FVEC3 camera, lookAt;
+        CEnvInstance* followed;
+        uint32_t flags;
+        bool screened;
+    };
+    const Case cases[] = {
+        {"between the camera and the point", {-1000, 150, -100}, {-500, 150, -100}, nullptr, 0, true},
+        {"beside the line", {-1000, 150, 0}, {-500, 150, 0}, nullptr, 0, false},
+        {"at the point looked at", {-1000, 150, -100}, {-760, 150, -100}, nullptr, 0, false},
+        {"the camera in his hat", {-790, 215, -100}, {-500, 150, -60}, nullptr, 0, true},
+        {"the camera above his hat", {-790, 240, -100}, {-500, 240, -60}, nullptr, 0, false},
+        {"the followed man", {-1000, 150, -100}, {-500, 150, -100}, man, 0, false},
+        {"a hidden man", {-1000, 150, -100}, {-500, 150, -100}, nullptr, INSTF_HIDDEN, false},
+    };
+    for (const Case& c : cases) {
+        man->flags = (man->flags & ~INSTF_HIDDEN) | c.flags;
+        env_->ScreenFiguresBefore(0, rooms_.roomA, c.camera, c.lookAt, c.followed);
+        env_->SetCurrentViewport(0);
+        EXPECT_EQ(env_->IsScreened(man), c.screened) << c.what;
+        env_->SetCurrentViewport(1);
+        EXPECT_FALSE(env_->IsScreened(man)) << c.what << ", in another viewport";
+    }
+    env_->SetCurrentViewport(0);
+    man->flags &= ~INSTF_HIDDEN;
+}
+
 }  // namespace spheresweeptest
