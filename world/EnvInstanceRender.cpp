@@ -258,6 +258,12 @@ void CEnvInstance::MeasureLight(bool dynamics) {
     litBySun = firstSlot;
 }
 
+float CEnvInstance::MeasureLightLevel(bool dynamics) {
+    if (envinstancerender::LightsOf(*this) == nullptr) return 1.0f;
+    MeasureLight(dynamics);
+    return totalLight;
+}
+
 void CEnvInstance::RenderZone(const ZoneFrustum& frustum) {
     if (zone == nullptr) return;
     ++g_WorldRenderStats.zonesDrawn;
