@@ -2,6 +2,7 @@
 // tested one per frame, the nearest hostile soldier each player's soldier is watched by, the
 // conspicuousness of a player's soldier, and the finders that tell the context actions which
 // feature, climb box, vehicle, ladder, switch, door or soldier is at hand.
+#include <algorithm>
 #include <cmath>
 
 #include "ai/AIPartScope.h"
@@ -594,9 +595,10 @@ CHLOGrunt* CHLOGrunt::FindNearestHostileBusy()
 
 void CHLOGrunt::UpdateLightVisibility()
 {
-    // The instance's light level is the render scene's; until it is kept, a soldier counts as lit.
-    ReportPendingOperation("instance light level", "render");
-    float light = 1.0f;
+    // Measured here rather than taken from the instance's last draw, so that a soldier nobody has
+    // drawn (a run without pictures, a guard off screen) is judged by the same light. A unit whose
+    // lighting word is set leaves the searchlights and vehicle lights out, as the sky's pass does.
+    float light = Instance != nullptr ? std::clamp(Instance->MeasureLightLevel(LightingWord == 0), 0.0f, 1.0f) : 1.0f;
     if (MoveMode == MOVE_KNEEL) light *= 0.75f;
     else if (MoveMode == MOVE_CRAWL) light *= 0.25f;
     Visibility = light;

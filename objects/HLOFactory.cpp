@@ -1,15 +1,11 @@
 #include "objects/HLOFactory.h"
 
 #include <cstring>
-#include <set>
-#include <string>
-#include <string_view>
 
 #include "Core/ByteStream.h"
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
-#include "Core/ServiceTrace.h"
 #include "media/anim/AnimInstance.h"
 #include "objects/Boid.h"
 #include "objects/Building.h"
@@ -36,8 +32,6 @@ namespace hlofactory {
 
 HLOKindEntry s_kinds[kHLOTypes];
 bool s_reportedPlain[kHLOTypes] = {};
-// Looked up by the caller's text without making a string: the soldier asks every frame.
-std::set<std::string, std::less<>> s_reportedPending;
 
 constexpr int32_t kFeatureTypeBird = 8;
 constexpr int32_t kFeatureTypeFirstCritter = 9;
@@ -255,15 +249,4 @@ void ResolveLevelStatModels()
 void ResetHLOFactoryReports()
 {
     for (bool& reported : hlofactory::s_reportedPlain) reported = false;
-    hlofactory::s_reportedPending.clear();
-}
-
-// In parentheses: the name is the reporting macro's everywhere else.
-void(ReportPendingOperation)(const char* operation, const char* issue)
-{
-    if (hlofactory::s_reportedPending.find(std::string_view(operation)) != hlofactory::s_reportedPending.end()) return;
-    hlofactory::s_reportedPending.emplace(operation);
-    // Listed under the issue that owns the operation: the stand-ins in use name who is awaited.
-    TraceStandInCall(issue, "%s not built yet (%s issue)", operation, issue);
-    DebugMessage("%s not built yet (%s issue)", operation, issue);
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "Core/PendingSites.h"
 #include "objects/HLOManager.h"
 
 class ByteReader;
@@ -61,9 +60,5 @@ void registerHLOCallbacks();
 void InstallHLOTypeCallbacks();
 // The level-start model resolution over every object: the models of each object's stat record.
 void ResolveLevelStatModels();
-// Lets the once-per-load reports (plain objects, pending operations) be made again.
+// Lets the once-per-load reports (plain objects) be made again.
 void ResetHLOFactoryReports();
-// Reports once per load that an operation still to be built was asked for. Every call site is
-// also listed in the program (Core/PendingSites.h), reached or not.
-void ReportPendingOperation(const char* operation, const char* issue);
-#define ReportPendingOperation(operation, issue) (OW_PENDING_SITE(), ReportPendingOperation(operation, issue))

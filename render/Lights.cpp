@@ -1003,10 +1003,13 @@ float CLights::RankObjectLights(const BSPHERE& sphere, uint8_t ids[kRankedLights
 float CLights::MeasureLightAt(const BSPHERE& sphere, const uint8_t* given, int givenCount, bool dynamics,
                               uint8_t ids[kRankedLights], float intensities[kRankedLights], int* firstSlot) const
 {
+    // The list a draw would rank: a light joins it only when enabling it would switch it on (in use
+    // and on), so that with every light off the instance gets the scene's ambient, as a draw does.
     uint8_t list[kObjectLights];
     int count = 0;
     auto add = [&](int slot) {
         if (!Valid(slot) || count >= kObjectLights) return;
+        if ((m_records[slot].flags & (LIGHT_IN_USE | LIGHT_ON)) != (LIGHT_IN_USE | LIGHT_ON)) return;
         for (int i = 0; i < count; ++i)
             if (list[i] == slot) return;
         list[count++] = static_cast<uint8_t>(slot);
@@ -1017,12 +1020,9 @@ float CLights::MeasureLightAt(const BSPHERE& sphere, const uint8_t* given, int g
         for (const LightRecord* light = m_dynamic[head]; light != nullptr; light = light->next)
             if ((light->flags & LIGHT_ON) && Influences(light->slot, sphere)) add(light->slot);
     }
+    // Every listed light counts, as every light a draw lists is enabled; one out of reach adds 0.
     return lights::RankLights(m_records, list, count, m_sceneAmbient, m_projectedAllowed, sphere, ids, intensities,
-                              firstSlot, [&](const LightRecord& record) {
-                                  return (record.flags & (LIGHT_IN_USE | LIGHT_ON)) == (LIGHT_IN_USE | LIGHT_ON) &&
-                                         ((record.light.type != plat::LIGHT_POINT && record.light.type != plat::LIGHT_SPOT) ||
-                                          Influences(record.slot, sphere));
-                              });
+                              firstSlot, [](const LightRecord&) { return true; });
 }
 
 void CLights::ReenableObjectLights()

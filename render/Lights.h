@@ -163,8 +163,9 @@ public:
     float RankObjectLights(const BSPHERE& sphere, uint8_t ids[kRankedLights], float intensities[kRankedLights],
                            int* firstSlot);
     // The light that reaches a sphere, ranked as an object's lights are, without touching the
-    // device or the object list: the given lights (the sun when none is given), each counted while
-    // switched on, and with dynamics the dynamic lights that reach the sphere.
+    // device or the object list: the given lights that are switched on (the sun when none is
+    // given) and with dynamics the dynamic lights that reach the sphere; the scene's ambient share
+    // when none of them is on.
     float MeasureLightAt(const BSPHERE& sphere, const uint8_t* given, int givenCount, bool dynamics,
                          uint8_t ids[kRankedLights], float intensities[kRankedLights], int* firstSlot) const;
     int Influences(int slot, const BSPHERE& sphere) const;

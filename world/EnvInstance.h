@@ -297,6 +297,10 @@ public:
     // total light and its lit-by-the-sun word, as its first draw of a frame does, without drawing:
     // its own light list (the sun when it has none) and, with dynamics, the dynamic lights.
     void MeasureLight(bool dynamics);
+    // The light level at the instance (0 dark, 1 and above lit), measured now from the level's
+    // lights as MeasureLight does, so that a run without pictures sees what a drawn one sees; an
+    // instance with no light set to measure against counts as fully lit.
+    float MeasureLightLevel(bool dynamics);
     // Draws the zone this instance is the root of: its octree's visible instances, then its movers.
     void RenderZone(const ZoneFrustum& frustum);
     // RenderZone in solid or wireframe fill as the environment's render flags ask.

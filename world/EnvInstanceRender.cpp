@@ -260,10 +260,18 @@ void CEnvInstance::MeasureLight(bool dynamics) {
     BSPHERE sphere;
     sphere.centre = FVEC3{sphere4.x, sphere4.y, sphere4.z};
     sphere.radius = sphere4.w;
+    // An object that ignores light lists is lit as one with none: by the sun.
+    const bool ownList = object == nullptr || (object->objectFlags & OBJF_IGNORELIGHTLIST) == 0;
+    const int given = ownList ? std::min(activeLightCount, kMaxActiveLights) : 0;
     int firstSlot = 0;
-    totalLight = lights->MeasureLightAt(sphere, activeLights, activeLightCount < kMaxActiveLights ? activeLightCount : kMaxActiveLights,
-                                        dynamics, strongestLights, lightStrengths, &firstSlot);
+    totalLight = lights->MeasureLightAt(sphere, activeLights, given, dynamics, strongestLights, lightStrengths, &firstSlot);
     litBySun = firstSlot;
+}
+
+float CEnvInstance::MeasureLightLevel(bool dynamics) {
+    if (envinstancerender::LightsOf(*this) == nullptr) return 1.0f;
+    MeasureLight(dynamics);
+    return totalLight;
 }
 
 void CEnvInstance::RenderZone(const ZoneFrustum& frustum) {

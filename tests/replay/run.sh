@@ -7,7 +7,8 @@
 # and no text drawn in the first replay is a missing one (screen_texts.sh). A recording with a
 # "# heard HZ..." line also has the first replay's mix recorded by the null sound device
 # (OSTWICK_SOUND_WAVE), which must hold each tone (ostwick_wave_heard, beside the game): the
-# sounds a story is told by are each a tone of their own in the demo data.
+# sounds a story is told by are each a tone of their own in the demo data. Every step a replay
+# takes is the game's own: the run ends naming no stand-in ("stand-ins in use: none").
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 name=${1:?usage: run.sh NAME [GAME [DATA]]}
@@ -47,6 +48,8 @@ replay 1
 replay 2
 status=0
 same "$work/run1.events" "$work/run2.events" "the two replays" || status=1
+grep -q "^stand-ins in use: none$" "$work/run1.out" || {
+  echo "run.sh: the replay leaned on a stand-in:"; grep "^stand-ins in use" "$work/run1.out" || echo "(no summary line)"; status=1; }
 bash "$here/screen_texts.sh" "$work/run1.texts" >"$work/texts.out" || { cat "$work/texts.out"; status=1; }
 if [ -n "$heard" ]; then
   # shellcheck disable=SC2086

@@ -1,9 +1,9 @@
 # The kept log of the demo_search recording (replayed byte for byte by smoke_replay_demo_search)
 # shows, in order: a guard turning to the player's shot (his hearing behaviour), the alarm, the
 # guards attacking and joining the player's group, the guards losing sight of the player, and the
-# patrol guard's search around where he was until it ends: over (event 53), or given up when the
-# alarm against the prowler (unit 21) calls him away (the alarm's response outranks a search); the
-# player lives.
+# patrol guard's search around where he was until it ends: over (event 53), given up when the
+# alarm against the prowler (unit 21) calls him away (the alarm's response outranks a search), or
+# given up when he comes upon the prowler and attacks him; the player lives.
 set -euo pipefail
 events="$1"
 fail() { echo "FAIL: $*"; exit 1; }
@@ -28,6 +28,8 @@ if grep -q " event 53 22 -> none" <<<"$ending"; then
   how="over"
 elif grep -q " ai PatrolGuard alarm join " <<<"$ending"; then
   how="given up for an alarm"
+elif grep -q " ai PatrolGuard attack start 21 " <<<"$ending"; then
+  how="given up for the prowler he finds"
 else
   fail "the patrol guard's search stops neither over nor for an alarm"
 fi

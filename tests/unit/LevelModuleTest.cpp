@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -331,14 +332,7 @@ TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
     std::set<int32_t> listed;
     std::istringstream lines(standIns);
     std::string line;
-    std::set<std::string> pendingListed;
     while (std::getline(lines, line)) {
-        // A row (or a helper of the rows) that reports a pending operation, by its place in the source.
-        const size_t pending = line.find(": reports a pending operation (");
-        if (pending != std::string::npos) {
-            pendingListed.insert(line.substr(pending + 31, line.size() - pending - 32));
-            continue;
-        }
         if (line.empty() || line[0] == ' ' || line.find(" rows") != std::string::npos) continue;
         EXPECT_NE(line.find("; stand-in"), std::string::npos) << line;
         listed.insert(std::stoi(line));
@@ -348,20 +342,19 @@ TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
         if (IsStandInRow(*GetGameFuncs(), row)) expected.insert(row);
     }
     EXPECT_EQ(listed, expected);
-    // Every report of a pending operation in the rows' sources is listed, and nothing else.
-    std::set<std::string> pendingInSource;
-    const std::string rowSources = statstest::SourceDir() + "/player/script";
-    for (const auto& entry : std::filesystem::directory_iterator(rowSources)) {
-        std::ifstream file(entry.path());
-        int number = 0;
-        for (std::string text; std::getline(file, text);) {
-            ++number;
-            const size_t call = text.find("ReportPendingOperation(");
-            if (call != std::string::npos && text.find("//") > call)
-                pendingInSource.insert("player/script/" + entry.path().filename().string() + ":" + std::to_string(number));
+    // A row's body (or anything the game runs) that only says its step is still to come would pass
+    // for built in that list: no source of the game says so.
+    const std::regex pending("\"[^\"]*not built yet");
+    for (const char* folder : {"Core", "ai", "dynamics", "media", "objects", "player", "render", "shell", "world"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(statstest::SourceDir() + "/" + folder)) {
+            std::ifstream file(entry.path());
+            int number = 0;
+            for (std::string text; std::getline(file, text);) {
+                ++number;
+                EXPECT_FALSE(std::regex_search(text, pending)) << entry.path().string() << ":" << number;
+            }
         }
     }
-    EXPECT_EQ(pendingListed, pendingInSource);
 
     const std::string family = RunOwlevel("rows --owner anim", &status);
     EXPECT_NE(family.find("\n30 rows\n"), std::string::npos) << family;

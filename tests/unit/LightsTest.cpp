@@ -250,6 +250,53 @@ TEST_F(LightsTest, RankingKeepsTheFiveStrongest)
     EXPECT_EQ(ids[0], CLights::kNone);
 }
 
+// Measuring the light at a sphere ranks what a first draw would list and rank there: the given
+// lights that are switched on, the dynamic lights in reach unless left out, and with none of them
+// on the scene's ambient share (not 0: a soldier in a room whose lamps are off is not unseen).
+TEST_F(LightsTest, MeasuringTheLightAtASphereRanksWhatADrawWould)
+{
+    const int lamp = lights.AddPointLight(FVEC3{0, 0, 40}, CColour(0.6f, 0.6f, 0.6f, 1), CColour(), 200.0f, nullptr, 0);
+    const int far = lights.AddPointLight(FVEC3{0, 0, 900}, CColour(1, 1, 1, 1), CColour(), 100.0f, nullptr, 1);
+    const int torch = lights.AddDynamicLight(2, plat::LIGHT_POINT);
+    lights.SetDevicePosition(torch, FVEC3{30, 0, 0});
+    lights.SetRangeAttenuation(torch, 100.0f, 0.0f, 0.0f);
+    lights.SwitchOn(torch);
+    const BSPHERE at = Sphere(0, 0, 0, 10);
+    const uint8_t given[2] = {static_cast<uint8_t>(lamp), static_cast<uint8_t>(far)};
+    struct Case {
+        const char* name;
+        bool lampOn;
+        bool farOn;
+        bool dynamics;
+    } cases[] = {{"lamp, far lamp and torch", true, true, true},
+                 {"dynamics left out", true, true, false},
+                 {"only the far lamp on", false, true, true},
+                 {"every given light off, no dynamics", false, false, false}};
+    for (const Case& c : cases) {
+        lights.SetSwitchedOn(lamp, c.lampOn);
+        lights.SetSwitchedOn(far, c.farOn);
+        uint8_t drawIds[5], ids[5];
+        float drawStrengths[5], strengths[5];
+        int drawFirst = -1, first = -1;
+        lights.DisableObjectLights();
+        for (const uint8_t slot : given) lights.EnableObjectLight(slot);
+        if (c.dynamics) lights.SelectObjectLights(at);
+        const float drawn = lights.RankObjectLights(at, drawIds, drawStrengths, &drawFirst);
+        lights.DisableObjectLights();
+        const float measured = lights.MeasureLightAt(at, given, 2, c.dynamics, ids, strengths, &first);
+        EXPECT_FLOAT_EQ(measured, drawn) << c.name;
+        EXPECT_EQ(first, drawFirst) << c.name;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(ids[i], drawIds[i]) << c.name << " " << i;
+            EXPECT_FLOAT_EQ(strengths[i], drawStrengths[i]) << c.name << " " << i;
+        }
+        EXPECT_EQ(lights.GetObjectLightCount(), 0) << c.name << ": the object list is left alone";
+        if (!c.lampOn && !c.farOn && !c.dynamics) {
+            EXPECT_GT(measured, 0.0f) << "the scene's ambient share";
+        }
+    }
+}
+
 TEST_F(LightsTest, IntensityFallsWithRangeAndAngle)
 {
     const int point = lights.AddPointLight(FVEC3{0, 0, 0}, CColour(1, 1, 1, 1), CColour(), 100.0f, nullptr, 0);

@@ -739,6 +739,33 @@ TEST_F(UnitRowsTest, TheScriptWordsOfAUnitAreKeptAndRead) {
     EXPECT_EQ(CHLOInventory::WeaponClassOf(sentry->CurrentItem), WEAPON_FIST);
 }
 
+// How visible a soldier is follows the light at his instance, measured in the frame whether or
+// not anything draws him: the player in the sunlit yard and in room A, and a guard, whom the
+// sky's pass never measures.
+TEST_F(UnitRowsTest, ASoldierIsAsVisibleAsTheLightAtHisInstance) {
+    CHLOGrunt* player = Soldier(kPlayer);
+    CHLOGrunt* sentry = Soldier(kSentry);
+    ASSERT_NE(player->Instance, nullptr);
+    ASSERT_NE(sentry->Instance, nullptr);
+    const auto lightOf = [](const CHLOGrunt* soldier) { return std::clamp(soldier->Instance->totalLight, 0.0f, 1.0f); };
+    // The senses run in slices, a soldier's light among them: ten frames give every soldier his.
+    Frames(10);
+    const float yard = player->Visibility;
+    EXPECT_FLOAT_EQ(yard, lightOf(player));
+
+    const FVEC3 roomA{200.0f, 5.0f, -2500.0f};
+    player->SetPosition(&roomA, 1);
+    Frames(10);
+    EXPECT_FLOAT_EQ(player->Visibility, lightOf(player));
+    EXPECT_LT(player->Visibility, yard) << "room A lies out of the sun";
+
+    sentry->Instance->totalLight = -1.0f;
+    sentry->Visibility = -1.0f;
+    Frames(10);
+    EXPECT_GE(sentry->Instance->totalLight, 0.0f);
+    EXPECT_FLOAT_EQ(sentry->Visibility, lightOf(sentry));
+}
+
 // Row 680 switches the patrol's look-ahead; while it is on the queue follows the soldier's
 // waypoints, filled once and moved on as the soldier reaches the next one. Row 490 fills it.
 TEST_F(UnitRowsTest, TheRouteFollowingWordKeepsTheWaypointQueue) {

@@ -48,7 +48,6 @@
 #include "player/AnimSets.h"
 #include "player/LevelTable.h"
 #include "player/script/GameFuncRows.h"
-#include "PendingSites.h"
 #include "player/script/LevelModule.h"
 #include "player/script/LevelTables.h"
 #include "tests/support/RecordingGameFuncs.h"
@@ -70,10 +69,8 @@ void PrintUsage(std::FILE* to) {
         "       other names, prototype, family, whether it needs an existing object (guarded,\n"
         "       unguarded, no id), the answer when it finds nothing, the issue that builds it,\n"
         "       built or stand-in in the game's table, and where the level scripts or the movies\n"
-        "       read it differently. --stand-ins keeps the rows that are stand-ins and then lists\n"
-        "       every place in the rows' sources that reports a pending operation (by its row, or\n"
-        "       by the helper it stands in), whether or not a run reaches it; --owner the rows of\n"
-        "       one family (sound, clock, camera, mission, world, unitorder, ...).\n"
+        "       read it differently. --stand-ins keeps the rows that are stand-ins; --owner the rows\n"
+        "       of one family (sound, clock, camera, mission, world, unitorder, ...).\n"
         "probe  loads the level module as the game does, hands it a script table whose rows\n"
         "       record their calls, and prints every row it called during LevelSetup with its\n"
         "       typed arguments and answer (in order), the six entries of the level table it\n"
@@ -136,33 +133,6 @@ std::string FailText(const GameRowInfo& info) {
     return text;
 }
 
-// The rows whose bodies (or the helpers of the rows' sources) report a pending operation: every
-// such place compiled into the program is listed, reached or not. A row of the table named by the
-// function is printed by its row; a helper of the row sources by its function.
-int PrintPendingRowSites() {
-    int32_t aliasCount = 0;
-    const GameRowAlias* aliases = GameRowAliases(&aliasCount);
-    int printed = 0;
-    for (const PendingSite* site = PendingSitesBegin(); site != PendingSitesEnd(); ++site) {
-        if (site->file == nullptr || site->function == nullptr) continue;
-        if (std::strncmp(site->file, "player/script/", 14) != 0) continue;
-        int32_t found = -1;
-        for (int32_t row = 0; row < kGameFuncsRows && found < 0; ++row)
-            if (std::strcmp(GameRow(row).name, site->function) == 0) found = row;
-        for (int32_t i = 0; i < aliasCount && found < 0; ++i)
-            if (std::strcmp(aliases[i].alias, site->function) == 0) found = aliases[i].row;
-        if (found >= 0) {
-            std::printf("%d %s: reports a pending operation (%s:%d)\n", found, GameRow(found).name, site->file,
-                        site->line);
-        } else {
-            std::printf("- %s, a helper of the rows: reports a pending operation (%s:%d)\n", site->function,
-                        site->file, site->line);
-        }
-        ++printed;
-    }
-    return printed;
-}
-
 int Rows(bool standInsOnly, const char* family) {
     int32_t aliasCount = 0;
     const GameRowAlias* aliases = GameRowAliases(&aliasCount);
@@ -184,7 +154,6 @@ int Rows(bool standInsOnly, const char* family) {
         if (info.mark[0]) std::printf("    mark: %s\n", info.mark);
         ++printed;
     }
-    if (standInsOnly && family == nullptr) printed += PrintPendingRowSites();
     std::printf("%d rows\n", printed);
     return 0;
 }
