@@ -292,11 +292,16 @@ void demoSwitchThrown() {
     g_game->UnitSetCanDieOn(kPrisoner);
 }
 
-// The level start resets the weather, the sky and the music after the set-up: the level's own
-// begin on its first frame. A restored game brings its level timer back from the save.
-void demoFirstFrame() {
+void demoStartMusic() {
     g_game->SoundPlayMusic(g_musicBank, kMusicEvent, 1);
     g_game->SoundSetMusicIntensity(1.0f);
+}
+
+// The level start resets the weather, the sky and the music after the set-up: the level's own
+// begin on its first frame. A restored game brings its level timer back from the save. The music
+// waits for the intro's end when one plays, since the end of a movie stops every sound.
+void demoFirstFrame() {
+    if (g_game->LevelIntroMoviePlaying() == 0) demoStartMusic();
     g_game->WeatherStartSlow(0.0f);
     g_game->WeatherFadeIntensity(0.6f, 10000);
     g_game->EnvFadeFogA(1500, 10000.0f);
@@ -456,6 +461,10 @@ int demoLevelOnEvent(int code, int* block) {
         return 1;
     }
     if (code == EvSpeechQueueEnded::code) return 1;
+    if (code == EvMovieEnded::code) {
+        demoStartMusic();
+        return 1;
+    }
     if (code == EvApproachReached::code) {
         if (block) demoTalkAsked(block);
         return 1;
