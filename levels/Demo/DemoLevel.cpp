@@ -179,6 +179,8 @@ OwSoundBank* g_musicBank = nullptr;
 int32_t g_restored = 0;
 int32_t g_ticks = 0;
 int32_t g_firstFrameDone = 0;
+// Set at the end of the level's intro: the level's play begins then, not while the intro holds it.
+int32_t g_introOver = 0;
 int32_t g_firstObjective = -1;
 int32_t g_secondObjective = -1;
 int32_t g_missionOver = 0;  // the exit has ended the mission; the region is not checked again
@@ -298,10 +300,10 @@ void demoStartMusic() {
 }
 
 // The level start resets the weather, the sky and the music after the set-up: the level's own
-// begin on its first frame. A restored game brings its level timer back from the save. The music
-// waits for the intro's end when one plays, since the end of a movie stops every sound.
+// begin on its first frame of play, after the intro that holds the world (whose end stops every
+// sound) when one plays. A restored game brings its level timer back from the save.
 void demoFirstFrame() {
-    if (g_game->LevelIntroMoviePlaying() == 0) demoStartMusic();
+    demoStartMusic();
     g_game->WeatherStartSlow(0.0f);
     g_game->WeatherFadeIntensity(0.6f, 10000);
     g_game->EnvFadeFogA(1500, 10000.0f);
@@ -344,6 +346,7 @@ void demoCheckShrubWatch() {
 
 void demoLevelUpdate() {
     if (!g_firstFrameDone) {
+        if (g_game->LevelIntroMoviePlaying() != 0 && !g_introOver) return;
         g_firstFrameDone = 1;
         demoFirstFrame();
         return;
@@ -462,7 +465,7 @@ int demoLevelOnEvent(int code, int* block) {
     }
     if (code == EvSpeechQueueEnded::code) return 1;
     if (code == EvMovieEnded::code) {
-        demoStartMusic();
+        g_introOver = 1;
         return 1;
     }
     if (code == EvApproachReached::code) {
