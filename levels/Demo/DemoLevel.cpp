@@ -179,8 +179,6 @@ OwSoundBank* g_musicBank = nullptr;
 int32_t g_restored = 0;
 int32_t g_ticks = 0;
 int32_t g_firstFrameDone = 0;
-// Set at the end of the level's intro: the level's play begins then, not while the intro holds it.
-int32_t g_introOver = 0;
 int32_t g_firstObjective = -1;
 int32_t g_secondObjective = -1;
 int32_t g_missionOver = 0;  // the exit has ended the mission; the region is not checked again
@@ -294,16 +292,11 @@ void demoSwitchThrown() {
     g_game->UnitSetCanDieOn(kPrisoner);
 }
 
-void demoStartMusic() {
+// The level start resets the weather, the sky and the music after the set-up: the level's own
+// begin on its first frame of play. A restored game brings its level timer back from the save.
+void demoFirstFrame() {
     g_game->SoundPlayMusic(g_musicBank, kMusicEvent, 1);
     g_game->SoundSetMusicIntensity(1.0f);
-}
-
-// The level start resets the weather, the sky and the music after the set-up: the level's own
-// begin on its first frame of play, after the intro that holds the world (whose end stops every
-// sound) when one plays. A restored game brings its level timer back from the save.
-void demoFirstFrame() {
-    demoStartMusic();
     g_game->WeatherStartSlow(0.0f);
     g_game->WeatherFadeIntensity(0.6f, 10000);
     g_game->EnvFadeFogA(1500, 10000.0f);
@@ -346,7 +339,9 @@ void demoCheckShrubWatch() {
 
 void demoLevelUpdate() {
     if (!g_firstFrameDone) {
-        if (g_game->LevelIntroMoviePlaying() != 0 && !g_introOver) return;
+        // The level's play begins with the world's: an intro in movie mode holds the game clock
+        // (and would stop the music at its end), and the world's first step comes before the begin.
+        if (g_game->TimeIsRunning() != 0) return;
         g_firstFrameDone = 1;
         demoFirstFrame();
         return;
@@ -464,10 +459,6 @@ int demoLevelOnEvent(int code, int* block) {
         return 1;
     }
     if (code == EvSpeechQueueEnded::code) return 1;
-    if (code == EvMovieEnded::code) {
-        g_introOver = 1;
-        return 1;
-    }
     if (code == EvApproachReached::code) {
         if (block) demoTalkAsked(block);
         return 1;

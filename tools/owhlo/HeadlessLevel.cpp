@@ -13,11 +13,11 @@
 #include "Core/DebugMessage.h"
 #include "Core/Input.h"
 #include "Core/RandomTables.h"
+#include "media/cutscene/EMovieManager.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/MovieScripts.h"
 #include "platform/window/Window.h"
-#include "render/ScreenEffects.h"
 #include "shell/Game.h"
 #include "shell/GameSystem.h"
 #include "shell/LevelStart.h"
@@ -131,16 +131,18 @@ bool CHeadlessLevel::RunLevelStart() {
         return false;
     }
     headless::PutRecorderInFront();
-    LetIntroGo();
+    LetIntroPlayBesideTheWorld();
     return true;
 }
 
-// The scenarios count the world's frames from the level's first: the intro is let go before it,
-// as a restored game starts (its trigger off, the screen back from the black its arming put up).
-void CHeadlessLevel::LetIntroGo() {
-    if (LevelHasIntroMovie() == 0) return;
-    MovieLevelStartSetup(1);
-    if (g_pScreenEffects != nullptr) g_pScreenEffects->FadeIn(0, 0, 0, 0);
+// The scenarios count the world's frames from the level's first: the intro plays beside them
+// without its movie mode, which would stop the game clock for the length of the intro.
+void CHeadlessLevel::LetIntroPlayBesideTheWorld() {
+    if (g_pEMovieManager == nullptr) return;
+    for (int32_t m = 0; m < g_pEMovieManager->MovieCount(); ++m) {
+        CEMovie* const movie = g_pEMovieManager->GetMovie(m);
+        if (movie->onBegin == &MovieStartCallback) movie->SetBeginCallback(&MovieBeginCallback);
+    }
 }
 
 bool CHeadlessLevel::StartLevel(const std::string& level, uint32_t seed) {
