@@ -19,6 +19,7 @@
 #include "PlayerInputTestSupport.h"
 #include "media/anim/AnimManager.h"
 #include "media/cutscene/EMovieManager.h"
+#include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
 #include "platform/window/Window.h"
 #include "player/GameScriptOperations.h"
@@ -68,7 +69,8 @@ protected:
 
 // The intro the level start arms holds the game in movie mode through the game's own frames: the
 // clock stands still, the interface is hidden and a held forward key moves nothing; SPACE (the
-// movie's cancel) ends it, everything comes back, and the same key then walks the player.
+// movie's cancel) ends it, everything comes back, and the same key then walks the player. The
+// level begins with the world, so its music plays although the intro's end stopped every sound.
 TEST_F(MovieModeDemoTest, TheIntroHoldsThePlayersKeysUntilItEnds) {
     StartDemo(Intro::Played);
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
@@ -98,6 +100,9 @@ TEST_F(MovieModeDemoTest, TheIntroHoldsThePlayersKeysUntilItEnds) {
     EXPECT_EQ(g_localPlayers[0].controlSuspended, 0);
     RunFrames(40);
     EXPECT_GT(MovedFrom(start), 20.0f) << "the held key walks the player once the intro is over";
+    // The level begins with the world, after the intro whose end stops every sound.
+    ASSERT_NE(g_pSoundManager, nullptr);
+    EXPECT_TRUE(g_pSoundManager->GetVoice(kSoundMusicVoice).IsActive()) << "the level's music plays";
     HoldControlKey(CONTROL_FORWARD, kForwardKey, false);
 }
 
