@@ -97,8 +97,13 @@ void ResetMovieState() {
 void MovieSetupCallback(CEMovie* movie, CEMovieScene*) {
     if (movie == nullptr) return;
     if (movie->flags & 0x1) moviescripts::FadeOutAtOnce();
-    if (movie->flags & 0x4) movie->SetBeginCallback(&MovieBeginCallback);
-    else movie->SetEndCallback(&MovieEndSceneCallback);
+    // Bit 2 asks for the movie mode. The level's intro has it, installed by its arming; a movie a
+    // level's script starts keeps the begin callback that leaves the game in play.
+    if (movie->flags & 0x4) {
+        if (movie->onBegin != &MovieStartCallback) movie->SetBeginCallback(&MovieBeginCallback);
+    } else {
+        movie->SetEndCallback(&MovieEndSceneCallback);
+    }
     if (movie->flags & 0x2) movie->SetSkipTest(&MovieSkipCheck);
 }
 
@@ -279,7 +284,7 @@ void MovieLevelStartSetup(int32_t resumedFromSave) {
             } else {
                 moviescripts::FadeOutAtOnce();
                 movie->flags = 15;
-                movie->SetBeginCallback(&MovieBeginCallback);
+                movie->SetBeginCallback(&MovieStartCallback);
                 movie->SetSkipTest(&MovieSkipCheck);
                 moviescripts::g_introMovie = 1;
             }

@@ -8,18 +8,19 @@
 class CEMovie;
 class CEMovieScene;
 
-// Installed on every movie when the level's movies load: by the movie's flags, bit 2 installs
-// MovieStartCallback as its begin callback (else the end callback), bit 1 the skip test.
+// Installed on every movie when the level's movies load, called as it starts: by the movie's
+// flags, bit 2 keeps the level intro's MovieStartCallback or installs MovieBeginCallback (else
+// the end callback), bit 1 the skip test.
 void MovieSetupCallback(CEMovie* movie, CEMovieScene* scene);
 // 0 while the level forbids skipping; else 1 for the first local player whose MOVIE_CANCEL was
 // pressed (its movie-cancel latch is set), or when the F6 key (virtual key 117) was pressed.
 int MovieSkipCheck();
 // The game goes into movie mode: no damage to the player's side, input suspended, the interface
-// hidden, perception and animation events off, the game clock stopped (row 585, for levels that
-// start movie mode).
+// hidden, perception and animation events off, the game clock stopped (row 585): the begin
+// callback of a level's intro; levels call it too.
 void MovieStartCallback(int32_t value);
-// The begin callback the level start and the set-up flags install: the movie-running word and
-// skipping allowed; the game stays in play.
+// The begin callback the set-up flags install: the movie-running word and skipping allowed; the
+// game stays in play.
 void MovieBeginCallback(int32_t value);
 // The end of a movie: animation events, the player's actions and the player side's damage back
 // on, and, when the movie had put the game into movie mode, everything else it changed; the
@@ -65,7 +66,7 @@ constexpr uint32_t kActorHiddenByMovieFlag = 1u << 18;
 // The end callback: the script operation MovieEndCallback.
 void MovieEndSceneCallback(CEMovie* movie, CEMovieScene* scene);
 // At level start, each movie's first level-start binding: disarmed when the level resumes from a
-// save; otherwise flags 15, the begin callback and the skip test, and the intro-movie word.
+// save; otherwise flags 15, the movie-mode start and the skip test, and the intro-movie word.
 void MovieLevelStartSetup(int32_t resumedFromSave);
 // 1 while the level has a level-start movie to play.
 int32_t LevelHasIntroMovie();

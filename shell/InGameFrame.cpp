@@ -306,6 +306,13 @@ void inGameFrame() {
     }
 
     if (g_pGameClock->IsRunning()) stepWorld();
+    // A level whose first frames are held (its intro in movie mode) is drawn in its own viewports
+    // all the same: the world step that hands them to the device does not run while the clock
+    // stands still, and the loading screen's picture would stay in the rest of the window.
+    if (g_viewportLayout.applyPending && g_pRenderDevice) {
+        g_pRenderDevice->SplitViewports(g_viewportLayout.records);
+        g_viewportLayout.applyPending = 0;
+    }
 
     updateSoundListeners(true);
     if (g_pGameClock->IsRunning()) SpeechQueueUpdate();

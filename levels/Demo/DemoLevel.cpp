@@ -293,7 +293,7 @@ void demoSwitchThrown() {
 }
 
 // The level start resets the weather, the sky and the music after the set-up: the level's own
-// begin on its first frame. A restored game brings its level timer back from the save.
+// begin on its first frame of play. A restored game brings its level timer back from the save.
 void demoFirstFrame() {
     g_game->SoundPlayMusic(g_musicBank, kMusicEvent, 1);
     g_game->SoundSetMusicIntensity(1.0f);
@@ -339,6 +339,9 @@ void demoCheckShrubWatch() {
 
 void demoLevelUpdate() {
     if (!g_firstFrameDone) {
+        // The level's play begins with the world's: an intro in movie mode holds the game clock
+        // (and would stop the music at its end), and the world's first step comes before the begin.
+        if (g_game->TimeIsRunning() != 0) return;
         g_firstFrameDone = 1;
         demoFirstFrame();
         return;

@@ -4,7 +4,7 @@
 # back, closed; the pause menu, the saved games, the save's name typed as "Walk One", saved; Load
 # game lists it (name as typed, whole date), the question, Yes: the level loads again behind its
 # prompt; on to the way out: mission complete; Quit to title through the question; the title, New
-# game, Easy: LevelA starts. At each step a picture is taken (OSTWICK_SNAPSHOT) and
+# game, Easy: LevelA starts, its opening cut-scene playing with the interface hidden. At each step a picture is taken (OSTWICK_SNAPSHOT) and
 # screen_pictures.py checks that it shows the screen the game's log says is up (a screen that is
 # up but not drawn fails). The pictures go to the folder given as the third argument
 # (docs/screenshots keeps a copy). 640 x 480 on a 33 ms step keeps the software renderer's work
@@ -42,7 +42,7 @@ shots=(
   "1100 QuitQuestion 0xD4026971 question"
   "1160 Title 0xABD02060 title"
   "1180 Difficulty 0xB95D446C difficulty"
-  "1320 LevelA $hud world"
+  "1300 LevelA $hud world"
 )
 script="$home/walk.txt"
 {
@@ -83,7 +83,7 @@ script="$home/walk.txt"
   key 1120 0x1C               # Enter: the title
   key 1170 0x1C               # Enter: New game, the difficulty
   key 1190 0x1C               # Enter: Easy, the campaign starts at LevelA
-  key 1240 0x39               # Space: its opening cut-scene skipped
+  key 1240 0x39               # Space: its loading prompt
 } > "$script"
 
 snapshot=""

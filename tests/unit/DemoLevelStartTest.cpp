@@ -117,9 +117,9 @@ protected:
         }
     }
     // The game started and the level module named started from no stage, as the chooser does.
-    void StartChosenLevel(const char* name) {
+    void StartChosenLevel(const char* name, Intro intro = Intro::Skipped) {
         StartGame();
-        StartNamedLevel(name);
+        StartNamedLevel(name, 0, intro);
     }
 };
 
@@ -189,7 +189,7 @@ TEST_F(DemoLevelStartTest, TheLevelStartPlaysTheDemoIntro) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
     CRecordingScriptOperations operations;
     SetScriptOperations(&operations);
-    StartChosenLevel("Demo.dll");
+    StartChosenLevel("Demo.dll", Intro::Played);
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     ASSERT_NE(g_pEMovieManager, nullptr);
     const CEMovie* intro = g_pEMovieManager->FindMovie("DemoIntro");

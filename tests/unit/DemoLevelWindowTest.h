@@ -21,6 +21,8 @@
 #include "platform/gfx/NullGfxDevice.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
+#include "player/MovieScripts.h"
+#include "render/ScreenEffects.h"
 #include "shell/Shell.h"
 #include "shell/LevelStart.h"
 #include "shell/StageSequencer.h"
@@ -86,24 +88,37 @@ protected:
         g_gameState = GS_STAGESTART;
         return FrameEndingTheWait();
     }
+    // What a level start does with the level's intro: let go before the world's first frame (the
+    // tests meet the level as it plays), or played, for a test of the intro.
+    enum class Intro { Skipped, Played };
     // The level module named (the demo's by default) started from no stage, as the chooser's
     // pick starts it, through the frame's stage start; gives what the frame reported. A step
     // above 0 first moves the game's and the real clock on by that much, as a stepped frame does.
-    static std::string StartNamedLevel(const char* name = "Demo.dll", uint32_t stepMs = 0) {
+    static std::string StartNamedLevel(const char* name = "Demo.dll", uint32_t stepMs = 0,
+                                       Intro intro = Intro::Skipped) {
         g_stageSequencer.ClearStage();
         g_stageSequencer.SetCustomName(name);
         if (stepMs > 0) {
             g_pGameClock->AdvanceMs(stepMs);
             g_pRealClock->AdvanceMs(stepMs);
         }
-        return StageStartFrame();
+        std::string reports = StageStartFrame();
+        if (intro == Intro::Skipped) SkipIntroBeforePlay();
+        return reports;
+    }
+    // The intro the level start armed, let go before any frame has run, as a restored game starts:
+    // its trigger off, the screen back from the black the arming put up.
+    static void SkipIntroBeforePlay() {
+        if (g_gameState != GS_INGAME || LevelHasIntroMovie() == 0) return;
+        MovieLevelStartSetup(1);
+        if (g_pScreenEffects != nullptr) g_pScreenEffects->FadeIn(0, 0, 0, 0);
     }
     // The game started with the level modules of the build's level folder, and the demo level
-    // started in it (the step as StartNamedLevel's).
-    void StartDemoGame(uint32_t stepMs = 0) {
+    // started in it (the step and the intro as StartNamedLevel's).
+    void StartDemoGame(uint32_t stepMs = 0, Intro intro = Intro::Skipped) {
         UseLevelFolder();
         StartGame();
-        StartNamedLevel("Demo.dll", stepMs);
+        StartNamedLevel("Demo.dll", stepMs, intro);
     }
     // The level modules come from the build's level folder.
     void UseLevelFolder() { levels_ = std::make_unique<ostest::ScopedEnv>("OSTWICK_LEVELS", LevelFolder()); }

@@ -1,10 +1,11 @@
 // Movie mode in the running demo level, through the game's own frame: the intro that the level
-// start arms puts the game into movie mode (clock stopped, players held, the player's soldier out
-// of harm's way, perception and animation events off) and its end takes it out again, giving the
-// player's side its damage back even when the level had switched it off; the skip test, an
-// unknown movie and the movie version.
+// start arms puts the game into movie mode (clock stopped, players held, the interface hidden)
+// until it is skipped; a level's own movie-mode start (the player's soldier out of harm's way,
+// perception and animation events off) and its end, giving the player's side its damage back even
+// when the level had switched it off; the skip test, an unknown movie and the movie version.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "PlayerInputTestSupport.h"
 #include "media/anim/AnimManager.h"
 #include "media/cutscene/EMovieManager.h"
+#include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
 #include "platform/window/Window.h"
 #include "player/GameScriptOperations.h"
@@ -39,6 +41,8 @@ void Collect(const char* line, void*) { g_reports.emplace_back(line); }
 
 constexpr int kReturnKey = 28;
 constexpr int kPeekKey = 0x52;  // Insert
+constexpr int kForwardKey = 0x11;  // W
+constexpr int kSpaceKey = 0x39;
 
 class MovieModeDemoTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
@@ -47,18 +51,66 @@ protected:
         DemoLevelWindowTest::TearDown();
     }
     static void RunFrames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
-    void StartDemo() {
-        StartDemoGame();
+    void StartDemo(Intro intro = Intro::Skipped) {
+        StartDemoGame(0, intro);
         game_ = GetGameFuncs();
+    }
+    static FVEC3 PlayerAt() {
+        FVEC3 at{};
+        if (const CHLO* const unit = g_localPlayers[0].controlledUnit) unit->GetPosition(&at);
+        return at;
+    }
+    static float MovedFrom(const FVEC3& from) {
+        const FVEC3 at = PlayerAt();
+        return std::fabs(at.x - from.x) + std::fabs(at.z - from.z);
     }
     GameFuncs* game_ = nullptr;
 };
 
+// The intro the level start arms holds the game in movie mode through the game's own frames: the
+// clock stands still, the interface is hidden and a held forward key moves nothing; SPACE (the
+// movie's cancel) ends it, everything comes back, and the same key then walks the player. The
+// level begins with the world, so its music plays although the intro's end stopped every sound.
+TEST_F(MovieModeDemoTest, TheIntroHoldsThePlayersKeysUntilItEnds) {
+    StartDemo(Intro::Played);
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    EXPECT_EQ(game_->LevelIntroMoviePlaying(), 1) << "the level start armed the intro";
+    g_scriptGameWords.detectionMonitor = 1;  // as a level's row switches it on
+    RunFrames(5);
+    ASSERT_EQ(g_movieState.moviePause, 1) << "the intro started the movie mode";
+    EXPECT_EQ(g_guiHidden, 1);
+    EXPECT_EQ(g_pGameClock->IsRunning(), 0);
+    EXPECT_EQ(g_scriptGameWords.detectionMonitor, 0) << "perception off for the intro";
+    EXPECT_EQ(g_localPlayers[0].controlSuspended, 1);
+    const FVEC3 start = PlayerAt();
+
+    HoldControlKey(CONTROL_FORWARD, kForwardKey, true);
+    RunFrames(40);
+    EXPECT_LT(MovedFrom(start), 1.0f) << "no step during the intro";
+    EXPECT_EQ(g_movieState.moviePause, 1) << "a held key does not end the intro";
+
+    HoldControlKey(CONTROL_MOVIE_CANCEL, kSpaceKey, true);
+    RunFrames(2);
+    HoldControlKey(CONTROL_MOVIE_CANCEL, kSpaceKey, false);
+    for (int frame = 0; frame < 100 && g_movieState.moviePause != 0; ++frame) RunFrames(1);
+    ASSERT_EQ(g_movieState.moviePause, 0) << "the skipped intro ended";
+    EXPECT_EQ(g_guiHidden, 0);
+    EXPECT_EQ(g_pGameClock->IsRunning(), 1);
+    EXPECT_EQ(g_scriptGameWords.detectionMonitor, 1) << "perception as it was before the intro";
+    EXPECT_EQ(g_localPlayers[0].controlSuspended, 0);
+    RunFrames(40);
+    EXPECT_GT(MovedFrom(start), 20.0f) << "the held key walks the player once the intro is over";
+    // The level begins with the world, after the intro whose end stops every sound.
+    ASSERT_NE(g_pSoundManager, nullptr);
+    EXPECT_TRUE(g_pSoundManager->GetVoice(kSoundMusicVoice).IsActive()) << "the level's music plays";
+    HoldControlKey(CONTROL_FORWARD, kForwardKey, false);
+}
+
 TEST_F(MovieModeDemoTest, MovieModeHoldsTheGameAndTheMoviesEndGivesEverythingBack) {
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
-    EXPECT_EQ(game_->LevelIntroMoviePlaying(), 1) << "the level start armed the intro";
-    RunFrames(400);  // 8 s: the intro has played and ended
+    RunFrames(20);
+    g_scriptGameWords.detectionMonitor = 1;  // as a level's row switches it on
     CHLOGrunt* const soldier = AsGrunt(g_localPlayers[0].controlledUnit);
     ASSERT_NE(soldier, nullptr);
     ASSERT_EQ(g_scriptGameWords.movieWord, 0);

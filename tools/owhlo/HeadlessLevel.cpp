@@ -13,8 +13,10 @@
 #include "Core/DebugMessage.h"
 #include "Core/Input.h"
 #include "Core/RandomTables.h"
+#include "media/cutscene/EMovieManager.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
+#include "player/MovieScripts.h"
 #include "platform/window/Window.h"
 #include "shell/Game.h"
 #include "shell/GameSystem.h"
@@ -129,7 +131,18 @@ bool CHeadlessLevel::RunLevelStart() {
         return false;
     }
     headless::PutRecorderInFront();
+    LetIntroPlayBesideTheWorld();
     return true;
+}
+
+// The scenarios count the world's frames from the level's first: the intro plays beside them
+// without its movie mode, which would stop the game clock for the length of the intro.
+void CHeadlessLevel::LetIntroPlayBesideTheWorld() {
+    if (g_pEMovieManager == nullptr) return;
+    for (int32_t m = 0; m < g_pEMovieManager->MovieCount(); ++m) {
+        CEMovie* const movie = g_pEMovieManager->GetMovie(m);
+        if (movie->onBegin == &MovieStartCallback) movie->SetBeginCallback(&MovieBeginCallback);
+    }
 }
 
 bool CHeadlessLevel::StartLevel(const std::string& level, uint32_t seed) {

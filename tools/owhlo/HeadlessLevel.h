@@ -47,6 +47,7 @@ public:
 
 private:
     bool RunLevelStart();
+    void LetIntroPlayBesideTheWorld();
 
     std::string m_level;
     uint32_t m_seed = 1;
