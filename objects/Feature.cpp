@@ -192,7 +192,12 @@ void CHLOFeature::SliceUpdate()
         LastHitBy = nullptr;
     }
     if (Dynamics != nullptr && g_pBlastManager != nullptr) g_pBlastManager->DamageUnit(this, nullptr);
-    if (IsOutsideLevel()) Activate(0);
+    if (IsOutsideLevel()) {
+        FVEC3 p;
+        GetPosition(&p);
+        DebugMessage("feature %d: outside the world's bounds at %.0f %.0f %.0f; switched off", ID, p.x, p.y, p.z);
+        Activate(0);
+    }
 }
 
 // ---- Turning and pushing ----

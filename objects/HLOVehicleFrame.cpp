@@ -612,6 +612,9 @@ void CHLOVehicle::SliceUpdate()
     if (IsOutsideLevel() == 0) {
         HasBeenInsideLevel = 1;
     } else if (HasBeenInsideLevel != 0) {
+        FVEC3 p;
+        GetPosition(&p);
+        DebugMessage("vehicle %d: left the world's bounds at %.0f %.0f %.0f; switched off", ID, p.x, p.y, p.z);
         Activate(0);
     }
 }

@@ -9,6 +9,9 @@
 # (OSTWICK_SOUND_WAVE), which must hold each tone (ostwick_wave_heard, beside the game): the
 # sounds a story is told by are each a tone of their own in the demo data. Every step a replay
 # takes is the game's own: the run ends naming no stand-in ("stand-ins in use: none").
+# A recording with an "# inside world ID..." line has its first replay write the game's debug lines,
+# and none of those objects may switch itself off for standing outside the world's bounds: the
+# level moves them through its world, where a switched-off object is not drawn.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 name=${1:?usage: run.sh NAME [GAME [DATA]]}
@@ -25,12 +28,14 @@ frames=$((last + 30))
 stage=$(awk '/^# stage / { print $3; exit }' "$input")
 stage=${stage:-Demo.dll}
 heard=$(awk '/^# heard / { $1 = ""; $2 = ""; print; exit }' "$input")
+inside=$(awk '/^# inside world / { $1 = ""; $2 = ""; $3 = ""; print; exit }' "$input")
 
 replay() {
   mkdir -p "$work/home$1"
-  local wave=()
-  if [ -n "$heard" ] && [ "$1" = 1 ]; then wave=("OSTWICK_SOUND_WAVE=$work/run1.wav"); fi
-  (cd "$data" && env "${wave[@]}" OSTWICK_HOME="$work/home$1" OSTWICK_SCREEN_TEXT="$work/run$1.texts" OSTWICK_HEADLESS=1 OSTWICK_FIXED_STEP=33 \
+  local extra=()
+  if [ -n "$heard" ] && [ "$1" = 1 ]; then extra=("OSTWICK_SOUND_WAVE=$work/run1.wav"); fi
+  if [ -n "$inside" ] && [ "$1" = 1 ]; then extra+=("OSTWICK_DEBUG=1"); fi
+  (cd "$data" && env "${extra[@]}" OSTWICK_HOME="$work/home$1" OSTWICK_SCREEN_TEXT="$work/run$1.texts" OSTWICK_HEADLESS=1 OSTWICK_FIXED_STEP=33 \
       OSTWICK_START_STAGE="$stage" OSTWICK_SETUP=auto OSTWICK_INPUT="$input" OSTWICK_FRAMES=$frames \
       OSTWICK_EVENT_LOG="$work/run$1.events" "$game" >"$work/run$1.out" 2>&1) || {
     echo "run.sh: replay $1 failed:"; tail -20 "$work/run$1.out"; exit 1; }
@@ -56,6 +61,12 @@ if [ -n "$heard" ]; then
   "$(dirname "$game")/ostwick_wave_heard" "$work/run1.wav" $heard >"$work/heard.out" 2>&1 || {
     echo "run.sh: the mix lacks a sound the recording is kept for:"; cat "$work/heard.out"; status=1; }
 fi
+for id in $inside; do
+  if grep -E "^(feature|vehicle) $id: (outside|left) the world's bounds" "$work/home1/state/OWSYSTEM.LOG" \
+      >"$work/outside.out" 2>/dev/null; then
+    echo "run.sh: object $id left the world's bounds and switched itself off:"; head -1 "$work/outside.out"; status=1
+  fi
+done
 if [ -n "${OSTWICK_REPLAY_OUT:-}" ]; then cp "$work/run1.events" "$OSTWICK_REPLAY_OUT"; fi
 if [ -f "$kept" ]; then
   same "$kept" "$work/run1.events" "the kept log and the replay" || status=1
