@@ -60,6 +60,8 @@ constexpr int32_t kEventDropped = 4;
 constexpr int32_t kRumbleDamage = 18;
 constexpr int32_t kRuleKnockedOut = 93;
 constexpr int32_t kRuleKnockedOutNoBody = 94;
+// The share of a bike's speed its thrown-off rider's body keeps.
+constexpr float kThrownOffBike = 0.7f;
 constexpr int32_t kRuleLetGo = 130;
 constexpr int32_t kRuleBreakAway = 131;
 constexpr int32_t kRuleRobbed = 132;
@@ -262,6 +264,17 @@ CRagDollDynObject* CHLOGrunt::StartRagDoll()
         anim->SetLodSwitching(0);
         doll->TakeOver(anim);
     }
+    // The body falls on with the speed the soldier had: his vehicle's aboard, else his stride's.
+    if (Vehicle != nullptr) {
+        FVEC3 velocity;
+        Vehicle->GetVelocity(&velocity);
+        doll->SetLinearVelocity(velocity);
+    } else {
+        FVEC3 rotation;
+        GetRotation(&rotation);
+        const float yaw = (rotation.y + StateRow().MoveYaw) * kDegreesToRadians;
+        doll->SetVelocity(FVEC3{std::sin(yaw), 0.0f, std::cos(yaw)}, CurrentSpeed);
+    }
     if (Instance != nullptr) Instance->flags &= ~gruntdamage::kInstanceDrawn;
     if (Life <= 0.0f) SetMovementState(kStateDead);
     // The hat flies off the falling body with a random push.
@@ -285,7 +298,13 @@ void CHLOGrunt::KnockOut(int leap)
     using namespace gruntdamage;
     CHLOVehicle* vehicle = Vehicle;
     if (HeldProp == nullptr) {
-        if (StartRagDoll() != nullptr) {
+        if (CRagDollDynObject* doll = StartRagDoll(); doll != nullptr) {
+            // Thrown off a bike, the body flies on with part of its speed.
+            if (vehicle != nullptr && vehicle->Propulsion == PROP_BIKE) {
+                FVEC3 velocity;
+                vehicle->GetVelocity(&velocity);
+                doll->SetLinearVelocity(Vec3Scale(velocity, kThrownOffBike));
+            }
             RequestAction(kRuleKnockedOut);
             GruntFlags |= GRUNTF_KNOCKEDDOWN;
             KnockDownTime = GameMilliseconds();

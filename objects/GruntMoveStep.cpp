@@ -470,9 +470,23 @@ void CHLOGrunt::SteerByMovementAction(FVEC3* steering, FVEC3* position, FVEC3* r
         break;
     }
     case TURN_ON_SPOT_TO_LEADERS_ORIENTATION:
-        if (Step.active == 0) {
-            if (Leader != nullptr) turnTo(LeaderYaw);
-            else RequestAction(kRuleStopTurning);
+        if (Step.active != 0) break;
+        if (IsTargetRecognised(PrimaryTarget) != 0) {
+            // A target in sight: the torso alone follows it until it nears its limit, and only
+            // then does the body turn.
+            if (IsTorsoNearLimit(nullptr) != 0) {
+                FVEC3 at;
+                PrimaryTarget->GetPosition(&at);
+                turnTo(std::atan2(at.x - position->x, at.z - position->z) * kRadiansToDegrees);
+            } else {
+                RequestAction(kRuleStopTurning);
+            }
+        } else if (const NoiseEvent* noise = GetHeardNoise(); noise != nullptr) {
+            turnTo(std::atan2(noise->position.x - position->x, noise->position.z - position->z) * kRadiansToDegrees);
+        } else if (Leader != nullptr) {
+            turnTo(LeaderYaw);
+        } else {
+            RequestAction(kRuleStopTurning);
         }
         break;
     case TURN_ON_SPOT_TO_FACE_TARGET: {

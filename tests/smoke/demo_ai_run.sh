@@ -5,7 +5,7 @@
 # yard's east leg to Y2 (event 10) and, within the first 800 frames,
 # is routed from the yard into room C over the markers (Y5, a route through door C); the far
 # yard's guard is routed over the markers too. From room C the patrol guard sees the armed player
-# through the door and his defence raises the alarm (about frame 900): hearers join the group and
+# through the door and his defence raises the alarm (about frame 850): hearers join the group and
 # run, soldiers attack, the guard dog goes for the player and the dogs turn to the noise. Exit code
 # 0, no tracker failures and no AI stand-in called.
 source "$(dirname "$0")/common.sh"
@@ -44,5 +44,6 @@ check_in_order "$events" \
   " ai behaviour started 23 BEHAVIOUR_ALARM_RESPOND"
 grep -q " ai behaviour started 44 BEHAVIOUR_ANIMAL_ATTACK$" "$events" || fail "the guard dog does not attack"
 grep -q " ai behaviour started [0-9]* BEHAVIOUR_ATTACK$" "$events" || fail "nobody attacks"
-grep -q " ai behaviour started [0-9]* BEHAVIOUR_HEARING$" "$events" || fail "nobody turns to a noise"
+# (The dogs' hearing under the alarm is the aggressive one, whose name the game spells so.)
+grep -Eq " ai behaviour started [0-9]* (BEHAVIOUR_HEARING|BEHAVOIUR_HEARING_AGGRESSIVE)$" "$events" || fail "nobody turns to a noise"
 echo "demo AI run: 1400 frames, AI on, $turns turns, patrol routed into room C, routes, alarm and attack, exit 0"

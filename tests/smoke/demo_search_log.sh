@@ -2,8 +2,9 @@
 # shows, in order: a guard turning to the player's shot (his hearing behaviour), the alarm, the
 # guards attacking and joining the player's group, the guards losing sight of the player, and the
 # patrol guard's search around where he was until it ends: over (event 53), given up when the
-# alarm against the prowler (unit 21) calls him away (the alarm's response outranks a search), or
-# given up when he comes upon the prowler and attacks him; the player lives.
+# alarm against the prowler (unit 21) or the level's distraction of the patrol guard calls him
+# away (both outrank a search), or given up when he comes upon the prowler and attacks him; the
+# player lives.
 set -euo pipefail
 events="$1"
 fail() { echo "FAIL: $*"; exit 1; }
@@ -30,8 +31,10 @@ elif grep -q " ai PatrolGuard alarm join " <<<"$ending"; then
   how="given up for an alarm"
 elif grep -q " ai PatrolGuard attack start 21 " <<<"$ending"; then
   how="given up for the prowler he finds"
+elif grep -q " ai behaviour started 22 BEHAVIOUR_DISTRACTED$" <<<"$ending"; then
+  how="given up for the level's distraction"
 else
-  fail "the patrol guard's search stops neither over nor for an alarm"
+  fail "the patrol guard's search stops neither over nor for an alarm or the distraction"
 fi
 grep -q " player unit 24 died" "$events" && fail "the player dies"
 attackers=$(grep -Ec " ai behaviour started [0-9]+ BEHAVIOUR_ATTACK$" "$events")

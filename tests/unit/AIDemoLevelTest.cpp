@@ -446,6 +446,68 @@ TEST_F(AIDemoLevelTest, AStunnedGuardThinksNothingUntilHeComesRound)
     EXPECT_EQ(guard->IsIncapacitated(), 0);
 }
 
+// A follower the level sets turning to his leader's heading turns to it; a noise he hears comes
+// first; a target in sight turns his torso alone until it nears its limit, and then his body. His
+// brain is idle (every behaviour off), so that the turns are the movement step's own.
+TEST_F(AIDemoLevelTest, AFollowerTurnsToHisLeadersHeadingANoiseOrATargetAtHisTorsosLimit)
+{
+    CHLOGrunt* follower = StartWithOnlyThePatrolGuardThinking();
+    ASSERT_NE(follower, nullptr) << GetLevelStartFailure();
+    for (int32_t type = 0; type < 35; ++type) follower->Brain->DisableBehaviour(type);
+    follower->Brain->ClearCurrentBehaviour();
+    auto* leader = AsGrunt(g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard")));
+    auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
+    ASSERT_NE(leader, nullptr);
+    player->UnitStateFlags |= UNITF_NOTTARGETABLE;
+    const auto yawOf = [](const CHLO& unit) {
+        FVEC3 r;
+        unit.GetRotation(&r);
+        return r.y;
+    };
+    const auto off = [](float a, float b) { return std::fabs(std::remainder(a - b, 360.0f)); };
+    const auto bearing = [&](const FVEC3& at) {
+        FVEC3 here;
+        follower->GetPosition(&here);
+        return std::atan2(at.x - here.x, at.z - here.z) * 57.29578f;
+    };
+
+    // He stops his patrol where he is (his route's end would send him on to his next waypoint).
+    script::UnitSetAIState(follower->ID, HOLD_POSITION);
+    RunFrames(20);
+    script::UnitSetFollowLeader(follower->ID, leader->ID);
+    FVEC3 turned{0.0f, follower->LeaderYaw + 120.0f, 0.0f};
+    follower->SetRotation(&turned);
+    script::UnitSetAIState(follower->ID, TURN_ON_SPOT_TO_LEADERS_ORIENTATION);
+    RunFrames(150);
+    EXPECT_LT(off(yawOf(*follower), follower->LeaderYaw), 3.0f) << "the leader's heading";
+
+    FVEC3 here;
+    follower->GetPosition(&here);
+    const float side = follower->LeaderYaw + 90.0f;
+    const FVEC3 noise{here.x + 400.0f * std::sin(side / 57.29578f), here.y, here.z + 400.0f * std::cos(side / 57.29578f)};
+    script::UnitMakeNoise(leader->ID, 0, 1500.0f, 2, noise.x, noise.y, noise.z);
+    RunFrames(100);
+    ASSERT_EQ(follower->Action, TURN_ON_SPOT_TO_LEADERS_ORIENTATION);
+    EXPECT_LT(off(yawOf(*follower), bearing(noise)), 3.0f) << "the noise heard";
+
+    // The player steps into his sight, off to the side: recognised, he holds the body still (the
+    // noise and the leader no longer turn it) while his torso is short of its limit; with the
+    // torso at its limit (where the aim step leaves it for a target beyond its reach) the body
+    // turns to him.
+    player->UnitStateFlags &= ~UNITF_NOTTARGETABLE;
+    const float facing = yawOf(*follower);
+    const float across = facing - 60.0f;
+    const FVEC3 there{here.x + 300.0f * std::sin(across / 57.29578f), here.y, here.z + 300.0f * std::cos(across / 57.29578f)};
+    player->SetPosition(&there, 1);
+    RunFrames(60);
+    ASSERT_EQ(follower->IsTargetRecognised(player), 1);
+    ASSERT_EQ(follower->Action, TURN_ON_SPOT_TO_LEADERS_ORIENTATION);
+    EXPECT_LT(off(yawOf(*follower), facing), 1.0f) << "the torso short of its limit";
+    follower->DesiredTorsoRotation.y = -40.0f;
+    RunFrames(60);
+    EXPECT_LT(off(yawOf(*follower), bearing(there)), 3.0f) << "the torso at its limit";
+}
+
 // A soldier the level script orders to attack an enemy fights him with no alarm in force: he
 // takes the attack behaviour, turns on the player, holds his fire until the order's delay is
 // over, then shoots him down. An order against a unit of a side the table makes friendly starts

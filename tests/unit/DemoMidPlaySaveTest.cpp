@@ -27,6 +27,7 @@
 #include "shell/LevelStart.h"
 #include "shell/SaveState.h"
 #include "shell/Shell.h"
+#include "world/EnvInstance.h"
 
 namespace demomidplaysavetest {
 
@@ -43,6 +44,8 @@ struct Place {
 class DemoMidPlaySaveTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
     static constexpr int kWindow = 250;
+    // The instance's state flags in the objects' common record.
+    static constexpr size_t kInstanceStateFlagsAt = 52;
     static constexpr int kSlack = 250;
     // Each unit's behaviours and events, in order, from the event log's lines (frames left out).
     using Histories = std::map<int32_t, std::vector<std::string>>;
@@ -159,6 +162,14 @@ protected:
             std::memcpy(&a, &first[place.record + place.within], 4);
             std::memcpy(&b, &second[place.record + place.within], 4);
             return std::fabs(a - b) < 0.01f ? "angle read back from the matrix" : nullptr;
+        }
+        if (place.type >= 0 && place.field.empty() && place.within == kInstanceStateFlagsAt) {
+            // The instance is hung again at its place, and the between-zones bit follows the list
+            // that puts it in (a body straddling a doorway may be saved in it and hung out of it).
+            uint32_t a, b;
+            std::memcpy(&a, &first[place.record + place.within], 4);
+            std::memcpy(&b, &second[place.record + place.within], 4);
+            return (a ^ b) == INSTS_BETWEENZONES ? "between-zones bit as hung again" : nullptr;
         }
         if (!unit || place.field.empty()) return nullptr;
         // The route's markers are not in the record: the route a load rebuilds is a direct one, on

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ai/nav/RouteMarker.h"
+#include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
 
@@ -20,14 +21,20 @@ constexpr float kThroughSolid = 4.0f;
 
 }  // namespace
 
-int FloorOfColumn(CEnvironment& environment, float x, float z, float* height)
+namespace {
+
+// An upward-facing surface of a column and the instance it belongs to.
+struct Surface {
+    float height = 0.0f;
+    const CEnvInstance* instance = nullptr;
+};
+
+// The column's upward-facing surfaces from the sky down.
+std::vector<Surface> SurfacesOfColumn(CEnvironment& environment, float x, float z)
 {
     const FVEC3& lo = environment.GetWorldMin();
     const FVEC3& hi = environment.GetWorldMax();
-    // The column's upward-facing surfaces from the sky down. The floor is the lowest one with a
-    // standing soldier's room up to the next surface above it: a room's roof has the sky above
-    // it, but its floor lies lower with the room's height above.
-    std::vector<float> surfaces;
+    std::vector<Surface> surfaces;
     float top = hi.y;
     for (int n = 0; n < kMostCasts && top > lo.y; ++n) {
         _HITINFO hit;
@@ -37,21 +44,118 @@ int FloorOfColumn(CEnvironment& environment, float x, float z, float* height)
             top -= kThroughSolid;
             continue;
         }
-        surfaces.push_back(y);
+        surfaces.push_back({y, hit.instance});
         top = y - 0.5f;
     }
-    // From the sky down: the first surface with room above it, or, when another with room lies
-    // within a storey under it, that one (the first was the roof over a room). A floor with the
-    // land far below it (a deck, an aircraft's cabin) is the floor, not the land.
-    int found = 0;
+    return surfaces;
+}
+
+// Of the column's surfaces, the index of its floor, or -1 for none. A room's roof has the sky
+// above it, but its floor lies lower with the room's height above: from the sky down, the first
+// surface with room above it, or, when another with room lies within a storey under it, that
+// one. A floor with the land far below it (a deck, an aircraft's cabin) is the floor, not the land.
+int FloorIndex(const std::vector<Surface>& surfaces)
+{
+    int found = -1;
     for (size_t i = 0; i < surfaces.size(); ++i) {
-        const bool room = i == 0 || surfaces[i - 1] - surfaces[i] >= kHeadroom;
+        const bool room = i == 0 || surfaces[i - 1].height - surfaces[i].height >= kHeadroom;
         if (!room) continue;
-        if (found != 0 && *height - surfaces[i] > kStorey) break;
-        *height = surfaces[i];
-        found = 1;
+        if (found >= 0 && surfaces[found].height - surfaces[i].height > kStorey) break;
+        found = static_cast<int>(i);
     }
     return found;
+}
+
+// A box: a thing of the world smaller than a man is high and a few strides across (a crate),
+// whose top nobody walks.
+bool IsABox(const CEnvInstance* instance)
+{
+    if (instance == nullptr) return false;
+    FVEC3 lo, hi;
+    instance->GetWorldBox(lo, hi);
+    return hi.y - lo.y < kHeadroom && hi.x - lo.x <= kMostBox && hi.z - lo.z <= kMostBox;
+}
+
+// The column read for its floor: that floor, and whether it is the top of a box.
+struct Column {
+    int found = 0;
+    float floor = 0.0f;
+    int onABox = 0;
+};
+
+Column ReadColumn(CEnvironment& environment, float x, float z)
+{
+    const std::vector<Surface> surfaces = SurfacesOfColumn(environment, x, z);
+    const int i = FloorIndex(surfaces);
+    Column column;
+    if (i < 0) return column;
+    column.found = 1;
+    column.floor = surfaces[i].height;
+    column.onABox = IsABox(surfaces[i].instance) ? 1 : 0;
+    return column;
+}
+
+// A standing soldier fits at (x, z) on a floor between low and high: his column and those a
+// body's breadth round it are all that floor, within a step, and no box's top.
+bool StandsOnFloor(CEnvironment& environment, float x, float z, float low, float high, float* height)
+{
+    constexpr float kAround[][2] = {{0, 0},     {1, 0},      {-1, 0},    {0, 1},       {0, -1},
+                                    {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+    float middle = 0.0f;
+    for (const auto& d : kAround) {
+        const Column c = ReadColumn(environment, x + d[0] * kBodyBreadth, z + d[1] * kBodyBreadth);
+        if (c.found == 0 || c.onABox != 0) return false;
+        if (&d == &kAround[0]) {
+            if (c.floor < low || c.floor > high) return false;
+            middle = c.floor;
+            continue;
+        }
+        if (std::fabs(c.floor - middle) > kStep) return false;
+        // No wall between: the floor beyond a room's wall is not this room's.
+        const float y = middle + kAboveFloor;
+        _HITINFO hit;
+        if (environment.CastRayAllInstances(FVEC3{x, y, z}, FVEC3{x + d[0] * kBodyBreadth, y, z + d[1] * kBodyBreadth}, hit,
+                                            kSurfaceMask) != 0)
+            return false;
+    }
+    *height = middle;
+    return true;
+}
+
+}  // namespace
+
+int FloorOfColumn(CEnvironment& environment, float x, float z, float* height)
+{
+    const Column column = ReadColumn(environment, x, z);
+    if (column.found != 0) *height = column.floor;
+    return column.found;
+}
+
+int FloorBesideBox(CEnvironment& environment, float x, float z, float* outX, float* outZ, float* height)
+{
+    const Column column = ReadColumn(environment, x, z);
+    if (column.found == 0 || column.onABox == 0) return 0;
+    // The nearest place on a floor the box stands over (higher than a step below its top, lower
+    // than a man), ring by ring, each ring from the east round.
+    const float low = column.floor - kHeadroom;
+    const float high = column.floor - kStep;
+    constexpr int kDirections = 16;
+    for (float r = kRingStep; r <= kMostBeside; r += kRingStep) {
+        for (int k = 0; k < kDirections; ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / kDirections;
+            const float px = std::round(x + r * std::cos(a));
+            const float pz = std::round(z + r * std::sin(a));
+            if (!StandsOnFloor(environment, px, pz, low, high, height)) continue;
+            // Beside the box, not beyond a wall: the line over the box's top to the place is clear.
+            const float over = column.floor + kAboveFloor;
+            _HITINFO hit;
+            if (environment.CastRayAllInstances(FVEC3{x, over, z}, FVEC3{px, over, pz}, hit, kSurfaceMask) != 0) continue;
+            *outX = px;
+            *outZ = pz;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 uint32_t PutMarkersOnFloors(CEnvironment& environment, CMarkerManager& markers)
@@ -61,9 +165,12 @@ uint32_t PutMarkersOnFloors(CEnvironment& environment, CMarkerManager& markers)
         CRouteMarker& m = *markers.GetMarker(i);
         float floor = 0.0f;
         if (FloorOfColumn(environment, m.position.x, m.position.z, &floor) == 0) continue;
+        // A marker over a crate goes down beside it: nobody walks on a box's top.
+        float x = m.position.x, z = m.position.z;
+        FloorBesideBox(environment, m.position.x, m.position.z, &x, &z, &floor);
         const float y = floor + kAboveFloor;
-        if (std::fabs(y - m.position.y) > 0.01f) ++moved;
-        m.position.y = y;
+        if (std::fabs(y - m.position.y) > 0.01f || x != m.position.x || z != m.position.z) ++moved;
+        m.position = FVEC3{x, y, z};
     }
     return moved;
 }
@@ -97,8 +204,14 @@ std::vector<OffFloor> MarkersOffFloors(CEnvironment& environment, const CMarkerM
             continue;
         }
         const float above = m.position.y - floors[i];
-        if (std::fabs(above - kAboveFloor) <= kStep) continue;
         char why[96];
+        if (std::fabs(above - kAboveFloor) <= kStep) {
+            float x = 0.0f, z = 0.0f, under = 0.0f;
+            if (FloorBesideBox(environment, m.position.x, m.position.z, &x, &z, &under) == 0) continue;
+            std::snprintf(why, sizeof why, "on a box's top, the floor at %g beside it at %g %g", under, x, z);
+            off.push_back({i, m.position.y, why});
+            continue;
+        }
         std::snprintf(why, sizeof why, "%g above the floor at %g", above, floors[i]);
         off.push_back({i, m.position.y, why});
     }
