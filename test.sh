@@ -31,7 +31,7 @@ report_phases() {
   for i in "${!phase_names[@]}"; do
     printf '  %-22s %8s\n' "${phase_names[$i]}" "${phase_times[$i]}"
   done
-  if [ -n "${sanitizer_build_alone:-}" ]; then echo "  ($sanitizer_build_alone)"; fi
+  if [ -n "${sanitizer_build_note:-}" ]; then echo "  ($sanitizer_build_note)"; fi
   printf 'total                    %8s\n' \
     "$(awk -v a="$run_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')"
   exit $status
@@ -45,7 +45,7 @@ jobs=$(nproc)
 ostwick_compiler_cache
 # On a miss the cache takes the headers a compilation read from the compiler's own dependency
 # list (every build compilation and the header check write one) instead of running the
-# preprocessor once more: a cold run compiles a tenth less (measured 5.5 s against 5.2 s for an
+# preprocessor once more: a cold run compiles about a tenth less (measured 5.5 s against 5.1 s for an
 # engine batch, 33.9 s against 29.4 s for 80 headers checked alone). Hits are found as before.
 export CCACHE_DEPEND=1
 
@@ -84,7 +84,7 @@ asan_status=0
 wait "$asan_build" || asan_status=$?
 tail -3 "$asan_log"
 [ $asan_status -eq 0 ] || { cat "$asan_log"; echo "sanitizer build failed"; exit $asan_status; }
-sanitizer_build_alone="the sanitizer build took $(cat build-asan/build.seconds) s from its start beside the release tests"
+sanitizer_build_note="the sanitizer build took $(cat build-asan/build.seconds) s from its start beside the release tests"
 [ $tests_status -eq 0 ] || exit $tests_status
 
 phase "sanitizer tests"
