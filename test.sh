@@ -45,8 +45,9 @@ jobs=$(nproc)
 ostwick_compiler_cache
 # On a miss the cache takes the headers a compilation read from the compiler's own dependency
 # list (every build compilation and the header check write one) instead of running the
-# preprocessor once more: a cold run compiles about a tenth less (measured 5.5 s against 5.1 s for an
-# engine batch, 33.9 s against 29.4 s for 80 headers checked alone). Hits are found as before.
+# preprocessor once more: a cold run compiles about a tenth less (measured 5.5 s against 5.1 s
+# for an engine batch, 33.9 s against 29.4 s for 80 headers checked alone). Hits are found as
+# before.
 export CCACHE_DEPEND=1
 
 phase "configure"
