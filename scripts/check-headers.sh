@@ -46,7 +46,9 @@ check_one() {
   else mv "$work/$stem.cpp.new" "$work/$stem.cpp"; fi
   local out
   # Parsing is the check: no object is written (the compiler cache keeps syntax-only results too).
-  if ! out=$(eval "$compiler $flags_text -fsyntax-only \"$work/$stem.cpp\"" 2>&1); then
+  # The dependency list lets the cache work in its depend mode (CCACHE_DEPEND, set by test.sh):
+  # it hashes the headers the compiler read instead of running the preprocessor a second time.
+  if ! out=$(eval "$compiler $flags_text -fsyntax-only -MD -MF \"$work/$stem.d\" \"$work/$stem.cpp\"" 2>&1); then
     printf '%s does not compile on its own:\n%s\n' "$header" "$(head -5 <<<"$out" | sed 's/^/    /')"
     return 1
   fi
