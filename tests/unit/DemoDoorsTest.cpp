@@ -1,8 +1,8 @@
-// The corridor's door in the running demo level (started through the game's own frame): it found
-// its doorway's portals at the level start, a script row shuts it over the frames (its portals
-// close, a zoned ray through the doorway stops, the copy on the other side is drawn from where
-// the camera stands), the lever opens it again through the switches' handler (and the level, told
-// of the lever, unlocks it), and a save with the
+// The office door in the running demo level (started through the game's own frame): it found its
+// doorway's portals at the level start and starts shut (its portals closed, a zoned ray through
+// the doorway stops, the copy on the other side is drawn from where the camera stands), the lever
+// opens it through the switches' handler (and the level, told of the lever, unlocks it), open on
+// its hinge it leaves the doorway free, a script row shuts it again, and a save with the
 // door open, shut, moving and locked restores into a fresh level start and saves the same bytes.
 #include <gtest/gtest.h>
 
@@ -43,11 +43,11 @@ protected:
         for (const demoobjects::LevelEvent& e : EventsOf(EvDoorChanged::code)) states.push_back(e.words[1]);
         return states;
     }
-    // A zoned ray along the corridor into room B; the instance it stops at, null when clear.
-    static const CEnvInstance* RayIntoRoomB() {
+    // A zoned ray along the corridor into room B at x; the instance it stops at, null when clear.
+    static const CEnvInstance* RayIntoRoomB(float x) {
         _HITINFO* hit = nullptr;
-        if (g_pEnvironment->CastRay(g_pEnvironment->FindInstance("Corridor"), FVEC3{0, 150, -1700},
-                                    FVEC3{0, 150, -1000}, 0, nullptr, &hit, nullptr) != 0)
+        if (g_pEnvironment->CastRay(g_pEnvironment->FindInstance("Corridor"), FVEC3{x, 150, -1700},
+                                    FVEC3{x, 150, -1000}, 0, nullptr, &hit, nullptr) != 0)
             return nullptr;
         return hit != nullptr ? hit->instance : nullptr;
     }
@@ -57,27 +57,25 @@ protected:
     }
 };
 
-TEST_F(DemoDoorsTest, TheCorridorDoorShutsItsDoorwayAndTheLeverOpensIt) {
+TEST_F(DemoDoorsTest, TheOfficeDoorStartsShutTheLeverOpensItAndOpenItClearsItsDoorway) {
     CHLODoor* door = DoorB();
     ASSERT_NE(door, nullptr) << "DoorB is a door";
     ASSERT_NE(door->Portals[0], nullptr) << "the level start linked the doorway's portals";
     ASSERT_NE(door->Portals[1], nullptr);
-    EXPECT_EQ(door->Portals[0]->closed, 0) << "it starts open";
-    // The level's first frame locks it (room B is the office the lever opens): locked, it still
-    // moves when a script or the switch moves it.
+    EXPECT_EQ(door->Portals[0]->closed, 1) << "it starts shut";
+    EXPECT_EQ(door->Portals[1]->closed, 1);
+    // The level's first frame locks it (room B is the office the lever opens).
     RunTheLevelsFirstFrame();
     EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_LOCKED}));
-    Events().clear();
-
-    doorscript::DoorMove(door->ID, 0.0f);
-    Frames(100);
-    EXPECT_EQ(door->DoorFlags & (CHLODoor::kMoving | CHLODoor::kClosed), CHLODoor::kClosed);
-    EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_CLOSING, DOOR_SHUT}));
-    EXPECT_EQ(door->Portals[0]->closed, 1);
-    EXPECT_EQ(door->Portals[1]->closed, 1);
-    const CEnvInstance* stop = RayIntoRoomB();
-    ASSERT_NE(stop, nullptr);
-    EXPECT_EQ(stop->owner, door) << "the shut door (or its copy) stops the ray";
+    EXPECT_EQ(door->DoorFlags & (CHLODoor::kMoving | CHLODoor::kClosed | CHLODoor::kLocked),
+              CHLODoor::kClosed | CHLODoor::kLocked);
+    // Shut, its leaf spans the doorway: every lane through it is stopped by the door (or its copy).
+    const float lanes[] = {-45.0f, 0.0f, 45.0f};
+    for (const float x : lanes) {
+        const CEnvInstance* stop = RayIntoRoomB(x);
+        ASSERT_NE(stop, nullptr) << "lane " << x;
+        EXPECT_EQ(stop->owner, door) << "lane " << x;
+    }
 
     // The copy on the other side: from each side of the doorway's plane one copy is drawn.
     ASSERT_NE(door->OtherSideCopy, nullptr);
@@ -97,7 +95,8 @@ TEST_F(DemoDoorsTest, TheCorridorDoorShutsItsDoorwayAndTheLeverOpensIt) {
     }
     EXPECT_NE(drawnCopy[0], drawnCopy[1]) << "the camera's side chooses the copy";
 
-    // The lever on room A's wall is linked to the door: pulled, it opens it.
+    // The lever on room A's wall is linked to the door: pulled, it opens it, and the level unlocks
+    // it. Open, the leaf turns on its hinge against the corridor's wall and leaves every lane free.
     Events().clear();
     ASSERT_NE(g_pSwitchManager, nullptr);
     _SWITCH* lever = g_pSwitchManager->GetSwitch(0);
@@ -106,10 +105,25 @@ TEST_F(DemoDoorsTest, TheCorridorDoorShutsItsDoorwayAndTheLeverOpensIt) {
     FVEC3 inBox{250, 100, -2740};
     EXPECT_EQ(g_pSwitchManager->OperateSwitchAt(inBox, nullptr), 1);
     Frames(150);
-    EXPECT_EQ(door->DoorFlags & CHLODoor::kClosed, 0u);
+    EXPECT_EQ(door->DoorFlags & (CHLODoor::kClosed | CHLODoor::kLocked), 0u);
     EXPECT_EQ(door->Portals[0]->closed, 0);
     EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_OPENING, DOOR_UNLOCKED, DOOR_OPEN}))
         << "the level unlocks it as the lever reaches its end";
+    for (const float x : lanes) {
+        const CEnvInstance* stop = RayIntoRoomB(x);
+        EXPECT_TRUE(stop == nullptr || stop->owner != door) << "lane " << x << " is clear of the open door";
+    }
+
+    // A script row shuts it again over the frames.
+    Events().clear();
+    doorscript::DoorMove(door->ID, 0.0f);
+    Frames(100);
+    EXPECT_EQ(door->DoorFlags & (CHLODoor::kMoving | CHLODoor::kClosed), CHLODoor::kClosed);
+    EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_CLOSING, DOOR_SHUT}));
+    EXPECT_EQ(door->Portals[0]->closed, 1);
+    const CEnvInstance* stop = RayIntoRoomB(0.0f);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->owner, door);
 }
 
 TEST_F(DemoDoorsTest, DoorsSavedOpenShutMovingAndLockedRestoreIntoAFreshLevelStart) {
@@ -235,7 +249,7 @@ TEST_F(DemoDoorsTest, ADestroyedDoorOpensItsDoorwayAndBreaksIntoEightPieces) {
     EXPECT_EQ(door->Portals[0]->closed, 0);
     EXPECT_EQ(door->Portals[1]->closed, 0);
     EXPECT_EQ(door->Flags & HLOF_ACTIVE, 0u);
-    EXPECT_EQ(RayIntoRoomB(), nullptr) << "nothing stops a ray through the doorway";
+    EXPECT_EQ(RayIntoRoomB(0.0f), nullptr) << "nothing stops a ray through the doorway";
 }
 
 // The demo's brains with only their door behaviour built: a guard stopped at a door thinks of

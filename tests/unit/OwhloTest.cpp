@@ -511,12 +511,15 @@ TEST_F(OwhloTest, DoorsPrintTheCorridorDoorsStatesAndEvents) {
     const std::string out = RunScenario(scenario, "", status);
     ASSERT_EQ(status, 0) << out;
     for (const char* line : {
-             "frame 0 DoorB active at 0.00 0.00 -1405.00 turn 0.00 90.00 0.00 door open flags 0x4 portals open",
-             "frame 2 event 23 DoorChanged 1 1 -1\n",  // closing
-             // shut, and locked (0x20) since the level's first frame: room B is the office the lever opens
-             "frame 80 DoorB active at 0.00 0.00 -1405.00 turn 0.00 0.00 0.00 door shut flags 0x26 portals closed",
-             "frame 160 event 23 DoorChanged 1 4 -1\n",  // locked
-             "frame 240 open DoorB: started\n",          // a script row opens a locked door
+             // shut across its doorway, on its hinge, and locked since the level's first frame:
+             // room B is the office the lever opens
+             "frame 0 DoorB active at -60.00 0.00 -1405.00 turn 0.00 0.00 0.00 door shut flags 0x6 portals closed",
+             "frame 0 event 23 DoorChanged 1 4 -1\n",
+             "frame 2 event 23 DoorChanged 1 0 -1\n",  // a script row opens a locked door
+             "frame 10 doormove DoorB: DoorB active at -60.00 0.00 -1405.00 turn 0.00 9.60 0.00 door opening",
+             "frame 80 DoorB active at -60.00 0.00 -1405.00 turn 0.00 90.00 0.00 door open flags 0x24 portals open",
+             "frame 90 event 23 DoorChanged 1 1 -1\n", "frame 164 event 23 DoorChanged 1 3 -1\n",
+             "frame 240 open DoorB: started\n",
              "frame 241 unlock DoorB with Pick: picked\n", "frame 241 event 23 DoorChanged 1 5 -1\n",
              "frame 243 event 23 DoorChanged 1 3 -1\n",  // the forced close, at double speed from where it was
              "frame 300 pull at 250.00 100.00 -2740.00: operated\n",
