@@ -96,7 +96,7 @@ TEST_F(DemoDoorsTest, TheOfficeDoorStartsShutTheLeverOpensItAndOpenItClearsItsDo
     EXPECT_NE(drawnCopy[0], drawnCopy[1]) << "the camera's side chooses the copy";
 
     // The lever on room A's wall is linked to the door: pulled, it opens it, and the level unlocks
-    // it. Open, the leaf turns on its hinge against the corridor's wall and leaves every lane free.
+    // it. Open, the leaf turns on its hinge into the office and leaves every lane free.
     Events().clear();
     ASSERT_NE(g_pSwitchManager, nullptr);
     _SWITCH* lever = g_pSwitchManager->GetSwitch(0);
@@ -112,6 +112,19 @@ TEST_F(DemoDoorsTest, TheOfficeDoorStartsShutTheLeverOpensItAndOpenItClearsItsDo
     for (const float x : lanes) {
         const CEnvInstance* stop = RayIntoRoomB(x);
         EXPECT_TRUE(stop == nullptr || stop->owner != door) << "lane " << x << " is clear of the open door";
+    }
+    // The leaf swings into the office and stands along the doorway's west post: a ray across the
+    // office's entrance meets it, one across the corridor before the door does not.
+    struct Across {
+        const char* zone;
+        float z;
+        bool meetsDoor;
+    };
+    for (const Across& a : {Across{"RoomB", -1345.0f, true}, Across{"Corridor", -1465.0f, false}}) {
+        _HITINFO* hit = nullptr;
+        const int clear = g_pEnvironment->CastRay(g_pEnvironment->FindInstance(a.zone), FVEC3{0, 150, a.z},
+                                                  FVEC3{-99, 150, a.z}, 0, nullptr, &hit, nullptr);
+        EXPECT_EQ(clear == 0 && hit != nullptr && hit->instance->owner == door, a.meetsDoor) << a.zone;
     }
 
     // A script row shuts it again over the frames.
