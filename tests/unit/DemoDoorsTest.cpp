@@ -12,6 +12,7 @@
 #include "ai/Behaviour.h"
 #include "ai/brain/CorpseAndDoorBehaviours.h"
 #include "DemoObjectsSupport.h"
+#include "PlayerInputTestSupport.h"
 #include "SoundTestSupport.h"
 #include "SoundWriters.h"
 #include "dynamics/PropPool.h"
@@ -22,6 +23,7 @@
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
 #include "player/LocalPlayer.h"
+#include "shell/InterfaceMode.h"
 #include "shell/Game.h"
 #include "shell/SaveState.h"
 #include "world/EnvInstance.h"
@@ -238,6 +240,44 @@ TEST_F(DemoDoorsTest, ASoldierPushesTheDoorOpenThePlayerQuietlyAndAGuardLoudly) 
         g_pSoundManager->StopSound(door->SoundKey);
     }
     door->SoundBank = nullptr;
+}
+
+// A door a level makes open by itself (a script row sets the flag and clears the lock) opens to
+// the player's character walking up to it: his movement step marks where he pushes each frame.
+// Standing before it, he pushes nowhere and it stays shut.
+TEST_F(DemoDoorsTest, ADoorThatOpensByItselfOpensToThePlayerWalkingUpToIt) {
+    constexpr int kKeyForward = 0x11;
+    struct Case {
+        const char* what;
+        bool walks;
+        bool opens;
+    };
+    for (const Case& c : {Case{"standing", false, false}, Case{"walking up to it", true, true}}) {
+        SCOPED_TRACE(c.what);
+        levelShutDown();
+        ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+        CHLODoor* door = DoorB();
+        CHLOGrunt* player = AsGrunt(g_localPlayers[0].controlledUnit);
+        ASSERT_NE(door, nullptr);
+        ASSERT_NE(player, nullptr);
+        g_interfaceMode = IM_PLAY;
+        RunTheLevelsFirstFrame();
+        ASSERT_NE(doorscript::DoorSetFlags(door->ID, CHLODoor::kLocked, CHLODoor::kAutoOpen), nullptr);
+        // In the corridor, 250 short of the door, facing it.
+        const FVEC3 inCorridor{30.0f, 0.0f, -1650.0f};
+        const FVEC3 towardDoor{30.0f, 0.0f, 0.0f};
+        player->PlaceAt(&inCorridor, &towardDoor);
+        Frames(5);
+        Events().clear();
+        if (c.walks) HoldControlKey(CONTROL_FORWARD, kKeyForward, true);
+        Frames(15);
+        if (c.walks) HoldControlKey(CONTROL_FORWARD, kKeyForward, false);
+        Frames(5);
+        const std::vector<int32_t> states = DoorStates();
+        EXPECT_EQ(door->IsClosed() == 0, c.opens);
+        EXPECT_EQ(states, c.opens ? std::vector<int32_t>{DOOR_OPENING} : std::vector<int32_t>{});
+        for (const demoobjects::LevelEvent& e : EventsOf(EvDoorChanged::code)) EXPECT_EQ(e.words[2], -1) << "no operator";
+    }
 }
 
 // Destroyed, the door opens its doorway, breaks into eight pieces of its own instance and goes.
