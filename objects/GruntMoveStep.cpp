@@ -196,6 +196,10 @@ void CHLOGrunt::MoveStep()
         g_playerMoved = 1;
         g_playerMoveStart = start;
     }
+    // Where the player's character pushes this step: a door that opens by itself opens to it.
+    if (local && speed > 0.0f) {
+        RegisterDoorPushPoint(Vec3Add(position, Vec3Scale(direction, speed * CMovementProbe::StepTime())));
+    }
     // Doors on the route: the first closed one just ahead is opened before the soldier walks
     // into it.
     if (ai && Action == FOLLOW_ROUTE && MoveInfo.GetStatus() == MOVE_HAS_ROUTE && IsAISuspended() == 0) {

@@ -612,9 +612,10 @@ int CHLODoor::SweepBlocked(int direction)
                     const float a = n.z * t.x - n.x * t.z;
                     const float b = n.z * c.x - n.x * c.z;
                     // The unit stands in the wedge the leaf still has to sweep, between its
-                    // current and its target direction (yaw 90 looks along +x here).
-                    const bool plain = (direction == 0 && SwingReversed == 0) || (direction == 1 && SwingReversed != 0);
-                    blocks = plain ? (a < 0.0f && 0.0f < b) : (b < 0.0f && 0.0f < a);
+                    // current and its target direction, whichever way the leaf turns (a door
+                    // whose row turns it by -90 swings the other way from one turned by 90).
+                    const float still = c.z * t.x - c.x * t.z;
+                    blocks = b * still > 0.0f && a * still < 0.0f;
                 }
                 if (blocks) {
                     if (unit != nullptr) AddBlocked(unit, this, IsBehind(unit, 0));

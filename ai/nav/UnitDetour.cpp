@@ -143,9 +143,9 @@ CHLO* CHLOUnit::FindBlockingDoor()
     for (int player = 0; player < kHLOPlayers; ++player) {
         for (CHLO* hlo = g_pHLOManager->GetActiveList(player, HLOT_DOOR); hlo != nullptr; hlo = hlo->Next) {
             const CHLODoor* door = CHLODoor::AsDoor(hlo);
-            // A door that moved this frame, or is still swinging, is not where it will stand.
-            if (door == nullptr || hlo->HasMoved() || (door->DoorFlags & CHLODoor::kMoving) != 0) continue;
-            if ((door->DoorFlags & CHLODoor::kClosed) != 0) continue;
+            // Only a door that stands open: a shut one, or one that moved this frame or is still
+            // swinging, is not where it will stand.
+            if (door == nullptr || door->IsStandingOpen() == 0 || (door->DoorFlags & CHLODoor::kMoving) != 0) continue;
             FVEC3 rotation;
             hlo->GetRotation(&rotation);
             // A door at rest (shut) never blocks.

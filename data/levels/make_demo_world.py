@@ -706,8 +706,10 @@ def main():
     line()
 
     comment("---- The game objects: the door of room B's doorway, on the corridor's side (its\n"
-            "handle is a connector object) ----")
-    line("hlo Door Corridor DoorB 1 at 0 0 -1405 stat DoorB stattype 15 active 1 attach 1 HANDLE 0 SWITCHBUTTON")
+            "handle is a connector object): its leaf hangs on its hinge at the doorway's west post, shut\n"
+            "across the doorway, and swings into the office ----")
+    line("hlo DoorLeaf Corridor DoorB 1 at %g 0 -1405 stat DoorShut stattype 15 active 1 attach 1 HANDLE 0 "
+         "SWITCHBUTTON" % -DOOR_HALF)
     game_objects()
     line()
 

@@ -23,6 +23,7 @@
 #include "media/camera/CameraManager.h"
 #include "objects/Boid.h"
 #include "objects/HLO.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOCritter.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
@@ -165,17 +166,25 @@ protected:
     }
 };
 
+// The office door (shut at the start) opened by a script row and let swing fully open, which
+// opens its doorway's portals, then switched off, so that neither copy is drawn.
+void OpenAndSwitchOff(CHLO* door) {
+    doorscript::DoorOpen(door->ID);
+    demolevelfiles::RunSteppedFrames(60, 40);
+    g_pHLOManager->Deactivate(door);
+}
+
 TEST_F(GameLevelScene, TheGamesFrameDrawsRoomBsPaneTinted) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", demolevelfiles::LevelFolder());
     ostest::ScopedEnv sound("OSTWICK_SOUND", "null");
     ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
     Look(FVEC3{0.0f, 150.0f, -2500.0f}, FVEC3{}, "RoomA");
-    // Room B's door (a game object) stands in the corridor between: switched off, it is hidden
-    // and the view reaches the pane.
+    // Room B's door (a game object, shut at the start) stands between: opened and switched off,
+    // it is hidden and the view reaches the pane.
     ASSERT_NE(g_pHLOManager, nullptr);
     CHLO* door = g_pHLOManager->FindByScriptName(CalcHashNoCase("DoorB"));
     ASSERT_NE(door, nullptr);
-    g_pHLOManager->Deactivate(door);
+    OpenAndSwitchOff(door);
     demolevelfiles::RunSteppedFrames(3, 40);
 
     uint32_t width = 0, height = 0;
@@ -201,7 +210,7 @@ TEST_F(GameLevelScene, FromTheCorridorTheFollowCameraSeesRoomBRoundItsPane) {
     ASSERT_NE(player, nullptr);
     CHLO* door = g_pHLOManager->FindByScriptName(CalcHashNoCase("DoorB"));
     ASSERT_NE(door, nullptr);
-    g_pHLOManager->Deactivate(door);
+    OpenAndSwitchOff(door);
     CEnvInstance* const corridor = g_pEnvironment->FindInstance("Corridor");
     ASSERT_NE(corridor, nullptr);
     const FVEC3 inCorridor{0.0f, 0.0f, -1750.0f};

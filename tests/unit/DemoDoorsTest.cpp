@@ -1,8 +1,8 @@
-// The corridor's door in the running demo level (started through the game's own frame): it found
-// its doorway's portals at the level start, a script row shuts it over the frames (its portals
-// close, a zoned ray through the doorway stops, the copy on the other side is drawn from where
-// the camera stands), the lever opens it again through the switches' handler (and the level, told
-// of the lever, unlocks it), and a save with the
+// The office door in the running demo level (started through the game's own frame): it found its
+// doorway's portals at the level start and starts shut (its portals closed, a zoned ray through
+// the doorway stops, the copy on the other side is drawn from where the camera stands), the lever
+// opens it through the switches' handler (and the level, told of the lever, unlocks it), open on
+// its hinge it leaves the doorway free, a script row shuts it again, and a save with the
 // door open, shut, moving and locked restores into a fresh level start and saves the same bytes.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "ai/Behaviour.h"
 #include "ai/brain/CorpseAndDoorBehaviours.h"
 #include "DemoObjectsSupport.h"
+#include "PlayerInputTestSupport.h"
 #include "SoundTestSupport.h"
 #include "SoundWriters.h"
 #include "dynamics/PropPool.h"
@@ -22,6 +23,7 @@
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
 #include "player/LocalPlayer.h"
+#include "shell/InterfaceMode.h"
 #include "shell/Game.h"
 #include "shell/SaveState.h"
 #include "world/EnvInstance.h"
@@ -43,11 +45,11 @@ protected:
         for (const demoobjects::LevelEvent& e : EventsOf(EvDoorChanged::code)) states.push_back(e.words[1]);
         return states;
     }
-    // A zoned ray along the corridor into room B; the instance it stops at, null when clear.
-    static const CEnvInstance* RayIntoRoomB() {
+    // A zoned ray along the corridor into room B at x; the instance it stops at, null when clear.
+    static const CEnvInstance* RayIntoRoomB(float x) {
         _HITINFO* hit = nullptr;
-        if (g_pEnvironment->CastRay(g_pEnvironment->FindInstance("Corridor"), FVEC3{0, 150, -1700},
-                                    FVEC3{0, 150, -1000}, 0, nullptr, &hit, nullptr) != 0)
+        if (g_pEnvironment->CastRay(g_pEnvironment->FindInstance("Corridor"), FVEC3{x, 150, -1700},
+                                    FVEC3{x, 150, -1000}, 0, nullptr, &hit, nullptr) != 0)
             return nullptr;
         return hit != nullptr ? hit->instance : nullptr;
     }
@@ -57,27 +59,25 @@ protected:
     }
 };
 
-TEST_F(DemoDoorsTest, TheCorridorDoorShutsItsDoorwayAndTheLeverOpensIt) {
+TEST_F(DemoDoorsTest, TheOfficeDoorStartsShutTheLeverOpensItAndOpenItClearsItsDoorway) {
     CHLODoor* door = DoorB();
     ASSERT_NE(door, nullptr) << "DoorB is a door";
     ASSERT_NE(door->Portals[0], nullptr) << "the level start linked the doorway's portals";
     ASSERT_NE(door->Portals[1], nullptr);
-    EXPECT_EQ(door->Portals[0]->closed, 0) << "it starts open";
-    // The level's first frame locks it (room B is the office the lever opens): locked, it still
-    // moves when a script or the switch moves it.
+    EXPECT_EQ(door->Portals[0]->closed, 1) << "it starts shut";
+    EXPECT_EQ(door->Portals[1]->closed, 1);
+    // The level's first frame locks it (room B is the office the lever opens).
     RunTheLevelsFirstFrame();
     EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_LOCKED}));
-    Events().clear();
-
-    doorscript::DoorMove(door->ID, 0.0f);
-    Frames(100);
-    EXPECT_EQ(door->DoorFlags & (CHLODoor::kMoving | CHLODoor::kClosed), CHLODoor::kClosed);
-    EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_CLOSING, DOOR_SHUT}));
-    EXPECT_EQ(door->Portals[0]->closed, 1);
-    EXPECT_EQ(door->Portals[1]->closed, 1);
-    const CEnvInstance* stop = RayIntoRoomB();
-    ASSERT_NE(stop, nullptr);
-    EXPECT_EQ(stop->owner, door) << "the shut door (or its copy) stops the ray";
+    EXPECT_EQ(door->DoorFlags & (CHLODoor::kMoving | CHLODoor::kClosed | CHLODoor::kLocked),
+              CHLODoor::kClosed | CHLODoor::kLocked);
+    // Shut, its leaf spans the doorway: every lane through it is stopped by the door (or its copy).
+    const float lanes[] = {-45.0f, 0.0f, 45.0f};
+    for (const float x : lanes) {
+        const CEnvInstance* stop = RayIntoRoomB(x);
+        ASSERT_NE(stop, nullptr) << "lane " << x;
+        EXPECT_EQ(stop->owner, door) << "lane " << x;
+    }
 
     // The copy on the other side: from each side of the doorway's plane one copy is drawn.
     ASSERT_NE(door->OtherSideCopy, nullptr);
@@ -97,7 +97,8 @@ TEST_F(DemoDoorsTest, TheCorridorDoorShutsItsDoorwayAndTheLeverOpensIt) {
     }
     EXPECT_NE(drawnCopy[0], drawnCopy[1]) << "the camera's side chooses the copy";
 
-    // The lever on room A's wall is linked to the door: pulled, it opens it.
+    // The lever on room A's wall is linked to the door: pulled, it opens it, and the level unlocks
+    // it. Open, the leaf turns on its hinge into the office and leaves every lane free.
     Events().clear();
     ASSERT_NE(g_pSwitchManager, nullptr);
     _SWITCH* lever = g_pSwitchManager->GetSwitch(0);
@@ -106,10 +107,38 @@ TEST_F(DemoDoorsTest, TheCorridorDoorShutsItsDoorwayAndTheLeverOpensIt) {
     FVEC3 inBox{250, 100, -2740};
     EXPECT_EQ(g_pSwitchManager->OperateSwitchAt(inBox, nullptr), 1);
     Frames(150);
-    EXPECT_EQ(door->DoorFlags & CHLODoor::kClosed, 0u);
+    EXPECT_EQ(door->DoorFlags & (CHLODoor::kClosed | CHLODoor::kLocked), 0u);
     EXPECT_EQ(door->Portals[0]->closed, 0);
     EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_OPENING, DOOR_UNLOCKED, DOOR_OPEN}))
         << "the level unlocks it as the lever reaches its end";
+    for (const float x : lanes) {
+        const CEnvInstance* stop = RayIntoRoomB(x);
+        EXPECT_TRUE(stop == nullptr || stop->owner != door) << "lane " << x << " is clear of the open door";
+    }
+    // The leaf swings into the office and stands along the doorway's west post: a ray across the
+    // office's entrance meets it, one across the corridor before the door does not.
+    struct Across {
+        const char* zone;
+        float z;
+        bool meetsDoor;
+    };
+    for (const Across& a : {Across{"RoomB", -1345.0f, true}, Across{"Corridor", -1465.0f, false}}) {
+        _HITINFO* hit = nullptr;
+        const int clear = g_pEnvironment->CastRay(g_pEnvironment->FindInstance(a.zone), FVEC3{0, 150, a.z},
+                                                  FVEC3{-99, 150, a.z}, 0, nullptr, &hit, nullptr);
+        EXPECT_EQ(clear == 0 && hit != nullptr && hit->instance->owner == door, a.meetsDoor) << a.zone;
+    }
+
+    // A script row shuts it again over the frames.
+    Events().clear();
+    doorscript::DoorMove(door->ID, 0.0f);
+    Frames(100);
+    EXPECT_EQ(door->DoorFlags & (CHLODoor::kMoving | CHLODoor::kClosed), CHLODoor::kClosed);
+    EXPECT_EQ(DoorStates(), (std::vector<int32_t>{DOOR_CLOSING, DOOR_SHUT}));
+    EXPECT_EQ(door->Portals[0]->closed, 1);
+    const CEnvInstance* stop = RayIntoRoomB(0.0f);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->owner, door);
 }
 
 TEST_F(DemoDoorsTest, DoorsSavedOpenShutMovingAndLockedRestoreIntoAFreshLevelStart) {
@@ -213,6 +242,44 @@ TEST_F(DemoDoorsTest, ASoldierPushesTheDoorOpenThePlayerQuietlyAndAGuardLoudly) 
     door->SoundBank = nullptr;
 }
 
+// A door a level makes open by itself (a script row sets the flag and clears the lock) opens to
+// the player's character walking up to it: his movement step marks where he pushes each frame.
+// Standing before it, he pushes nowhere and it stays shut.
+TEST_F(DemoDoorsTest, ADoorThatOpensByItselfOpensToThePlayerWalkingUpToIt) {
+    constexpr int kKeyForward = 0x11;
+    struct Case {
+        const char* what;
+        bool walks;
+        bool opens;
+    };
+    for (const Case& c : {Case{"standing", false, false}, Case{"walking up to it", true, true}}) {
+        SCOPED_TRACE(c.what);
+        levelShutDown();
+        ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+        CHLODoor* door = DoorB();
+        CHLOGrunt* player = AsGrunt(g_localPlayers[0].controlledUnit);
+        ASSERT_NE(door, nullptr);
+        ASSERT_NE(player, nullptr);
+        g_interfaceMode = IM_PLAY;
+        RunTheLevelsFirstFrame();
+        ASSERT_NE(doorscript::DoorSetFlags(door->ID, CHLODoor::kLocked, CHLODoor::kAutoOpen), nullptr);
+        // In the corridor, 250 short of the door, facing it.
+        const FVEC3 inCorridor{30.0f, 0.0f, -1650.0f};
+        const FVEC3 towardDoor{30.0f, 0.0f, 0.0f};
+        player->PlaceAt(&inCorridor, &towardDoor);
+        Frames(5);
+        Events().clear();
+        if (c.walks) HoldControlKey(CONTROL_FORWARD, kKeyForward, true);
+        Frames(15);
+        if (c.walks) HoldControlKey(CONTROL_FORWARD, kKeyForward, false);
+        Frames(5);
+        const std::vector<int32_t> states = DoorStates();
+        EXPECT_EQ(door->IsClosed() == 0, c.opens);
+        EXPECT_EQ(states, c.opens ? std::vector<int32_t>{DOOR_OPENING} : std::vector<int32_t>{});
+        for (const demoobjects::LevelEvent& e : EventsOf(EvDoorChanged::code)) EXPECT_EQ(e.words[2], -1) << "no operator";
+    }
+}
+
 // Destroyed, the door opens its doorway, breaks into eight pieces of its own instance and goes.
 TEST_F(DemoDoorsTest, ADestroyedDoorOpensItsDoorwayAndBreaksIntoEightPieces) {
     CHLODoor* door = DoorB();
@@ -235,7 +302,7 @@ TEST_F(DemoDoorsTest, ADestroyedDoorOpensItsDoorwayAndBreaksIntoEightPieces) {
     EXPECT_EQ(door->Portals[0]->closed, 0);
     EXPECT_EQ(door->Portals[1]->closed, 0);
     EXPECT_EQ(door->Flags & HLOF_ACTIVE, 0u);
-    EXPECT_EQ(RayIntoRoomB(), nullptr) << "nothing stops a ray through the doorway";
+    EXPECT_EQ(RayIntoRoomB(0.0f), nullptr) << "nothing stops a ray through the doorway";
 }
 
 // The demo's brains with only their door behaviour built: a guard stopped at a door thinks of

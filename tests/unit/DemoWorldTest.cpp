@@ -340,7 +340,7 @@ TEST_F(DemoWorldTest, BuildDumpBuildGivesTheSameFile) {
     // The reports go to the error stream; the description alone is built again.
     const std::string dumped = filetest::RunCommand(Owenv() + " dump " + DataFolder() + "/Demo.env 2>/dev/null", code);
     ASSERT_EQ(code, 0) << dumped;
-    for (const char* record : {"\nhlo Door Corridor DoorB 1 ", "\nsound \"Sounds\\Bird.wav\" ", "\nmarker 0 0 1300 ",
+    for (const char* record : {"\nhlo DoorLeaf Corridor DoorB 1 ", "\nsound \"Sounds\\Bird.wav\" ", "\nmarker 0 0 1300 ",
                                "\nlight DLGT 0 Daylight ", "\nswitch \"LeverA\" RoomA DemoLever LeverBox "})
         EXPECT_NE(dumped.find(record), std::string::npos) << record;
     std::ofstream(description, std::ios::binary) << dumped;

@@ -101,10 +101,11 @@ protected:
         }
     }
     void Run(CHLODoor* door, uint32_t ms) { Run(door, *clock_, ms); }
+    // The yaw in (-180, 180]: a door that turns the other way reads negative.
     static float Yaw(const CHLO* hlo) {
         FVEC3 r;
         hlo->GetRotation(&r);
-        return r.y;
+        return std::remainder(r.y, 360.0f);
     }
     static std::vector<int32_t> States(int32_t door) {
         std::vector<int32_t> states;
@@ -133,7 +134,9 @@ TEST_F(DoorTest, ScriptMovesOpenCloseAndReverseAsTheLevelHearsThem) {
     EXPECT_EQ(door->DoorFlags & CHLODoor::kClosed, 0u);
     Run(door, 1600);
     EXPECT_EQ(door->DoorFlags & CHLODoor::kMoving, 0u);
-    EXPECT_NEAR(Yaw(door), 90.0f, 0.01f);
+    const float swing = door->OpenRotation.y - door->ClosedRotation.y;  // the row's quarter turn
+    ASSERT_NEAR(std::fabs(swing), 90.0f, 0.01f);
+    EXPECT_NEAR(Yaw(door), swing, 0.01f);
     EXPECT_EQ(States(id), (std::vector<int32_t>{DOOR_OPENING, DOOR_OPEN}));
 
     // Opening an open door: state 2 again and the auto-close pushed 3000 ms on, nothing moves.
@@ -149,14 +152,14 @@ TEST_F(DoorTest, ScriptMovesOpenCloseAndReverseAsTheLevelHearsThem) {
     doorscript::DoorMove(id, 0.0f);
     Run(door, 760);
     const float halfWay = Yaw(door);
-    EXPECT_GT(halfWay, 30.0f);
-    EXPECT_LT(halfWay, 60.0f);
+    EXPECT_GT(halfWay / swing, 1.0f / 3.0f);
+    EXPECT_LT(halfWay / swing, 2.0f / 3.0f);
     EXPECT_EQ(door->Operate(0, nullptr, 0, CHLODoor::kDefaultSound, 0), 1);
     clock_->AdvanceMs(20);
     door->Process();
-    EXPECT_NEAR(Yaw(door), halfWay + 90.0f * 20.0f / 1500.0f, 0.5f) << "no jump on reversing";
+    EXPECT_NEAR(Yaw(door), halfWay + swing * 20.0f / 1500.0f, 0.5f) << "no jump on reversing";
     Run(door, 1000);
-    EXPECT_NEAR(Yaw(door), 90.0f, 0.01f);
+    EXPECT_NEAR(Yaw(door), swing, 0.01f);
     EXPECT_EQ(States(id), (std::vector<int32_t>{DOOR_CLOSING, DOOR_OPENING, DOOR_OPEN}));
 
     // Closing a shut door answers state 3 and does not move.

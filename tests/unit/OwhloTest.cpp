@@ -59,7 +59,7 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
                              "player 1 guard dog active:\n", "  44 guard dog CHLOAnimal stat GuardDog ",
                              "player 0 chicken active:\n", " chicken CHLOCritterChicken stat Chicken ",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
-                             "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorB ",
+                             "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorShut ",
                              "  17 target CHLOTarget stat TargetBoard "})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(out.find("plain: kind not built"), std::string::npos) << "every object is of a kind that is built\n" << out;
@@ -511,12 +511,15 @@ TEST_F(OwhloTest, DoorsPrintTheCorridorDoorsStatesAndEvents) {
     const std::string out = RunScenario(scenario, "", status);
     ASSERT_EQ(status, 0) << out;
     for (const char* line : {
-             "frame 0 DoorB active at 0.00 0.00 -1405.00 turn 0.00 90.00 0.00 door open flags 0x4 portals open",
-             "frame 2 event 23 DoorChanged 1 1 -1\n",  // closing
-             // shut, and locked (0x20) since the level's first frame: room B is the office the lever opens
-             "frame 80 DoorB active at 0.00 0.00 -1405.00 turn 0.00 0.00 0.00 door shut flags 0x26 portals closed",
-             "frame 160 event 23 DoorChanged 1 4 -1\n",  // locked
-             "frame 240 open DoorB: started\n",          // a script row opens a locked door
+             // shut across its doorway, on its hinge, and locked since the level's first frame:
+             // room B is the office the lever opens
+             "frame 0 DoorB active at -60.00 0.00 -1405.00 turn 0.00 0.00 0.00 door shut flags 0x6 portals closed",
+             "frame 0 event 23 DoorChanged 1 4 -1\n",
+             "frame 2 event 23 DoorChanged 1 0 -1\n",  // a script row opens a locked door
+             "frame 10 doormove DoorB: DoorB active at -60.00 0.00 -1405.00 turn 0.00 350.40 0.00 door opening",
+             "frame 80 DoorB active at -60.00 0.00 -1405.00 turn 0.00 270.00 0.00 door open flags 0x24 portals open",
+             "frame 90 event 23 DoorChanged 1 1 -1\n", "frame 164 event 23 DoorChanged 1 3 -1\n",
+             "frame 240 open DoorB: started\n",
              "frame 241 unlock DoorB with Pick: picked\n", "frame 241 event 23 DoorChanged 1 5 -1\n",
              "frame 243 event 23 DoorChanged 1 3 -1\n",  // the forced close, at double speed from where it was
              "frame 300 pull at 250.00 100.00 -2740.00: operated\n",

@@ -84,7 +84,8 @@ TEST_F(StatsLevelStartTest, TheDemoTablesLoadAtStartUpAndAtTheLevelStartWithThei
     EXPECT_NE(FindStructureStat("Hut")->model, nullptr);
     EXPECT_NE(FindStructureStat("Hut")->altModel, nullptr);
     EXPECT_NE(FindTargetStat("TargetBoard")->model, nullptr);
-    EXPECT_NE(FindDoorStat("DoorB")->model, nullptr);
+    EXPECT_NE(FindDoorStat("DoorShut")->model, nullptr) << "the office door's";
+    EXPECT_EQ(FindDoorStat("DoorB")->model, nullptr) << "the least worlds' door";
     EXPECT_NE(FindHumanStat("Guard")->model, nullptr) << "the demo world's two guards";
     EXPECT_NE(FindVehicleStat("DemoCar")->model, nullptr) << "the demo world's car";
     EXPECT_EQ(FindVehicleStat("DemoSidecar")->model, nullptr);

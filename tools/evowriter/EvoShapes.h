@@ -61,11 +61,14 @@ inline ModelNode NamedNode(const std::string& name, int32_t type = 0) {
     return n;
 }
 
-// A closed box standing on y = 0, centred on x and z.
-inline Model BoxShape(const std::string& name, float width, float height, float depth, uint16_t surface) {
+// A closed box standing on y = 0, centred on x and z. A hinged box (a door's leaf) runs from its
+// origin along +x instead, so that it turns about its edge.
+inline Model BoxShape(const std::string& name, float width, float height, float depth, uint16_t surface,
+                      bool hinged = false) {
     Model m;
     m.nodes.push_back(NamedNode(name));
-    AddBoxFaces(m.nodes[0], FVEC3{-width / 2, 0, -depth / 2}, FVEC3{width / 2, height, depth / 2}, surface);
+    const float x0 = hinged ? 0.0f : -width / 2;
+    AddBoxFaces(m.nodes[0], FVEC3{x0, 0, -depth / 2}, FVEC3{x0 + width, height, depth / 2}, surface);
     return m;
 }
 

@@ -35,7 +35,7 @@ namespace {
 
 const char kUsage[] =
     "usage: owevo build SRC -o OUT.evo\n"
-    "       owevo shape box W H D [SURFACE] -o OUT.evo\n"
+    "       owevo shape box W H D [SURFACE] [hinge] -o OUT.evo\n"
     "       owevo shape room W H D [door] [window|backdoor] [sidedoor X] [wallsurface N] -o OUT.evo\n"
     "       owevo shape ladder HEIGHT -o OUT.evo\n"
     "       owevo shape stairs STEPS HEIGHT LENGTH -o OUT.evo\n"
@@ -368,7 +368,10 @@ int Shape(int argc, char** argv) {
     }
     evo::Model model;
     if (kind == "box") {
-        model = evo::BoxShape(name, number(1, 50), number(2, 50), number(3, 50), static_cast<uint16_t>(number(4, 0)));
+        // "hinge" makes a door's leaf: the box runs from the origin along +x, its hinge.
+        model = evo::BoxShape(name, number(1, 50), number(2, 50), number(3, 50),
+                              static_cast<uint16_t>(args.size() > 4 && args[4] != "hinge" ? number(4, 0) : 0.0f),
+                              has("hinge"));
     } else if (kind == "room") {
         // "wallsurface N" gives the walls their own surface (floor and ceiling keep 0).
         // "sidedoor X" opens a second door in the door's wall, centred at x X.
