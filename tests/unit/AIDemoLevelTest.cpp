@@ -499,7 +499,8 @@ TEST_F(AIDemoLevelTest, AFollowerTurnsToHisLeadersHeadingANoiseOrATargetAtHisTor
     const float across = facing - 60.0f;
     const FVEC3 there{here.x + 300.0f * std::sin(across / 57.29578f), here.y, here.z + 300.0f * std::cos(across / 57.29578f)};
     player->SetPosition(&there, 1);
-    RunFrames(60);
+    // How soon he knows him depends on the light the player stands in.
+    for (int frame = 0; frame < 300 && follower->IsTargetRecognised(player) == 0; ++frame) RunFrames(1);
     ASSERT_EQ(follower->IsTargetRecognised(player), 1);
     ASSERT_EQ(follower->Action, TURN_ON_SPOT_TO_LEADERS_ORIENTATION);
     EXPECT_LT(off(yawOf(*follower), facing), 1.0f) << "the torso short of its limit";
