@@ -28,6 +28,7 @@
 #include "ai/ImpactEffects.h"
 #include "ai/NearestSoldierView.h"
 #include "media/sound/Sound.h"
+#include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
@@ -389,7 +390,9 @@ TEST_F(AIDemoLevelTest, TheArmedPlayerInAGuardsViewBringsTheAlarmAndAGroupAttack
 // route to that place: the corridor is reachable through room A's side door), and its search ends
 // with event 53. The player takes no harm here, so that the fight cannot end the
 // level, and his second soldier keeps out of it (its AI off), so that the guard has no one else
-// to fight.
+// to fight. The office door is unlocked once the fight is on, as the level's lever does: the
+// search round the corridor takes room B's markers, and the door locked in his way would leave the
+// guard at it with his search given up and no event 53.
 TEST_F(AIDemoLevelTest, AGuardThatLosesThePlayerSearchesUntilEventFiftyThree)
 {
     StartDemo();
@@ -402,6 +405,9 @@ TEST_F(AIDemoLevelTest, AGuardThatLosesThePlayerSearchesUntilEventFiftyThree)
     ASSERT_TRUE(TurnTheSeatedGuardToThePlayer());
     RunFrames(200);
     ASSERT_NE(Log().find("ai behaviour chosen 23 BEHAVIOUR_ATTACK"), std::string::npos) << Log().substr(0, 3000);
+    CHLODoor* office = CHLODoor::AsDoor(g_pHLOManager->FindByScriptName(CalcHashNoCase("DoorB")));
+    ASSERT_NE(office, nullptr);
+    office->Unlock();
     auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
     player->UnitStateFlags |= UNITF_NOTTARGETABLE;
     const FVEC3 behindDoorB{0.0f, 0.0f, -1800.0f};
