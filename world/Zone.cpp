@@ -66,23 +66,120 @@ CPortal* CZone::FindPortalContaining(const CEnvInstance* instance) const {
     return nullptr;
 }
 
+namespace zone {
+
+// A parent's child list as the re-homing pass last saw it: the link before its first mover (only
+// movers are moved within the list, so every mover lies past it) and the link at its end.
+struct ChildListCursor {
+    CEnvInstance* parent = nullptr;
+    CEnvInstance** beforeMovers = nullptr;
+    CEnvInstance** end = nullptr;
+};
+
+class ChildListCursors {
+public:
+    // Moves the child to the end of its parent's children, as a detach and re-add does; false
+    // (nothing changed) when the parent does not list it.
+    bool MoveToEnd(CEnvInstance* parent, CEnvInstance* child) {
+        ChildListCursor& cursor = For(parent);
+        CEnvInstance** link = cursor.beforeMovers;
+        while (*link != nullptr && *link != child) link = &(*link)->nextSibling;
+        if (*link == nullptr) return false;
+        if (child->nextSibling == nullptr) return true;
+        *link = child->nextSibling;
+        child->nextSibling = nullptr;
+        *cursor.end = child;
+        cursor.end = &child->nextSibling;
+        return true;
+    }
+    void Forget() { m_used = 0; }
+
+private:
+    ChildListCursor& For(CEnvInstance* parent) {
+        for (int i = 0; i < m_used; ++i) {
+            if (m_cursors[i].parent == parent) return m_cursors[i];
+        }
+        // Few parents hold the listed movers; past that the oldest is walked again when met.
+        ChildListCursor& cursor = m_cursors[m_used < kCursors ? m_used++ : (m_next++ % kCursors)];
+        cursor.parent = parent;
+        CEnvInstance** link = &parent->firstChild;
+        while (*link != nullptr && !(*link)->IsMover()) link = &(*link)->nextSibling;
+        cursor.beforeMovers = link;
+        while (*link != nullptr) link = &(*link)->nextSibling;
+        cursor.end = link;
+        return cursor;
+    }
+
+    static constexpr int kCursors = 8;
+    ChildListCursor m_cursors[kCursors];
+    int m_used = 0;
+    unsigned m_next = 0;
+};
+
+}  // namespace zone
+
 void CZone::RehomeMovingInstances() {
     // Only the instances listed when the pass begins: one hung on this zone's own root is added
     // back at the end of this very list and would be met again for ever.
     CEnvInstance* last = movingList;
     while (last != nullptr && last->nextMover != nullptr) last = last->nextMover;
+    // A childless mover that goes back under its parent and into this same list is moved in place
+    // with the links kept here (the link that holds the walk's instance, the list's end, its
+    // parent's child list): the same lists and order as a detach and re-add, without walking
+    // the whole list and the parent's children for each. Anything else takes the detach and
+    // re-add, after which the kept links are found again.
+    CEnvInstance** held = &movingList;
+    CEnvInstance** end = nullptr;
+    zone::ChildListCursors children;
     CEnvInstance* instance = movingList;
     while (instance != nullptr) {
         CEnvInstance* next = instance == last ? nullptr : instance->nextMover;
         CEnvInstance* parent = instance->parent;
-        if (parent != nullptr && !parent->IsMover()) {
-            CEnvInstance* root = parent->GetRoot();
-            if (root->zone == nullptr || root->zone->FindPortalContaining(instance) == nullptr) {
-                instance->Detach();
-                // The bit kept it here; AddChild registers it with the zone it belongs to now.
-                instance->stateFlags &= ~INSTS_BETWEENZONES;
-                parent->AddChild(instance);
+        CEnvInstance* root = parent != nullptr && !parent->IsMover() ? parent->GetRoot() : nullptr;
+        if (root == nullptr || (root->zone != nullptr && root->zone->FindPortalContaining(instance) != nullptr)) {
+            if (held != nullptr) held = &instance->nextMover;
+            instance = next;
+            continue;
+        }
+        if (held == nullptr || *held != instance) {
+            held = &movingList;
+            while (*held != nullptr && *held != instance) held = &(*held)->nextMover;
+        }
+        const bool between = (instance->stateFlags & INSTS_BETWEENZONES) != 0;
+        // Detaching takes it out of the between-zones list or its root's zone's list; re-adding
+        // puts it at the head of the between-zones list or the end of its root's zone's list.
+        const bool backBetween =
+            (parent->stateFlags & INSTS_BETWEENZONES) != 0 || (instance->flags & INSTF_BETWEENZONES) != 0;
+        const bool inPlace = this == g_pRootZone && *held == instance && instance->firstChild == nullptr &&
+                             instance->IsMover() && (between || root->zone == this) && (backBetween || root->zone == this);
+        if (inPlace && children.MoveToEnd(parent, instance)) {
+            if (end == &instance->nextMover) end = held;
+            *held = instance->nextMover;
+            if (end == nullptr) {
+                end = held;
+                while (*end != nullptr) end = &(*end)->nextMover;
             }
+            if (backBetween) {
+                instance->stateFlags |= INSTS_BETWEENZONES;
+                instance->nextMover = movingList;
+                movingList = instance;
+                if (held == &movingList) held = &instance->nextMover;
+                if (end == &movingList) end = &instance->nextMover;
+            } else {
+                instance->stateFlags &= ~INSTS_BETWEENZONES;
+                *end = instance;
+                instance->nextMover = nullptr;
+                if (held == end) held = &instance->nextMover;
+                end = &instance->nextMover;
+            }
+        } else {
+            instance->Detach();
+            // The bit kept it here; AddChild registers it with the zone it belongs to now.
+            instance->stateFlags &= ~INSTS_BETWEENZONES;
+            parent->AddChild(instance);
+            held = nullptr;
+            end = nullptr;
+            children.Forget();
         }
         instance = next;
     }
