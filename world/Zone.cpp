@@ -1,5 +1,8 @@
 #include "world/Zone.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "Core/MemTrack.h"
 #include "world/AnimatedInstanceLink.h"
 #include "world/EnvInstance.h"
@@ -68,52 +71,51 @@ CPortal* CZone::FindPortalContaining(const CEnvInstance* instance) const {
 
 namespace zone {
 
-// A parent's child list as the re-homing pass last saw it: the link before its first mover (only
-// movers are moved within the list, so every mover lies past it) and the link at its end.
-struct ChildListCursor {
+// A parent's children in list order, as the re-homing pass last left them, walked once per pass:
+// the movers it moves lie near the end, so a child is looked for from the back.
+struct ChildList {
     CEnvInstance* parent = nullptr;
-    CEnvInstance** beforeMovers = nullptr;
-    CEnvInstance** end = nullptr;
+    std::vector<CEnvInstance*> children;
 };
 
-class ChildListCursors {
+class ChildLists {
 public:
     // Moves the child to the end of its parent's children, as a detach and re-add does; false
     // (nothing changed) when the parent does not list it.
     bool MoveToEnd(CEnvInstance* parent, CEnvInstance* child) {
-        ChildListCursor& cursor = For(parent);
-        CEnvInstance** link = cursor.beforeMovers;
-        while (*link != nullptr && *link != child) link = &(*link)->nextSibling;
-        if (*link == nullptr) return false;
-        if (child->nextSibling == nullptr) return true;
+        std::vector<CEnvInstance*>& children = For(parent).children;
+        size_t at = children.size();
+        while (at > 0 && children[at - 1] != child) --at;
+        if (at == 0) return false;
+        if (at == children.size()) return true;
+        CEnvInstance** link = at == 1 ? &parent->firstChild : &children[at - 2]->nextSibling;
         *link = child->nextSibling;
+        children.back()->nextSibling = child;
         child->nextSibling = nullptr;
-        *cursor.end = child;
-        cursor.end = &child->nextSibling;
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(at - 1));
+        children.push_back(child);
         return true;
     }
     void Forget() { m_used = 0; }
 
 private:
-    ChildListCursor& For(CEnvInstance* parent) {
-        for (int i = 0; i < m_used; ++i) {
-            if (m_cursors[i].parent == parent) return m_cursors[i];
+    ChildList& For(CEnvInstance* parent) {
+        for (size_t i = 0; i < m_used; ++i) {
+            if (m_lists[i].parent == parent) return m_lists[i];
         }
         // Few parents hold the listed movers; past that the oldest is walked again when met.
-        ChildListCursor& cursor = m_cursors[m_used < kCursors ? m_used++ : (m_next++ % kCursors)];
-        cursor.parent = parent;
-        CEnvInstance** link = &parent->firstChild;
-        while (*link != nullptr && !(*link)->IsMover()) link = &(*link)->nextSibling;
-        cursor.beforeMovers = link;
-        while (*link != nullptr) link = &(*link)->nextSibling;
-        cursor.end = link;
-        return cursor;
+        ChildList& list = m_lists[m_used < kLists ? m_used++ : (m_next++ % kLists)];
+        list.parent = parent;
+        list.children.clear();
+        MEM_OWNER("Zone", "CZone::RehomeMovingInstances");
+        for (CEnvInstance* child = parent->firstChild; child != nullptr; child = child->nextSibling) list.children.push_back(child);
+        return list;
     }
 
-    static constexpr int kCursors = 8;
-    ChildListCursor m_cursors[kCursors];
-    int m_used = 0;
-    unsigned m_next = 0;
+    static constexpr size_t kLists = 8;
+    ChildList m_lists[kLists];
+    size_t m_used = 0;
+    size_t m_next = 0;
 };
 
 }  // namespace zone
@@ -125,12 +127,12 @@ void CZone::RehomeMovingInstances() {
     while (last != nullptr && last->nextMover != nullptr) last = last->nextMover;
     // A childless mover that goes back under its parent and into this same list is moved in place
     // with the links kept here (the link that holds the walk's instance, the list's end, its
-    // parent's child list): the same lists and order as a detach and re-add, without walking
+    // parent's children, walked once): the same lists and order as a detach and re-add, without walking
     // the whole list and the parent's children for each. Anything else takes the detach and
     // re-add, after which the kept links are found again.
     CEnvInstance** held = &movingList;
     CEnvInstance** end = nullptr;
-    zone::ChildListCursors children;
+    zone::ChildLists children;
     CEnvInstance* instance = movingList;
     while (instance != nullptr) {
         CEnvInstance* next = instance == last ? nullptr : instance->nextMover;
