@@ -10,9 +10,10 @@
 // world and route query asked inside them is recorded with its arguments (router searches, clear
 // lines, blocked points, nearest markers, marker-scan steps, sight rays and ground probes). The
 // second case replays, alone, the recorded queries frame by frame. The goal: the first at most 3
-// times the second (the replay prints the ratio). Milliseconds per frame are the benchmark's times
-// (the AI part less what its own clock reads cost, measured at the start); rays, sight-cache hits,
-// searches and timed calls per frame are counters. A third case gives the share of the whole
+// times the second (the replay prints the ratio), both on the thread's processor time.
+// Milliseconds per frame are the benchmark's times (the AI part less what its own clock reads
+// cost, measured at the start); rays, sight-cache hits, searches and timed calls per frame are
+// counters. A third case gives the share of the whole
 // frame that the units' own world queries (the soldiers' movement sweeps, the animals' ground
 // rays) take. The null device keeps no record of the frames.
 // The player stands in the yard among them. In the calm case he cannot be targeted (nobody may
@@ -21,7 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -162,13 +162,13 @@ struct RecordedQueries {
 };
 RecordedQueries g_recorded[2];
 
-// Times the AI part of a frame: every call the game marks as the AI's, a nest of them once, and
-// records the queries asked inside them (the recorder's own appends fall inside the time).
+// Times the AI part of a frame on the thread's processor time (the wall clock moved 2-4x with the
+// machine's load for the same code): every call the game marks as the AI's, a nest of them once,
+// and records the queries asked inside them (the recorder's own appends fall inside the time).
 class AIPartClock final : public IAIPartTiming {
 public:
-    using Clock = std::chrono::steady_clock;
     CAIQueryRecorder recorder;
-    int64_t ns = 0;
+    double seconds = 0.0;
     uint64_t scopes = 0, cacheHits = 0, worldCasts = 0;
 
     AIPartClock() { recorder.records.reserve(4096); }
@@ -178,26 +178,25 @@ public:
         m_hitsBefore = perception::g_perceptionStats.sightCacheHits;
         m_castsBefore = g_pEnvironment != nullptr ? g_pEnvironment->GetRayCastCount() : 0;
         g_pAIQueryRecorder = &recorder;
-        m_start = Clock::now();
+        m_start = ThreadSeconds();
     }
     void Leave() override {
         if (--m_depth != 0) return;
-        const Clock::time_point end = Clock::now();
-        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(end - m_start).count();
+        seconds += ThreadSeconds() - m_start;
         g_pAIQueryRecorder = nullptr;
         cacheHits += perception::g_perceptionStats.sightCacheHits - m_hitsBefore;
         if (g_pEnvironment != nullptr) worldCasts += g_pEnvironment->GetRayCastCount() - m_castsBefore;
     }
     void NewFrame() {
         recorder.Clear();
-        ns = 0;
+        seconds = 0.0;
         scopes = cacheHits = worldCasts = 0;
     }
 
 private:
     int m_depth = 0;
     uint32_t m_hitsBefore = 0, m_castsBefore = 0;
-    Clock::time_point m_start;
+    double m_start = 0.0;
 };
 
 // What one empty timed call adds to the AI part (the clock reads and the recorder's switch that
@@ -212,7 +211,7 @@ double ClockCostPerCall() {
                 clock.Enter();
                 clock.Leave();
             }
-            least = std::min(least, static_cast<double>(clock.ns) / kCalls);
+            least = std::min(least, clock.seconds * 1e9 / kCalls);
         }
         return least;
     }();
@@ -240,7 +239,7 @@ void RunAIPart(benchmark::State& state, AIScene& scene, RecordedQueries& into, P
         g_pAIPartTiming = &clock;
         scene.level.Frame();
         g_pAIPartTiming = nullptr;
-        const double raw = static_cast<double>(clock.ns) * 1e-9;
+        const double raw = clock.seconds;
         rawSeconds += raw;
         const double part = std::max(0.0, raw - static_cast<double>(clock.scopes) * clockCost * 1e-9);
         state.SetIterationTime(part);
@@ -284,15 +283,14 @@ void BM_WorldAndRouteQueriesAlone(benchmark::State& state) {
         return;
     }
     size_t frame = 0, queries = 0;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
+    const double start = ThreadSeconds();
     for (auto _ : state) {
         const std::vector<AIQueryRecord>& asked = recorded.frames[frame];
         for (const AIQueryRecord& q : asked) benchmark::DoNotOptimize(ReplayAIQuery(q));
         queries += asked.size();
         frame = (frame + 1) % recorded.frames.size();
     }
-    const double replaySeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double replaySeconds = ThreadSeconds() - start;
     // An empty baseline would make any AI part look slow: no ratio without queries to replay.
     if (queries == 0 || replaySeconds <= 0.0) {
         state.SkipWithError("the AI case before it asked no world or route query");

@@ -540,6 +540,106 @@ TEST_F(EnvInstanceTest, MoversJoinTheirZoneOrWaitBetweenZonesUntilTheyLeaveAPort
     EXPECT_EQ(drifters[0]->parent, root_.get());
 }
 
+// The re-homing pass as a plain detach and re-add of each listed mover, kept to check the pass
+// against: it must leave every list, link and flag as this does.
+void RehomeByDetachAndReAdd(CZone& zone) {
+    CEnvInstance* last = zone.movingList;
+    while (last != nullptr && last->nextMover != nullptr) last = last->nextMover;
+    CEnvInstance* instance = zone.movingList;
+    while (instance != nullptr) {
+        CEnvInstance* next = instance == last ? nullptr : instance->nextMover;
+        CEnvInstance* parent = instance->parent;
+        if (parent != nullptr && !parent->IsMover()) {
+            CEnvInstance* root = parent->GetRoot();
+            if (root->zone == nullptr || root->zone->FindPortalContaining(instance) == nullptr) {
+                instance->Detach();
+                instance->stateFlags &= ~INSTS_BETWEENZONES;
+                parent->AddChild(instance);
+            }
+        }
+        instance = next;
+    }
+}
+
+// Every link and flag the pass may change, for each instance and zone of a scene.
+struct SceneLinks {
+    struct Links {
+        CEnvInstance *parent, *firstChild, *nextSibling, *nextMover;
+        uint32_t stateFlags;
+        bool operator==(const Links&) const = default;
+    };
+    std::vector<Links> instances;
+    std::vector<CEnvInstance*> zoneLists;
+    bool operator==(const SceneLinks&) const = default;
+
+    static SceneLinks Take(const std::vector<CEnvInstance*>& all) {
+        SceneLinks out;
+        for (const CEnvInstance* i : all) {
+            out.instances.push_back({i->parent, i->firstChild, i->nextSibling, i->nextMover, i->stateFlags});
+            if (i->zone != nullptr) out.zoneLists.push_back(i->zone->movingList);
+        }
+        return out;
+    }
+    void Put(const std::vector<CEnvInstance*>& all) const {
+        size_t zone = 0;
+        for (size_t n = 0; n < all.size(); ++n) {
+            const Links& l = instances[n];
+            all[n]->parent = l.parent;
+            all[n]->firstChild = l.firstChild;
+            all[n]->nextSibling = l.nextSibling;
+            all[n]->nextMover = l.nextMover;
+            all[n]->stateFlags = l.stateFlags;
+            if (all[n]->zone != nullptr) all[n]->zone->movingList = zoneLists[zone++];
+        }
+    }
+};
+
+TEST_F(EnvInstanceTest, RehomingLeavesTheSameListsAsADetachAndReAddOfEachMover) {
+    // Two building zones joined by a portal, the world's root, and many movers under all three:
+    // some in the doorway, some kept between zones by their own flag, some carrying a moving or
+    // a static child, among static children; the movers wander in and out of the doorway.
+    CEnvInstance* building = Instance(Object(500.0f));
+    building->CreateZone();
+    CEnvInstance* neighbour = Instance(Object(500.0f));
+    neighbour->CreateZone();
+    ASSERT_NE(SquarePortal(building, neighbour), nullptr);
+    CEnvInstance* parents[] = {building, neighbour, root_.get()};
+    uint32_t seed = 12345;
+    auto roll = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto place = [&roll] { return roll(3) == 0 ? FVEC3{95, 0, 0} : FVEC3{0, 0, 40.0f + static_cast<float>(roll(200))}; };
+    std::vector<CEnvInstance*> movers;
+    for (int n = 0; n < 300; ++n) {
+        CEnvInstance* parent = parents[roll(3)];
+        if (roll(4) == 0) parent->AddChild(Instance(Object(5.0f), FVEC3{-50, 0, 0}));
+        CEnvInstance* mover = Instance(Object(10.0f), place());
+        mover->stateFlags |= INSTS_MOVABLE;
+        if (roll(3) == 0) mover->flags |= INSTF_BETWEENZONES;
+        if (roll(6) == 0) {
+            CEnvInstance* child = Instance(Object(2.0f), FVEC3{0, 0, 40});
+            if (roll(2) == 0) child->stateFlags |= INSTS_MOVABLE;
+            mover->AddChild(child);
+        }
+        parent->AddChild(mover);
+        movers.push_back(mover);
+    }
+    std::vector<CEnvInstance*> all{root_.get()};
+    for (const auto& i : instances_) all.push_back(i.get());
+    ASSERT_GT(Movers(root_->zone).size(), 100u);
+
+    for (int frame = 0; frame < 12; ++frame) {
+        const SceneLinks before = SceneLinks::Take(all);
+        RehomeByDetachAndReAdd(*root_->zone);
+        const SceneLinks expected = SceneLinks::Take(all);
+        before.Put(all);
+        root_->zone->RehomeMovingInstances();
+        ASSERT_TRUE(SceneLinks::Take(all) == expected) << "frame " << frame;
+        for (int n = 0; n < 40; ++n) movers[roll(static_cast<uint32_t>(movers.size()))]->SetPosition(place(), 0);
+    }
+}
+
 TEST_F(EnvInstanceTest, ZoneBoxCentreAndHalfWidth) {
     CZone zone;
     zone.boxMinimum = FVEC3{-100, 0, 20};
