@@ -389,12 +389,13 @@ def vehicles():
 # walks west from his place to the loop). The unit tests give them the base kind and set them to
 # work.
 STAT_HUMAN = 1
+YARD_GUARD_AT = (3000.0, 3000.0)
 PROWLER_AT = (20000.0, 9500.0)
 
 
 def units():
     comment("Two guards on the proving ground (identifiers 20 and 21)")
-    for name, identifier, (x, z), side, start in (("YardGuard", 20, (3000.0, 3000.0), 1, 0),
+    for name, identifier, (x, z), side, start in (("YardGuard", 20, YARD_GUARD_AT, 1, 0),
                                                   ("YardProwler", 21, PROWLER_AT, 0, -1)):
         line("hlo Figure Yard %s %d at %s player %d priority 1 stat Guard stattype %d startwaypoint %d active 1"
              % (name, identifier, vec(x, 0, z), side, STAT_HUMAN, start))
