@@ -523,13 +523,14 @@ TEST_F(AIDemoLevelTest, AFollowerTurnsToHisLeadersHeadingANoiseOrATargetAtHisTor
     ASSERT_EQ(follower->Action, TURN_ON_SPOT_TO_LEADERS_ORIENTATION);
     EXPECT_LT(off(yawOf(*follower), bearing(noise)), 3.0f) << "the noise heard";
 
-    // The player steps into his sight, off to the side: recognised, he holds the body still (the
+    // The player steps into his sight, 30 degrees off to the side (well inside the cone his eyes
+    // see): recognised, he holds the body still (the
     // noise and the leader no longer turn it) while his torso is short of its limit; with the
     // torso at its limit (where the aim step leaves it for a target beyond its reach) the body
     // turns to him.
     player->UnitStateFlags &= ~UNITF_NOTTARGETABLE;
     const float facing = yawOf(*follower);
-    const float across = facing - 60.0f;
+    const float across = facing - 30.0f;
     const FVEC3 there{here.x + 300.0f * std::sin(across / 57.29578f), here.y, here.z + 300.0f * std::cos(across / 57.29578f)};
     player->SetPosition(&there, 1);
     // How soon he knows him depends on the light the player stands in.
