@@ -524,10 +524,9 @@ TEST_F(AIDemoLevelTest, AFollowerTurnsToHisLeadersHeadingANoiseOrATargetAtHisTor
     EXPECT_LT(off(yawOf(*follower), bearing(noise)), 3.0f) << "the noise heard";
 
     // The player steps into his sight, 30 degrees off to the side (well inside the cone his eyes
-    // see): recognised, he holds the body still (the
-    // noise and the leader no longer turn it) while his torso is short of its limit; with the
-    // torso at its limit (where the aim step leaves it for a target beyond its reach) the body
-    // turns to him.
+    // see): recognised, he holds the body still (the noise and the leader no longer turn it) while
+    // his torso is short of its limit; with the torso at its limit (where the aim step leaves it
+    // for a target beyond its reach) the body turns to him.
     player->UnitStateFlags &= ~UNITF_NOTTARGETABLE;
     const float facing = yawOf(*follower);
     const float across = facing - 30.0f;
