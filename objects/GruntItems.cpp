@@ -1,6 +1,7 @@
 // The soldier's 25 item slots: look-ups, adding (with the merging of ammunition, duplicate weapons
 // and medi kits), removing and dropping, the pick-up test and search, handing over, keys and the
 // worn uniform's class with the regions that ask more of it.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "objects/HLOVehicle.h"
 #include "objects/HLOWeapon.h"
 #include "objects/Stats.h"
+#include "objects/Uniforms.h"
 #include "objects/WeaponStats.h"
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
@@ -563,6 +565,36 @@ void CHLOGrunt::CreateAllCarriedItems()
         return 0;
     }, 1);
     for (CHLOGrunt* soldier : soldiers) soldier->CreateCarriedItems();
+}
+
+const UniformStat* CHLOGrunt::OwnUniformStat() const
+{
+    // The uniform the carried items will put on: the first of the record's items, else of the
+    // statistics' own items, whose record names a uniform.
+    const auto uniformOf = [](const StatHead* stat) -> const UniformStat* {
+        if (stat == nullptr || stat->type != STAT_UNIFORM || stat->altModelName[0] == '\0') return nullptr;
+        char upper[sizeof stat->altModelName];
+        std::snprintf(upper, sizeof upper, "%s", stat->altModelName);
+        for (char* c = upper; *c != '\0'; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        return FindUniformStat(upper);
+    };
+    for (const PendingCarriedItem& entry : PendingItems) {
+        if (entry.statType != STAT_UNIFORM) continue;
+        if (const UniformStat* uniform = uniformOf(FindItemStat(entry.name))) return uniform;
+    }
+    if (const HumanStat* human = Stat != nullptr && Stat->type == STAT_HUMAN ? static_cast<const HumanStat*>(Stat) : nullptr) {
+        for (int32_t i = 0; i < human->itemSlots && i < kStatItemSlots; ++i) {
+            if (const UniformStat* uniform = uniformOf(human->startItems[i])) return uniform;
+        }
+    }
+    return nullptr;
+}
+
+void CHLOGrunt::DeferredSetUp()
+{
+    // Once the environment is read: the mesh and hat of the uniform the soldier will put on are
+    // loaded with the level's other models, so that wearing it at the level start finds them.
+    if (CarriedItemsDue != 0) PrepareUniformStatLook(this, OwnUniformStat());
 }
 
 void CHLOGrunt::CreateCarriedItems()

@@ -249,7 +249,11 @@ void CHLOGrunt::MoveStep()
     int moveResult = 0;
     float achieved = 1.0f;
     if (HeldProp == nullptr) {
+        // The probe hides the body, which keeps it out of rays only: a body with a collision shape
+        // of its own (a soldier drawn as a plain solid) would stop its own sweep.
+        const int ownCollidable = Instance->SetCollidable(0, 0);
         moveResult = Probe.Move(Instance, &Trampoline, this, kProbeMask, &achieved);
+        Instance->SetCollidable(ownCollidable, 0);
     } else {
         GetPosition(&Probe.position);
     }

@@ -482,6 +482,9 @@ public:
     // start (before the identifiers are given), with the stat record's, then the first selection.
     void RememberCarriedItems(const _HLODEF* def);
     void CreateCarriedItems();
+    // The set-up the level's environment load runs once the whole file is read.
+    void DeferredSetUp();
+    const UniformStat* OwnUniformStat() const;
     static void CreateAllCarriedItems();
     CHLOInventory* CreateItem(const char* statName, int32_t statType, int32_t count);
     // The restart's selection: the first ranged weapon, else the first item.

@@ -1,10 +1,14 @@
 #include "objects/LevelObjectSetUp.h"
 
+#include <cstdio>
 #include <vector>
 
+#include "objects/HLODef.h"
 #include "objects/HLODoor.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOWeapon.h"
+#include "objects/Stats.h"
 #include "objects/Unit.h"
 #include "objects/WeaponStats.h"
 #include "world/EnvInstance.h"
@@ -12,6 +16,11 @@
 namespace levelobjectsetup {
 // Every muzzle light points down the barrel of a weapon held level (degrees).
 constexpr FVEC3 kMuzzleDirection{0.0f, 0.0f, 0.0f};
+
+void CopyName(char* field, const char* name)
+{
+    std::snprintf(field, kUnitNameSize, "%s", name);
+}
 
 // The active objects of one type, players 0 to 3, gathered first: a set-up may make objects.
 std::vector<CHLO*> ActiveOfType(int32_t type)
@@ -25,6 +34,25 @@ std::vector<CHLO*> ActiveOfType(int32_t type)
     return found;
 }
 }  // namespace levelobjectsetup
+
+bool UnitRecordFromHLODef(const _HLODEF* record, UnitCreationRecord* unit)
+{
+    using levelobjectsetup::CopyName;
+    if (record == nullptr || unit == nullptr || record->StatName[0] == '\0') return false;
+    *unit = UnitCreationRecord{};
+    CopyName(unit->statName, record->StatName);
+    unit->statType = record->StatType;
+    const int32_t count = record->ItemCount < 0 ? 0 : record->ItemCount;
+    for (int32_t i = 0; i < count && i < kUnitItemSlots && i < kHLOMaxItems; ++i) CopyName(unit->items[i], record->ItemNames[i]);
+    return true;
+}
+
+void RunDeferredSetUps()
+{
+    for (CHLO* hlo : levelobjectsetup::ActiveOfType(HLOT_SOLDIER)) {
+        if (CHLOGrunt* soldier = AsGrunt(hlo); soldier != nullptr && soldier->CarriedItemsDue != 0) soldier->DeferredSetUp();
+    }
+}
 
 void BindHLOModelReferences()
 {

@@ -1,5 +1,6 @@
-// The objects' part of reading a level's environment: the record of a unit the model callback
-// names a model for, the doors' model references and the lights that follow a unit's muzzle.
+// The objects' part of reading a level's environment: what the reader learns of a unit it places
+// (for the model it is drawn with), the soldiers' set-up that waits for the whole file, the doors'
+// model references and the lights that follow a unit's muzzle.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,14 @@ struct UnitCreationRecord {
     char items[kUnitItemSlots][kUnitNameSize] = {};
 };
 
-// After the reading: every active door with a model reference finds the child of its root
-// instance that carries it. (The soldiers' set-up that waits for the whole level, their carried
-// items, runs at the level start, once the player's side is known.)
+// Fills the unit's names from a creation record; false when the record names no statistics.
+bool UnitRecordFromHLODef(const _HLODEF* record, UnitCreationRecord* unit);
+
+// After the reading: every active soldier of the four players whose carried items are still due
+// (they are made at the level start, once the player's side is known) prepares the look of the
+// uniform they will put on, and every active door with a model reference finds the child of its
+// root instance that carries it.
+void RunDeferredSetUps();
 void BindHLOModelReferences();
 
 // A light attached to a unit's instance that lights the muzzle of the weapon the unit holds: the

@@ -105,14 +105,19 @@ CTexturePage* GetUniformBumpTexture(const CHLOGrunt* soldier, const CHLOInventor
 
 void PrepareUniformLook(CHLOGrunt* soldier, const CHLOInventory* item)
 {
+    PrepareUniformStatLook(soldier, item != nullptr ? item->uniform : nullptr);
+}
+
+void PrepareUniformStatLook(CHLOGrunt* soldier, const UniformStat* uniform)
+{
     using namespace uniforms;
     const FaceStat* face = SoldierFace(soldier);
-    const UniformStat* uniform = item != nullptr ? item->uniform : nullptr;
     if (face == nullptr || uniform == nullptr) return;
     ++g_uniformPreparations;
     const std::string texture = UniformTextureName(*face, *uniform);
     const std::string mesh = UniformMeshName(*face, *uniform);
-    if (g_pWorldTextureManager == nullptr || g_pWorldTextureManager->AddTexture(texture.c_str(), 0) == nullptr)
+    // A world read without textures (a tool's) has no page to find: only a missing page is reported.
+    if (g_pWorldTextureManager != nullptr && g_pWorldTextureManager->AddTexture(texture.c_str(), 0) == nullptr)
         ReportMissing("texture", texture, *face, *uniform);
     if (g_pEnvironment == nullptr) return;
     CEnvObject* body = g_pEnvironment->FindEnvObject(mesh.c_str());

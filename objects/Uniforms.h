@@ -28,6 +28,8 @@ CEnvObject* GetUniformMesh(const CHLOGrunt* soldier, const CHLOInventory* item);
 CTexturePage* GetUniformTexture(const CHLOGrunt* soldier, const CHLOInventory* item);
 CTexturePage* GetUniformBumpTexture(const CHLOGrunt* soldier, const CHLOInventory* item);
 void PrepareUniformLook(CHLOGrunt* soldier, const CHLOInventory* item);
+// The same for a uniform record (one the soldier will wear before its item exists).
+void PrepareUniformStatLook(CHLOGrunt* soldier, const UniformStat* uniform);
 CHLOGrunt* FindUniformCarrier(const CHLOInventory* item);
 void PrepareUniformForPlayerSide(const CHLOInventory* item);
 // The level start's pass, after the identifiers are given.

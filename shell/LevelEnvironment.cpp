@@ -127,6 +127,12 @@ void LoadSharedModels() {
     if (g_pPropPool != nullptr && shard != nullptr) g_pPropPool->SetDefaultDebris(shard);
 }
 
+// The model callback sees only the units the objects subsystem knows in the reader's records.
+const char* UnitModelSubstitution(_HLODEF* record) {
+    UnitCreationRecord unit;
+    return UnitRecordFromHLODef(record, &unit) ? StatModelCallback(&unit) : nullptr;
+}
+
 int Load(const char* fileName) {
     if (g_pEnvironment == nullptr || fileName == nullptr) return 0;
     g_loadingStep = 0;
@@ -167,8 +173,8 @@ int Load(const char* fileName) {
     // its records copy what they need.
     MEM_OWNER("LevelEnvironment", "LoadEnvironment");
     g_pDynamicDataManager = new CDynamicDataManager;
-    g_pEnvironment->Read(&cursor, text + length, &CreateHLOFromEnvironment, &environmentLoadingBar, nullptr,
-                         keepWorld);
+    g_pEnvironment->Read(&cursor, text + length, &CreateHLOFromEnvironment, &environmentLoadingBar,
+                         &UnitModelSubstitution, keepWorld);
     delete g_pDynamicDataManager;
     g_pDynamicDataManager = nullptr;
     if (g_pRegionManager != nullptr) g_pRegionManager->ArrayFromList(0);
@@ -186,6 +192,7 @@ int Load(const char* fileName) {
     delete[] text;
     FpuSetControlWord(callerFpu);
 
+    RunDeferredSetUps();
     BindHLOModelReferences();
     kept.muzzleFlash = g_pEnvironment->FindOrLoadModel(-1, "MuzzleFlash");
     if (kept.muzzleFlash == nullptr) DebugMessage("Unable to find model %s", "MuzzleFlash");

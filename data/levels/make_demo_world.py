@@ -366,7 +366,7 @@ def vehicles():
         line(text)
 
     def driver(name, identifier, at):
-        line("hlo Crate Yard %s %d at %s player 1 priority 1 stat Guard stattype %d startwaypoint -1 active 1"
+        line("hlo Figure Yard %s %d at %s player 1 priority 1 stat Guard stattype %d startwaypoint -1 active 1"
              % (name, identifier, vec(*at), STAT_HUMAN))
 
     row = [("DemoCar", "YardCar", 31, "CarDriver", 32), ("DemoTruck", "YardTruck", 33, "TruckDriver", 34),
@@ -382,19 +382,23 @@ def vehicles():
     vehicle("DemoPlane", "YardPlane", 42, (8000, 1500, 6000))
 
 
-# ---- Two guards (stat "Guard" of the human table; a crate for a body, as the object tool's units
-# have, until the soldiers bring their figures) standing apart on the proving ground, out of every
-# picture and scenario of the yard: a guard of side 1 whose start waypoint is the loop's Y0, and one
-# of side 0. The game makes them as plain objects until its soldier kind exists; the unit tests
-# give them the base kind and set them to work.
+# ---- Two guards (stat "Guard" of the human table, in the figure: the level's model callback names
+# the body of their uniform) on the proving ground, out of every picture and scenario of the yard: a
+# guard of side 1 whose start waypoint is the loop's Y0, and one of side 0 in the field's far
+# north-east corner, beyond the first one's sight and hearing (they are enemies, and the first one
+# walks west from his place to the loop). The unit tests give them the base kind and set them to
+# work.
 STAT_HUMAN = 1
+YARD_GUARD_AT = (3000.0, 3000.0)
+PROWLER_AT = (20000.0, 9500.0)
 
 
 def units():
     comment("Two guards on the proving ground (identifiers 20 and 21)")
-    for name, identifier, x, side, start in (("YardGuard", 20, 3000, 1, 0), ("YardProwler", 21, 3200, 0, -1)):
-        line("hlo Crate Yard %s %d at %s player %d priority 1 stat Guard stattype %d startwaypoint %d active 1"
-             % (name, identifier, vec(x, 0, 3000), side, STAT_HUMAN, start))
+    for name, identifier, (x, z), side, start in (("YardGuard", 20, YARD_GUARD_AT, 1, 0),
+                                                  ("YardProwler", 21, PROWLER_AT, 0, -1)):
+        line("hlo Figure Yard %s %d at %s player %d priority 1 stat Guard stattype %d startwaypoint %d active 1"
+             % (name, identifier, vec(x, 0, z), side, STAT_HUMAN, start))
     soldiers()
     guard_dog()
     reinforcements()
@@ -419,9 +423,7 @@ def guard_dog():
          % (vec(x, yard_height(x, z), z), STAT_ANIMAL))
 
 
-# ---- The reinforcements (identifiers 45 to 50): six guards of side 1 (a crate for a body, as the
-# drivers have: more figures in the demo figure darken room B's pane in the game's frame, see
-# docs/DESIGN.md); the level pools the yard's own dog beside them. The guards wait out of play in a
+# ---- The reinforcements (identifiers 45 to 50): six guards of side 1 in the figure; the level pools the yard's own dog beside them. The guards wait out of play in a
 # row on the proving ground until the level's spawn points bring them into the yard out of the
 # player's sight (and take them back there when they retire).
 POOL_AT_Z = 3400.0
@@ -431,7 +433,7 @@ DOG_KENNEL = (200.0, 1450.0)
 def reinforcements():
     comment("The reinforcements: six pooled guards (identifiers 45 to 50)")
     for k in range(6):
-        line("hlo Crate Yard PoolGuard%d %d at %s player 1 priority 1 stat Guard stattype %d startwaypoint -1 "
+        line("hlo Figure Yard PoolGuard%d %d at %s player 1 priority 1 stat Guard stattype %d startwaypoint -1 "
              "statvalues 2 3 0 0 0 0 0 0 active 0" % (k + 1, 45 + k, vec(3000 + 100 * k, 0, POOL_AT_Z), STAT_HUMAN))
     line("hlo Dog Yard PoolDog 51 at %s player 1 priority 1 stat GuardDog stattype %d startwaypoint -1 "
          "statvalues 2 3 3 1 -1 2 0 0 active 0" % (vec(3700, 0, POOL_AT_Z), STAT_ANIMAL))

@@ -4,8 +4,9 @@
 # soldier its turn every frame; the patrol guard sets off from its post (event 10 at Y0), walks the
 # yard's east leg to Y2 (event 10) and, within the first 800 frames,
 # is routed from the yard into room C over the markers (Y5, a route through door C); the far
-# yard's guard is routed over the markers too. From room C the patrol guard sees the armed player
-# through the door and his defence raises the alarm (about frame 850): hearers join the group and
+# yard's guard is routed over the markers too. The first reinforcement, sent by the level's spawn
+# out of room C round the patrol, stops in its doorway on seeing the armed player across the yard
+# and his defence raises the alarm (about frame 635): hearers join the group and
 # run, soldiers attack, the guard dog goes for the player and the dogs turn to the noise. Exit code
 # 0, no tracker failures and no AI stand-in called.
 source "$(dirname "$0")/common.sh"
@@ -38,7 +39,7 @@ check_in_order "$first600" \
 check_in_order "$events" \
   " ai YardGuard search ROUTE_FOUND" \
   " ai YardGuard route HAS_ROUTE length 10 to -300 2 -600" \
-  " ai PatrolGuard defence alarm" \
+  " ai PoolGuard1 defence alarm" \
   " ai alarm on" \
   " ai SleepingGuard alarm join" \
   " ai behaviour started 23 BEHAVIOUR_ALARM_RESPOND"

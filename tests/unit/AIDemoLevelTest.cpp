@@ -185,6 +185,33 @@ TEST_F(AIDemoLevelTest, TheYardsPatrolGuardWalksItsPatrolThroughTheFrame)
     EXPECT_LT(Vec3Length(Vec3Sub(still, seat)), 1.0f);
 }
 
+// The far yard's guard starts on the proving ground with the patrol's Y0 as his first waypoint: he
+// routes there and walks off along his route in the frame. His own body must not stop his sweep
+// (it did: stuck at once, then unstuck kilometres away and "route done" over and over).
+TEST_F(AIDemoLevelTest, TheFarYardsGuardWalksOffAlongHisRouteWithoutAStop)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    CHLO* guard = g_pHLOManager->FindByScriptName(CalcHashNoCase("YardGuard"));
+    ASSERT_NE(guard, nullptr);
+    FVEC3 start;
+    guard->GetPosition(&start);
+    // Nobody may see the player, or the alarm sends the guard elsewhere.
+    static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit)->UnitStateFlags |= UNITF_NOTTARGETABLE;
+    RunFrames(1300);
+    const std::string lines = Log();
+    ASSERT_NE(lines.find("ai YardGuard route HAS_ROUTE length 10 to -300 2 -600"), std::string::npos)
+        << lines.substr(0, 4000);
+    EXPECT_EQ(lines.find("ai YardGuard stuck"), std::string::npos);
+    EXPECT_EQ(lines.find("ai YardGuard unstick"), std::string::npos);
+    EXPECT_EQ(lines.find(" event 10 20 "), std::string::npos) << "no route done on the way";
+    FVEC3 at;
+    guard->GetPosition(&at);
+    EXPECT_GT(Vec3Length(Vec3Sub(at, start)), 2500.0f) << "walked towards Y0";
+    EXPECT_LT(Vec3Length(Vec3Sub(at, FVEC3{-300.0f, 0.0f, -600.0f})),
+              Vec3Length(Vec3Sub(start, FVEC3{-300.0f, 0.0f, -600.0f})) - 2500.0f);
+}
+
 TEST_F(AIDemoLevelTest, AnAlarmTimesOutThroughTheLevelAndTheMusicFollowsIt)
 {
     StartDemo();
@@ -496,13 +523,13 @@ TEST_F(AIDemoLevelTest, AFollowerTurnsToHisLeadersHeadingANoiseOrATargetAtHisTor
     ASSERT_EQ(follower->Action, TURN_ON_SPOT_TO_LEADERS_ORIENTATION);
     EXPECT_LT(off(yawOf(*follower), bearing(noise)), 3.0f) << "the noise heard";
 
-    // The player steps into his sight, off to the side: recognised, he holds the body still (the
-    // noise and the leader no longer turn it) while his torso is short of its limit; with the
-    // torso at its limit (where the aim step leaves it for a target beyond its reach) the body
-    // turns to him.
+    // The player steps into his sight, 30 degrees off to the side (well inside the cone his eyes
+    // see): recognised, he holds the body still (the noise and the leader no longer turn it) while
+    // his torso is short of its limit; with the torso at its limit (where the aim step leaves it
+    // for a target beyond its reach) the body turns to him.
     player->UnitStateFlags &= ~UNITF_NOTTARGETABLE;
     const float facing = yawOf(*follower);
-    const float across = facing - 60.0f;
+    const float across = facing - 30.0f;
     const FVEC3 there{here.x + 300.0f * std::sin(across / 57.29578f), here.y, here.z + 300.0f * std::cos(across / 57.29578f)};
     player->SetPosition(&there, 1);
     // How soon he knows him depends on the light the player stands in.

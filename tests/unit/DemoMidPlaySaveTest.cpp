@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "Core/ByteStream.h"
+#include "ai/nav/MoveInfo.h"
 #include "DemoLevelFiles.h"
 #include "DemoLevelWindowTest.h"
 #include "objects/HLO.h"
 #include "objects/HLOFactory.h"
+#include "objects/HLOGrunt.h"
 #include "objects/HLOManager.h"
 #include "objects/Unit.h"
 #include "player/LevelTable.h"
+#include "player/LocalPlayer.h"
 #include "player/SpawnSystem.h"
 #include "shell/Game.h"
 #include "shell/LevelStart.h"
@@ -172,6 +175,25 @@ protected:
             return (a ^ b) == INSTS_BETWEENZONES ? "between-zones bit as hung again" : nullptr;
         }
         if (!unit || place.field.empty()) return nullptr;
+        // A soldier saved dead (the player shot down while his fall still played) lies dead again.
+        if (place.type == HLOT_SOLDIER && place.field == "MovementState") {
+            int32_t state;
+            float life;
+            std::memcpy(&state, &second[place.record + place.within], 4);
+            const int32_t lifeBits = UnitWord(first, place, "Life");
+            std::memcpy(&life, &lifeBits, 4);
+            if (state == kStateDead && life == 0.0f) return "saved dead, laid dead again";
+        }
+        // A unit without a route is saved mid-way through its nearest-marker scan, whose cursors
+        // are not in the record: the load starts the scan again (only its phase bits differ).
+        if (place.field == "MoveStatus") {
+            uint32_t a, b;
+            std::memcpy(&a, &first[place.record + place.within], 4);
+            std::memcpy(&b, &second[place.record + place.within], 4);
+            if (MoveRouteStatusOf(a) == MOVE_HAS_NO_ROUTE && ((a ^ b) & ~uint32_t{MOVEF_SCAN_PHASE}) == 0 &&
+                (b & MOVEF_SCAN_PHASE) == 0)
+                return "marker scan started again";
+        }
         // The route's markers are not in the record: the route a load rebuilds is a direct one, on
         // its first point.
         if (place.field == "RoutePoint") return "route markers not saved";
@@ -221,7 +243,8 @@ protected:
 };
 
 // Saved at points of a plain run of the demo level (guards on their rounds, at their posts and
-// held by the script's distraction, the dogs on theirs), loaded into a fresh level start and
+// held by the script's distraction, the dogs on theirs; later the fight in which the idle player is
+// shot down, once the reinforcement out of room C has seen him), loaded into a fresh level start and
 // saved again: every word that differs is one the load gives (the patrols' walks ordered again,
 // the route markers that are not saved, an angle read back from its matrix), none is lost.
 TEST_F(DemoMidPlaySaveTest, ASaveLoadedIntoAFreshStartSavesAgainAllItWasGiven)
@@ -292,6 +315,9 @@ TEST_F(DemoMidPlaySaveTest, TheLoadedGameGoesOnAsTheUninterruptedOne)
     };
     StartDemoGame();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    // Nobody targets the idle player: the reinforcement sent out of room C would see him across
+    // the yard and start the fight this comparison keeps out of its window.
+    static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit)->UnitStateFlags |= UNITF_NOTTARGETABLE;
     RunFrames(1000);
     for (const int32_t type : {HLOT_SOLDIER, HLOT_ANIMAL})
         for (int side = 0; side < kHLOPlayers; ++side)

@@ -105,6 +105,9 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
                               report.find("Has 44 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x37662E25 placed without animation") !=
                                   std::string::npos ||
+                              // the guards' uniform body, the figure under the name the model callback gives
+                              report.find("hierarchical object #0x8394123D placed without animation") !=
+                                  std::string::npos ||
                               // the wall clock, whose hands the level script turns
                               report.find("#0x9E43C155 : 43f3d3c8 Has 3 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x9E43C155 placed without animation") !=
@@ -298,7 +301,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 14\n", "waypoints 21\n", "regions 9\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "reports 16\n",
+                             "emitters 1\n", "tracers 1\n", "reports 18\n",
                              "game objects 46: vehicle x10 soldier x14 feature x7 building x1 inventory item x3 "
                              "weapon x7 door x1 target x1 guard dog x2\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;

@@ -126,7 +126,7 @@ const VehicleCase kVehicleCases[] = {
     // The lorry's gun holds its four magazines of 50; the rounds that kill the guard come out
     // of the 200.
     {"lorry-gun", {"frame 1 board Truck: ", " rounds 200 200\n", "event 1 UnitKilled 64 63\n",
-                   "frame 100 Truck active at ", " shots 5 rounds 195 200\n"}},
+                   "frame 100 Truck active at ", " shots 3 rounds 197 200\n"}},
     // The manned gun turns on to the guard and its rounds kill him; the tank fired them.
     {"tank-guns", {"event 28 VehicleBoarded 62 63\n", "event 1 UnitKilled 64 63\n", " shots "}},
     // Restless it grazes; sent walking to a waypoint it turns to it and walks at 41.25 units a
