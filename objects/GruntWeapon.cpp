@@ -235,16 +235,6 @@ int CHLOGrunt::IsFreeOfStickControl() const
     return firstPlayersOnFoot ? 0 : 1;
 }
 
-void CHLOGrunt::ApplyStickToMove(FVEC3* vector) const
-{
-    if (vector == nullptr || g_interfaceMode != IM_PLAY) return;
-    const LocalPlayerAxes axes = GetControlAxis(LocalPlayerOf(this));
-    const float rate = GetTurnRate() * GameFrameTime();
-    const float forward = axes.controlMode == 1 ? axes.analogueForward : axes.stickForward;
-    if (forward != 0.0f) vector->z += forward * rate;
-    if (axes.stickSide != 0.0f) vector->x += axes.stickSide * rate;
-}
-
 void CHLOGrunt::SetAnimSpeedFactor(float factor)
 {
     CAnimInstance* instance = GetAnimInstance();

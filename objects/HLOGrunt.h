@@ -213,7 +213,6 @@ public:
     float GetTurnAmount(float* curve) const;
     void ApplyPlayerTurn(FVEC3* rotation);
     int IsFreeOfStickControl() const;
-    void ApplyStickToMove(FVEC3* vector) const;
     void SetAnimSpeedFactor(float factor);
     void ResetAnimSpeed() { SetAnimSpeedFactor(1.0f); }
     void RecordHit(const FVEC3* hit, const FVEC3& direction, CHLO* attacker, CHLO* source, float strength);

@@ -104,6 +104,10 @@ TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundre
         << "hurt only above 300";
     EXPECT_LT(At(guard).y, 50.0f);
     EXPECT_GT(At(guard).x, -750.0f);
+    // The stick moves the player along his own facing (the guard beside him only nudges him
+    // apart): nothing of it pushes him along the world's axes, which a push of the stick times the
+    // turn rate would, carrying him off mostly along z.
+    EXPECT_GT(At(player).x + 790.0f, 3.0f * std::fabs(At(player).z)) << At(player).x << " " << At(player).z;
     EXPECT_EQ(player->Probe.queryFlags, 24u | 0x80u) << "the controlled soldier's probe class";
     // The hard landings are heard: each soldier's landing leaves a live noise of 1000 ms.
     ASSERT_NE(g_pNoiseEventManager, nullptr);

@@ -494,12 +494,6 @@ TEST_F(GruntTest, ClampTurnStepAndThePlayersTurnByStick) {
     s.ObstacleDirection = FVEC3{-0.5f, 0.8f, 0.0f};
     s.ApplyPlayerTurn(&rotation);
     EXPECT_GT(rotation.y, 0.0f) << "a steep obstacle does not stop the turn";
-    // The stick moves the vector by the turn rate.
-    g_localPlayers[0].forward = -(1.0f);
-    FVEC3 move{};
-    s.ApplyStickToMove(&move);
-    EXPECT_NEAR(move.z, rate * GameFrameTime(), 1e-4f);
-    EXPECT_EQ(move.x, 0.0f);
 }
 
 TEST_F(GruntTest, RecordHitKeepsTheStrongestHitOfTheFrame) {
