@@ -7,10 +7,11 @@
 #include "shell/screens/HUDScreen.h"
 #include "shell/screens/ScreenCtrls.h"
 
-HUDMessagesStandIn g_hudMessagesStandIn;
+HUDMessagesShown g_hudMessagesShown;
 
 void ShowHUDMessage(uint32_t stringId, float time) {
-    g_hudMessagesStandIn.shown.push_back({stringId, time});
+    g_hudMessagesShown.shown.push_back({stringId, time});
+    if (g_hudMessagesShown.shown.size() > HUDMessagesShown::kKept) g_hudMessagesShown.shown.pop_front();
     CGUIScreen* hud = g_gameScreens.hud;
     if (!g_pGUI || !hud || g_pGUI->GetCurrentScreen() != hud) return;
     auto* strip = dynamic_cast<CHUDMessageCtrl*>(hud->FindCtrl(CHUDScreen::kMessageStripId));

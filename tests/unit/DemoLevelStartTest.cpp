@@ -427,7 +427,7 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
     ASSERT_NE(g_pSoundManager, nullptr);
     EXPECT_TRUE(g_pSoundManager->GetVoice(kSoundMusicVoice).IsActive()) << "the level's music plays";
 
-    g_hudMessagesStandIn.shown.clear();
+    g_hudMessagesShown.shown.clear();
 
     // Three ticks and a half: the hint, the countdown and the second objective have come.
     RunSteppedFrames(140, 50);
@@ -444,8 +444,8 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
     const std::u16string keys = GetGameFuncs()->LocaleGetCodeString(2);
     EXPECT_EQ(std::u16string(script::SharedMessage()), u"Step sideways with " + keys + u".");
     EXPECT_EQ(keys.find(u"We don't have a string"), std::u16string::npos) << "the default keys have names";
-    ASSERT_EQ(g_hudMessagesStandIn.shown.size(), 1u) << "the new-objective notice";
-    EXPECT_EQ(g_hudMessagesStandIn.shown[0].stringId, 0x3DE89A5Au);
+    ASSERT_EQ(g_hudMessagesShown.shown.size(), 1u) << "the new-objective notice";
+    EXPECT_EQ(g_hudMessagesShown.shown[0].stringId, 0x3DE89A5Au);
     const MissionObjective* second = g_pMission->FindObjective(1);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->flags & OBJ_SHOWN, 0);

@@ -407,7 +407,7 @@ TEST(ScriptLevelRowsTest, MissionRowsAddNoteAndShowObjectives) {
     const GameFuncs* rows = GetGameFuncs();
     CMission mission;
     g_pMission = &mission;
-    g_hudMessagesStandIn.shown.clear();
+    g_hudMessagesShown.shown.clear();
     const int first = rows->MissionAddObjective(0x1111u, -1, -1, -1, 7, 0.5f);
     const int second = rows->MissionAddObjective(0x2222u, -1, -1, -1, 0, 0.0f);
     ASSERT_NE(first, CMission::kNoKey);
@@ -437,8 +437,8 @@ TEST(ScriptLevelRowsTest, MissionRowsAddNoteAndShowObjectives) {
     rows->MissionShowObjective(second, 1);
     EXPECT_NE(objective->flags & OBJ_SHOWN, 0);
     EXPECT_EQ(mission.currentObjective, objective) << "the first shown objective not completed";
-    ASSERT_EQ(g_hudMessagesStandIn.shown.size(), 1u);
-    EXPECT_EQ(g_hudMessagesStandIn.shown[0].stringId, 0x3DE89A5Au);
+    ASSERT_EQ(g_hudMessagesShown.shown.size(), 1u);
+    EXPECT_EQ(g_hudMessagesShown.shown[0].stringId, 0x3DE89A5Au);
     rows->MissionShowObjective(0x7F, 0);  // no such objective: nothing happens
     EXPECT_EQ(mission.FindObjective(first)->valueA, 7);
     g_pMission = nullptr;

@@ -97,7 +97,7 @@ protected:
         g_cutSceneObjectQueries.getSoundKey = SpeakerKey;
         g_cutSceneObjectQueries.getType = SpeakerType;
         g_speechEvents.clear();
-        g_hudMessagesStandIn.shown.clear();
+        g_hudMessagesShown.shown.clear();
         SpeechQueueInit();
     }
     void TearDown() override {
@@ -231,11 +231,11 @@ TEST_F(SpeechQueueTest, SubtitlesAndTalkingFaces) {
     SpeechQueueAddLine(q, second.get(), &bank, kLineEvent, 1000.0f, 0, &ownFace, 0);    // a soldier
     EXPECT_EQ(GetSpeechQueue(q).lines[0].faceAnim, defaultFace);
     SpeechQueueStart(q);
-    ASSERT_EQ(g_hudMessagesStandIn.shown.size(), 1u);
-    EXPECT_EQ(g_hudMessagesStandIn.shown[0].stringId, 0x1234u);
-    EXPECT_EQ(g_hudMessagesStandIn.shown[0].time, 0.0f);
+    ASSERT_EQ(g_hudMessagesShown.shown.size(), 1u);
+    EXPECT_EQ(g_hudMessagesShown.shown[0].stringId, 0x1234u);
+    EXPECT_EQ(g_hudMessagesShown.shown[0].time, 0.0f);
     Frames(40);
-    EXPECT_EQ(g_hudMessagesStandIn.shown.size(), 1u) << "lines without a subtitle show none";
+    EXPECT_EQ(g_hudMessagesShown.shown.size(), 1u) << "lines without a subtitle show none";
     EXPECT_EQ(first->FaceAnim, defaultFace);
     EXPECT_EQ(second->FaceAnim, &ownFace);
     EXPECT_EQ(g_speechEvents, (std::vector<std::pair<int, int>>{{q, 0}}));

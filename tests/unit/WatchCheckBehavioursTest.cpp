@@ -133,7 +133,7 @@ protected:
         g_pMarkerManager = markers_.get();
         router_ = std::make_unique<CRouter>(4u);
         g_pRouter = router_.get();
-        g_hudMessagesStandIn.shown.clear();
+        g_hudMessagesShown.shown.clear();
         SetMovementObserver(&Observe);
         std::memcpy(savedRelation_, g_sideRelation, sizeof savedRelation_);
         for (int a = 0; a < kSideCount; ++a)
@@ -589,19 +589,19 @@ TEST_F(CheckIdTest, TheSuspiciousCheckAsksAStillSoldierAndReportsAMover)
     ASSERT_EQ(check.CanStart(), 1);
     check.Start();
     EXPECT_EQ(officer->LockedOnTarget, 1);
-    ASSERT_FALSE(g_hudMessagesStandIn.shown.empty());
-    EXPECT_EQ(g_hudMessagesStandIn.shown.back().stringId, 0xFC4D4ED0u);
+    ASSERT_FALSE(g_hudMessagesShown.shown.empty());
+    EXPECT_EQ(g_hudMessagesShown.shown.back().stringId, 0xFC4D4ED0u);
     Wait(3000);
     EXPECT_EQ(check.Update(), 1);
     EXPECT_EQ(check.GetAskedTime(), 0u) << "still in the grace";
     Wait(100);
     EXPECT_EQ(check.Update(), 1);
     EXPECT_EQ(check.GetAskedTime(), GameMilliseconds());
-    EXPECT_EQ(g_hudMessagesStandIn.shown.back().stringId, 0xC742B4A3u);
+    EXPECT_EQ(g_hudMessagesShown.shown.back().stringId, 0xC742B4A3u);
     EXPECT_EQ(GetPapersShown(s), kPapersAsked);
     ShowPapers(s, Papers("ANYTHING"));
     EXPECT_EQ(check.Update(), 0);
-    EXPECT_EQ(g_hudMessagesStandIn.shown.back().stringId, 0x3F01D4EEu);
+    EXPECT_EQ(g_hudMessagesShown.shown.back().stringId, 0x3F01D4EEu);
     EXPECT_EQ(check.GetNextCheckTime(), GameMilliseconds() + 30000);
     check.Stop();
     EXPECT_EQ(officer->LockedOnTarget, 0);
@@ -666,7 +666,7 @@ TEST_F(SearchInventoryTest, ACleanSoldierIsSearchedSlotBySlotAndReleased)
         ++updates;
     }
     EXPECT_TRUE(Said("say 2791"));
-    EXPECT_EQ(g_hudMessagesStandIn.shown.back().stringId, 0x1C43AF76u);
+    EXPECT_EQ(g_hudMessagesShown.shown.back().stringId, 0x1C43AF76u);
     EXPECT_EQ(monitor_.alarmOn, 0);
     EXPECT_EQ(updates, 6) << "two items, a second each";
     search.Stop();
@@ -701,7 +701,7 @@ TEST_F(SearchInventoryTest, AForbiddenItemOrAMoverEndsTheSearch)
     }
     EXPECT_EQ(monitor_.alarmOn, 1);
     EXPECT_EQ(Count(52), 0) << "no shout";
-    EXPECT_EQ(g_hudMessagesStandIn.shown.back().stringId, 0x0034DE8Au);
+    EXPECT_EQ(g_hudMessagesShown.shown.back().stringId, 0x0034DE8Au);
     search.Stop();
     s->Items[1] = nullptr;
 
