@@ -2,8 +2,8 @@
 // following a run. OSTWICK_EVENT_LOG=<file> (read by the platform layer) names the file; without it
 // nothing is written. Lines are "<frame> <kind> <fields>", the frame being the real clock's frame
 // count; each line is flushed as it is written, so a run that stops still leaves its log.
-// Kinds written so far: "event" (a level event sent, with its words and answers) and "standin"
-// (a stand-in row called, with its arguments and answer).
+// Kinds written here: "event" (a level event sent, with its words and answers); the other kinds
+// are written by their owners.
 #pragma once
 
 #include <cstdio>

@@ -1,7 +1,6 @@
-// The service trace: stand-ins for subsystems that are not built yet write one line per call
-// (the operation and its arguments) here, so that tests can check what the game asked of them
-// and in which order. Lines are kept only while a test has started the recording. Each stand-in
-// also names itself once it is called, so that a run can say which stand-ins it leaned on.
+// The service trace: subsystems write one line per call (the operation and its arguments) here,
+// so that tests can check what the game asked of them and in which order. Lines are kept only
+// while a test has started the recording.
 #pragma once
 
 #include <cstddef>
@@ -31,11 +30,3 @@ inline int ServiceTraceFind(const char* prefix, int from = 0) {
     }
     return -1;
 }
-
-// What every stand-in call does: marks the stand-in as used and appends the formatted line.
-void TraceStandInCall(const char* standIn, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-// Marks a stand-in as used (once per name, in the order first used).
-void RegisterStandIn(const char* name);
-// "name, name, ..." of the stand-ins used so far; empty when none.
-std::string StandInsInUse();

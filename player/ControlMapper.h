@@ -47,7 +47,7 @@ public:
     // -1 for a set, slot or control outside the table; a store outside it is ignored.
     int32_t GetBinding(uint32_t set, uint32_t slot, uint32_t control) const;
     void SetBinding(uint32_t set, uint32_t slot, uint32_t control, int32_t binding);
-    // The first slot of the control whose word is of the class, or -1.
+    // The control's first binding of the class, or kBindingUnbound.
     int32_t FindBindingOfClass(int32_t bindingClass, uint32_t set, uint32_t control) const;
 
     uint32_t GetSetCount() const { return m_sets; }

@@ -36,7 +36,8 @@ int createGameWindow();
 int isAnotherInstanceRunning();
 void initGameState(const char* commandLine);
 void gameFrame();
-// What a headless run prints at its end: the stages it started and the stand-ins it used.
+// What a headless run prints at its end: the stages it started, the mission's outcome, what was
+// drawn, and a closing "stand-ins in use: none".
 void reportHeadlessRun();
 plat::LRESULT gameWindowProc(plat::WindowHandle window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam);
 // The single-instance mutex name, "TOW-D3BCE827-2A75-11D4-8A490A0C9DF5BA0".

@@ -1,7 +1,10 @@
-// The game's script-function table, the same for the whole run: every row starts as its stand-in
-// and the rows that are built are bound to their bodies below. Building a row adds it here (and
-// takes it off the table test's list of expected stand-ins); the compiler checks each body against
-// the row's prototype in the contract header.
+// The game's script-function table, the same for the whole run: every row is bound to its body
+// below, and the compiler checks each body against the row's prototype in the contract header. A
+// row left unbound stops the game at its first use of the table, naming the row.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "objects/HLOCritter.h"
 #include "player/script/ItemRows.h"
 #include "player/script/LevelModule.h"
@@ -10,7 +13,6 @@
 #include "player/script/ScriptEventLog.h"
 #include "player/script/ScriptRows.h"
 #include "player/script/SpawnRows.h"
-#include "player/script/StandInRows.h"
 #include "player/script/UnitQueryRows.h"
 #include "shell/LevelEnvironment.h"
 
@@ -18,7 +20,6 @@ namespace gamefuncs {
 
 GameFuncs MakeGameFuncs() {
     GameFuncs t{};
-    FillStandInRows(t);
 
     // Animation slots.
     t.AnimLoadToSlot = &script::AnimLoadToSlot;
@@ -523,10 +524,44 @@ GameFuncs MakeGameFuncs() {
 
 }  // namespace gamefuncs
 
+std::vector<int32_t> RowsWithoutBody(const GameFuncs& table) {
+    void* bodies[kGameFuncsRows];
+    std::memcpy(bodies, &table, sizeof bodies);
+    std::vector<int32_t> rows;
+    for (int32_t row = 0; row < kGameFuncsRows; ++row) {
+        if (!bodies[row]) rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string RowsWithoutBodyReport(const std::vector<int32_t>& rows) {
+    std::string text;
+    for (const int32_t row : rows) {
+        text += std::string(text.empty() ? "" : ", ") + GameRow(row).name + " (row " + std::to_string(row) + ")";
+    }
+    return text.empty() ? text : "script rows without a body: " + text;
+}
+
+namespace gamefuncs {
+
+// A module calling an unbound row would jump to address 0 somewhere in a level, so the game
+// refuses to go on with a table that has one.
+GameFuncs CheckedGameFuncs() {
+    const GameFuncs table = MakeGameFuncs();
+    const std::string report = RowsWithoutBodyReport(RowsWithoutBody(table));
+    if (!report.empty()) {
+        std::fprintf(stderr, "%s\n", report.c_str());
+        std::abort();
+    }
+    return table;
+}
+
+}  // namespace gamefuncs
+
 GameFuncs* GetGameFuncs() {
     // The module keeps this address for all its later calls, so it lives for the whole run. Its
     // rows write the event log's script lines around the bodies.
-    static GameFuncs s_bodies = gamefuncs::MakeGameFuncs();
+    static GameFuncs s_bodies = gamefuncs::CheckedGameFuncs();
     static GameFuncs s_gameFuncs = s_bodies;
     static const bool s_wrapped = (WrapRowsForEventLog(s_gameFuncs, s_bodies), true);
     (void)s_wrapped;

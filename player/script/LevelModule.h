@@ -6,6 +6,8 @@
 #include "player/script/LevelContract.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // What the level start does with a stage's file name, by its last three characters (any case).
 enum LevelModuleKind : int32_t {
@@ -33,6 +35,11 @@ void unloadLevelModule();
 // The module handle; null while none is loaded.
 void* GetLevelModuleHandle();
 
-// The game's script-function table, the same for the whole run: no row is null, the rows not built
-// yet are stand-ins (player/script/StandInRows.h).
+// The game's script-function table, the same for the whole run. Every row is bound to its body:
+// a row left without one is reported on stderr ("script rows without a body: Name (row N)") and
+// stops the program at the table's first use, before any level runs.
 GameFuncs* GetGameFuncs();
+// The rows of a table that have no body, in row order.
+std::vector<int32_t> RowsWithoutBody(const GameFuncs& table);
+// "script rows without a body: Name (row N), ..."; empty for no rows.
+std::string RowsWithoutBodyReport(const std::vector<int32_t>& rows);

@@ -8,7 +8,7 @@
 # out of room C round the patrol, stops in its doorway on seeing the armed player across the yard
 # and his defence raises the alarm (about frame 635): hearers join the group and
 # run, soldiers attack, the guard dog goes for the player and the dogs turn to the noise. Exit code
-# 0, no tracker failures and no AI stand-in called.
+# 0 and no tracker failures.
 source "$(dirname "$0")/common.sh"
 [ -f "../levels/Demo.so" ] || { echo "SKIP: the demo level is not built"; exit 77; }
 unset OSTWICK_INPUT
@@ -19,7 +19,6 @@ OSTWICK_FIXED_STEP=33 OSTWICK_START_STAGE=Demo.dll OSTWICK_FRAMES=1400 OSTWICK_E
 [ "$code" -eq 0 ] || { tail -20 "$out"; fail "exit code $code"; }
 grep -q "ended after 1400 frames" "$out" || { tail -20 "$out"; fail "the run did not reach its frame limit"; }
 check_no_tracker_failures
-grep -Eq "^stand-ins in use:.*\bai\b" "$out" && { grep "^stand-ins in use" "$out"; fail "an AI stand-in was called"; }
 
 grep -q "^0 ai ai on: player side 1, other side 1$" "$events" || { head -5 "$events"; fail "the AI is not on from the level start"; }
 # One soldier's turn in every frame after the intro.

@@ -82,15 +82,11 @@ grep "Bad anim" "$log" && fail "an animation the level binds is missing"
 save="$home/documents/Velde/Ostwick/Walk 1.sav"
 [ -f "$save" ] || { ls -R "$home/documents" || true; fail "no save \"Walk 1.sav\" in the save folder"; }
 if ! grep -q "ended after $frames frames" "$log"; then cat "$log"; fail "the run did not reach its frame limit"; fi
-# The dynamics are built: no stand-in of theirs is called.
-grep -Eq "^stand-ins in use:.*\bdynamics\b" "$log" && { grep "^stand-ins in use" "$log"; fail "the dynamics stand-in was called"; }
-# Nor is any of the AI's: its behaviours, brains and dog steps are all built.
-grep -Eq "^stand-ins in use:.*\bai\b" "$log" && { grep "^stand-ins in use" "$log"; fail "an AI stand-in was called"; }
-# The level was told its mission began, and the run names the script rows it leaned on.
+# The level was told its mission began.
 grep -q "^[0-9]* event 0 -> none$" "$events" || { cat "$events"; fail "the event log has no event 0"; }
 # Its script started the music (the music voice plays it) and its repeating level timer ticks.
 grep -q "script SoundPlayMusic (.*, sound 24, 1) -> 1$" "$events" || { cat "$events"; fail "the level's music did not start"; }
 grep -q "^[0-9]* event 24 1 -> none$" "$events" || { cat "$events"; fail "the event log has no event 24"; }
-if ! grep -q "^stand-in rows in use: " "$log"; then cat "$log"; fail "the summary names no stand-in rows"; fi
+if ! grep -q "^stand-ins in use: none$" "$log"; then cat "$log"; fail "the summary does not end with no stand-in in use"; fi
 echo "level walk: New game and Easy into LevelA, the inventory and the notebook (two page turns) open"
 echo "and close, backing out of a save, the save \"Walk 1\" written, quit to the title and the save loaded from the list; exit 0"

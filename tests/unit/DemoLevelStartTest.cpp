@@ -17,7 +17,6 @@
 #include "media/anim/AnimInstance.h"
 #include "media/anim/ColourizeSkin.h"
 #include "media/anim/SimpleAnim.h"
-#include "player/script/StandInRows.h"
 #include "render/DecalManager.h"
 #include "render/Lights.h"
 #include "render/RenderCamera.h"
@@ -464,14 +463,12 @@ TEST_F(DemoLevelStartTest, TheDemoScriptDrivesMusicWeatherMissionAndTheHudThroug
 
 // The yard comes alive through the level's script: the guards' speech queue with their faces, the
 // lamp held dark and given back, a blast at a waypoint, the yard's birds startled by a shot, and
-// the lever restarting the chimney's smoke; the event log has the switch's and the queue's events and
-// names no stand-in row of these families.
+// the lever restarting the chimney's smoke; the event log has the switch's and the queue's events.
 TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsOffABlast) {
     ostest::ScopedEnv levels("OSTWICK_LEVELS", LevelFolder());
     const std::string logFile = root_ + "/events.log";
     ostest::ScopedEnv log("OSTWICK_EVENT_LOG", logFile.c_str());
     EventLogReset();
-    ResetStandInRowReports();
     StartChosenLevel("Demo.dll");
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     CLights* lights = g_pRenderDevice != nullptr ? g_pRenderDevice->GetLights() : nullptr;
@@ -557,20 +554,12 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     std::string line;
     bool switched = false;
     bool queueEnded = false;
-    std::vector<std::string> standIns;
     while (std::getline(in, line)) {
         if (line.find(" event 15 ") != std::string::npos) switched = true;
         if (line.find(" event 50 0 0 ") != std::string::npos) queueEnded = true;
-        if (line.find(" standin ") != std::string::npos) standIns.push_back(line);
     }
     EXPECT_TRUE(switched);
     EXPECT_TRUE(queueEnded) << "the queue played to its end";
-    for (const std::string& standIn : standIns) {
-        for (int32_t row = 0; row < kGameFuncsRows; ++row) {
-            if (GameRow(row).owner != 73) continue;
-            EXPECT_EQ(standIn.find(std::string(" standin ") + GameRow(row).name + " "), std::string::npos) << standIn;
-        }
-    }
 }
 
 }  // namespace demolevelstarttest

@@ -1,6 +1,6 @@
 // The script-function table as one list: the 698 rows by their names in row order, each row's
 // place in GameFuncs, the other names rows go by, the rows other readers read differently, and
-// which rows of the game's table are still stand-ins, by the issue that builds them.
+// that every row of the game's table is bound to a body.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
 #include "tests/support/RecordingGameFuncs.h"
-#include "player/script/StandInRows.h"
+#include "player/script/ScriptEventLog.h"
 
 namespace {
 
@@ -191,10 +191,18 @@ TEST(GameFuncsTableTest, TheListHoldsEveryRowOnceInOrderUnderItsName) {
     EXPECT_EQ(sizeof(GameFuncs), size_t{kGameFuncsRows} * sizeof(void*));
 }
 
-TEST(GameFuncsTableTest, NoRowOfTheGamesTableIsNull) {
-    void* rows[kGameFuncsRows];
-    std::memcpy(rows, GetGameFuncs(), sizeof rows);
-    for (int32_t row = 0; row < kGameFuncsRows; ++row) EXPECT_NE(rows[row], nullptr) << GameRow(row).name;
+// The event log's wrappers fill every row of the table the game hands out, so the bodies behind
+// them are what must be whole; a table with holes is named row by row.
+TEST(GameFuncsTableTest, EveryRowOfTheGamesTableHasABodyAndAHoleIsNamed) {
+    EXPECT_EQ(RowsWithoutBodyReport(RowsWithoutBody(RowBodies(*GetGameFuncs()))), "");
+    GameFuncs holes = RowBodies(*GetGameFuncs());
+    holes.AnimLoadToSlot = nullptr;
+    holes.GruntIsEngaged = nullptr;
+    holes.UnitSetScriptMode = nullptr;
+    EXPECT_EQ(RowsWithoutBody(holes), (std::vector<int32_t>{0, 411, 680}));
+    EXPECT_EQ(RowsWithoutBodyReport(RowsWithoutBody(holes)),
+              "script rows without a body: AnimLoadToSlot (row 0), GruntIsEngaged (row 411), "
+              "UnitSetScriptMode (row 680)");
 }
 
 TEST(GameFuncsTableTest, EveryAliasCallsItsRow) {
@@ -240,13 +248,6 @@ TEST(GameFuncsTableTest, EveryRowReadDifferentlyElsewhereCarriesItsMark) {
     for (int32_t row = 0; row < kGameFuncsRows; ++row) {
         const bool hasMark = GameRow(row).mark[0] != 0;
         EXPECT_EQ(hasMark, marked.count(row) == 1) << "row " << row << " " << GameRow(row).name;
-    }
-}
-
-TEST(GameFuncsTableTest, NoRowIsAStandInAnyMore) {
-    const GameFuncs& table = *GetGameFuncs();
-    for (int32_t row = 0; row < kGameFuncsRows; ++row) {
-        EXPECT_EQ(IsStandInRow(table, row), 0) << "row " << row << " " << GameRow(row).name;
     }
 }
 

@@ -99,7 +99,6 @@ TEST_F(HLOFactoryTest, AKindWithoutAClassIsMadePlainWithOneReportPerType) {
     EXPECT_EQ(reports.Count("objects: kind 12 (goat) has no class, made as a plain object"), 1u);
     // A plain object is what the factory makes of a type without a class, not a stand-in.
     EXPECT_LT(ServiceTraceFind("made as a plain object"), 0);
-    EXPECT_EQ(StandInsInUse().find("objects"), std::string::npos);
     ASSERT_NE(crate, nullptr);
     EXPECT_NE(dynamic_cast<CHLOFeature*>(crate), nullptr);
     EXPECT_EQ(crate->Stat, static_cast<const StatHead*>(FindFeatureStat("Crate")));

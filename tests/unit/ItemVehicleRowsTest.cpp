@@ -27,7 +27,6 @@
 #include "player/script/GameFuncRows.h"
 #include "player/script/ItemRows.h"
 #include "player/script/LevelModule.h"
-#include "player/script/StandInRows.h"
 #include "shell/screens/GuiSetup.h"
 #include "shell/screens/ScreenMessageLog.h"
 #include "world/LadderList.h"
@@ -565,7 +564,6 @@ TEST_F(ItemVehicleRowsTest, ALevelScriptArmsSeatsAndBoardsThroughTheFrame) {
     ScriptedScene::DemoUpdate() = g_pLevelTable->LevelUpdate;
     g_pLevelTable->LevelUpdate = &ScriptedScene::Update;
     Events().clear();
-    ResetStandInRowReports();
     Frames(20);
     EXPECT_EQ(Game().GruntHasItem(kPlayer, kRifle), 1);
     EXPECT_EQ(Game().UnitIsSeated(kSentry), 1);
@@ -580,10 +578,6 @@ TEST_F(ItemVehicleRowsTest, ALevelScriptArmsSeatsAndBoardsThroughTheFrame) {
     EXPECT_EQ(Game().UnitIsSeated(kSentry), 0);
     EXPECT_EQ(Game().GruntIsInVehicle(kPlayer), 0);
     EXPECT_EQ(EventsOf(EvVehicleLeft::code).empty(), false);
-    for (const int32_t row : StandInRowsCalled()) {
-        EXPECT_STRNE(GameRow(row).family, "item") << GameRow(row).name;
-        EXPECT_STRNE(GameRow(row).family, "vehicle") << GameRow(row).name;
-    }
     g_pLevelTable->LevelUpdate = ScriptedScene::DemoUpdate();
 }
 

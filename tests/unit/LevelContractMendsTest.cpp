@@ -188,8 +188,7 @@ TEST_F(ModuleUnloadTest, ATimerTheModuleLeftIsRemovedByTheNextLoadAndNeverCallsI
 
 TEST_F(ModuleUnloadTest, TheTablesAModuleHandedTheGameAreForgottenAtItsUnload) {
     ASSERT_EQ(loadLevelModule("LevelTest.dll"), 1);
-    // The face-talk and level-information rows are still stand-ins: the words they will set are
-    // set here as those rows will set them.
+    // The words the face-talk and level-information rows set, set here as those rows set them.
     FaceTalkEntry faces[1] = {{-1, nullptr, nullptr}};
     LevelInformation information{};
     g_scriptLevelState.faceTalkTable = faces;

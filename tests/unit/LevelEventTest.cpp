@@ -21,7 +21,6 @@
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/script/LevelModule.h"
-#include "player/script/StandInRows.h"
 #include "shell/GamePause.h"
 #include "shell/Mission.h"
 #include "world/SwitchManager.h"
@@ -199,7 +198,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
-TEST_F(LevelEventTest, TheEventLogHasALineForEachEventSentAndEachStandInRowCalled) {
+TEST_F(LevelEventTest, TheEventLogHasALineForEachEventSent) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("ostwick-event-log-" + std::to_string(getpid()) + ".txt")).string();
     {
@@ -213,20 +212,15 @@ TEST_F(LevelEventTest, TheEventLogHasALineForEachEventSentAndEachStandInRowCalle
         AskLevel(EvAlarmTimeoutQuery::code, {2});
         g_pLevelTable = nullptr;
         TellLevel(EvUnitKilled::code, {1, 2});  // not sent: no line
-        // A stand-in of its own: the game's row may be built.
-        GameFuncs standIns{};
-        FillStandInRows(standIns);
-        standIns.MovieReloadAll();
         EventLogReset();
     }
     EventLogReset();
     const std::vector<std::string> lines = ReadLines(path);
     std::filesystem::remove(path);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "0 event 0 -> none");
     EXPECT_EQ(lines[1], "0 event 44 4 9 0 -> 0");
     EXPECT_EQ(lines[2], "0 event 61 2 3 -> 3");
-    EXPECT_EQ(lines[3], "0 standin MovieReloadAll () -> 0");
 }
 
 }  // namespace

@@ -25,7 +25,6 @@
 #include "shell/screens/HUDMessages.h"
 #include "player/script/ScriptEventLog.h"
 #include "player/script/ScriptLevelState.h"
-#include "player/script/StandInRows.h"
 #include "shell/Game.h"
 #include "shell/GameSystem.h"
 #include "shell/LevelEnvironment.h"
@@ -313,37 +312,23 @@ TEST(OwlevelTest, ProbePrintsLevel01sSetUpInTheRowsKinds) {
     EXPECT_NE(text.find("row 5 LoadEnvironment (file \"OW_Level01.env\") -> 0\n"), std::string::npos) << text;
 }
 
-TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
+TEST(OwlevelTest, RowsListsEveryRowAndNoSourceOfTheGameLeavesAStepForLater) {
     int status = 0;
     const std::string all = RunOwlevel("rows", &status);
     if (all.empty()) GTEST_SKIP() << "owlevel is not built";
     EXPECT_EQ(status, 0);
     EXPECT_NE(all.find("\n698 rows\n"), std::string::npos);
-    EXPECT_NE(all.find("46 SoundReleaseEmitter: void (uint32_t* emitter); sound; no id; fails nothing; issue 67; built\n"
+    EXPECT_NE(all.find("46 SoundReleaseEmitter: void (uint32_t* emitter); sound; no id; fails nothing; issue 67\n"
                        "    mark: levels: "),
               std::string::npos);
-    EXPECT_NE(all.find("69 SoundSetMuted: void (int32_t flag); sound; no id; fails nothing; issue 67; built\n"
+    EXPECT_NE(all.find("69 SoundSetMuted: void (int32_t flag); sound; no id; fails nothing; issue 67\n"
                        "    also: MusicHoldIntensity\n"),
               std::string::npos);
-    EXPECT_NE(all.find("253 AppendDebugText: void (const char* format, ...); debugtext; no id; fails nothing; issue 66; built"),
+    EXPECT_NE(all.find("253 AppendDebugText: void (const char* format, ...); debugtext; no id; fails nothing; issue 66\n"),
               std::string::npos);
 
-    const std::string standIns = RunOwlevel("rows --stand-ins", &status);
-    std::set<int32_t> listed;
-    std::istringstream lines(standIns);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == ' ' || line.find(" rows") != std::string::npos) continue;
-        EXPECT_NE(line.find("; stand-in"), std::string::npos) << line;
-        listed.insert(std::stoi(line));
-    }
-    std::set<int32_t> expected;
-    for (int32_t row = 0; row < kGameFuncsRows; ++row) {
-        if (IsStandInRow(*GetGameFuncs(), row)) expected.insert(row);
-    }
-    EXPECT_EQ(listed, expected);
-    // A row's body (or anything the game runs) that only says its step is still to come would pass
-    // for built in that list: no source of the game says so.
+    // Every row is bound to its body (GameFuncsTableTest); a body (or anything the game runs) that
+    // only says its step is still to come would still pass for one: no source of the game says so.
     const std::regex pending("\"[^\"]*not built yet");
     for (const char* folder : {"Core", "ai", "dynamics", "media", "objects", "player", "render", "shell", "world"}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(statstest::SourceDir() + "/" + folder)) {
@@ -358,8 +343,10 @@ TEST(OwlevelTest, RowsListsEveryRowAndTheStandInsAreTheTablesOwn) {
 
     const std::string family = RunOwlevel("rows --owner anim", &status);
     EXPECT_NE(family.find("\n30 rows\n"), std::string::npos) << family;
-    EXPECT_EQ(RunOwlevel("rows --bogus", &status).find("usage"), 0u);
-    EXPECT_NE(status, 0);
+    for (const char* bad : {"rows --bogus", "rows --stand-ins"}) {
+        EXPECT_EQ(RunOwlevel(bad, &status).find("usage"), 0u) << bad;
+        EXPECT_NE(status, 0) << bad;
+    }
 }
 
 TEST(ScriptLevelRowsTest, TheRowsBuiltHereDoWhatModulesExpect) {

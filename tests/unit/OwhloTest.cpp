@@ -332,6 +332,26 @@ TEST_F(OwhloTest, LinesItCannotFollowAreReportedByNumberAndTheRunStops) {
     std::filesystem::remove(path);
 }
 
+// A key or a skill a scenario names wrongly stops the run at its line rather than pressing or
+// giving nothing.
+TEST_F(OwhloTest, AKeyOrSkillItDoesNotKnowStopsTheRunAtItsLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"at 1 key HOP down", ":4: no control \"HOP\""},
+        {"at 1 key ACTION pressed", ":4: a key goes down or up, not \"pressed\""},
+        {"at 1 skill PlayerSoldier FLYING", ":4: no skill \"FLYING\""},
+    };
+    const std::string path = testing::TempDir() + "/owhlo-key-" + std::to_string(getpid()) + ".scn";
+    for (const auto& [line, report] : cases) {
+        std::ofstream(path) << "level Demo\nsoldiers\nrun 5\n" << line << "\n";
+        int status = -1;
+        const std::string out = RunScenario(path, "", status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find(report), std::string::npos) << report << "\n" << out;
+        EXPECT_EQ(out.find("frame 2 "), std::string::npos) << "the run stops at the line\n" << out;
+    }
+    std::filesystem::remove(path);
+}
+
 // The waypoints of the "WaypointReached" events of one unit (-1: of any), in order.
 std::vector<int> WaypointsReached(const std::string& out, int unit) {
     std::vector<int> reached;

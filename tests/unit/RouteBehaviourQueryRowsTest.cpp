@@ -30,7 +30,6 @@
 #include "player/camera/KeyMap.h"
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
-#include "player/script/StandInRows.h"
 #include "player/script/UnitQueryRows.h"
 #include "render/ScreenEffects.h"
 #include "world/NoiseEventManager.h"
@@ -872,14 +871,6 @@ TEST_F(RouteBehaviourQueryRowsTest, ALevelScriptAsksItsQuestionsThroughTheFrame)
     EXPECT_EQ(script::g_teleported, 1);
     EXPECT_GT(script::g_inYardFrames, 0);
     g_pLevelTable = script::g_module;
-
-    // None of these families is still a stand-in.
-    for (const int32_t row : StandInRowsCalled()) {
-        const char* family = GameRow(row).family;
-        EXPECT_STRNE(family, "route") << GameRow(row).name;
-        EXPECT_STRNE(family, "behaviour") << GameRow(row).name;
-        EXPECT_STRNE(family, "query") << GameRow(row).name;
-    }
 }
 
 }  // namespace routebehaviourqueryrowstest

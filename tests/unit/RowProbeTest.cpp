@@ -2,8 +2,7 @@
 // table it is handed: with the recording table every argument must arrive as the module passed it
 // (ints, floats in any position, pointers above 4 GiB, texts, vectors, the further arguments of
 // the format rows) and every answer must come back; with the game's own table and a world without
-// objects every row must answer its failure value, and the stand-ins met must be exactly the
-// expected ones, each reporting once.
+// objects every row must answer its failure value.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,7 +24,6 @@
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
 #include "tests/support/RecordingGameFuncs.h"
-#include "player/script/StandInRows.h"
 #include "platform/os/Os.h"
 #include "shell/InGameFrame.h"
 #include "tests/level/RowProbeBlock.h"
@@ -299,13 +297,8 @@ private:
     RowProbeTest& test_;
 };
 
-void CatchReport(const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->emplace_back(line); }
-
-TEST_F(RowProbeTest, InAWorldWithoutObjectsEveryRowAnswersItsFailureValueAndEachStandInReportsOnce) {
+TEST_F(RowProbeTest, InAWorldWithoutObjectsEveryRowAnswersItsFailureValue) {
     ASSERT_EQ(loadLevelModule("RowProbe.dll"), 1) << GetLevelModuleFailure();
-    std::vector<std::string> reports;
-    SetDebugMessageSink(&CatchReport, &reports);
-    ResetStandInRowReports();
     RowProbeNothing nothing(*this);
     const GameFuncs& table = *GetGameFuncs();
     for (int pass = 0; pass < 2; ++pass) {
@@ -313,23 +306,6 @@ TEST_F(RowProbeTest, InAWorldWithoutObjectsEveryRowAnswersItsFailureValueAndEach
         OW_GAME_FUNC_ROWS(OW_PROBE_NOTHING_ROW)
 #undef OW_PROBE_NOTHING_ROW
     }
-    SetDebugMessageSink(nullptr, nullptr);
-
-    std::set<int> standIns;
-    for (int32_t row = 0; row < kGameFuncsRows; ++row) {
-        if (IsStandInRow(table, row)) standIns.insert(row);
-    }
-    const std::vector<int32_t>& called = StandInRowsCalled();
-    EXPECT_EQ(std::set<int>(called.begin(), called.end()), standIns);
-    EXPECT_EQ(called.size(), standIns.size()) << "each stand-in is listed once";
-    for (const int row : standIns) {
-        const std::string report = "script operation " + std::string(GameRow(row).name) + " (row " +
-                                   std::to_string(row) + ") is a stand-in";
-        int seen = 0;
-        for (const std::string& line : reports) seen += line == report ? 1 : 0;
-        EXPECT_EQ(seen, 1) << report;
-    }
-    ResetStandInRowReports();
 }
 
 }  // namespace

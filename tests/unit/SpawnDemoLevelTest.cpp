@@ -23,7 +23,6 @@
 #include "player/SpawnSystem.h"
 #include "player/SpawnZones.h"
 #include "player/UnitVisibility.h"
-#include "player/script/StandInRows.h"
 #include "shell/Game.h"
 #include "shell/InGameFrame.h"
 #include "shell/LevelStart.h"
@@ -92,9 +91,6 @@ TEST_F(SpawnDemoLevelTest, GuardsSpawnOutOfSightAndRetireWhenTheLevelStandsThemD
     EXPECT_EQ(appeared.count(kPoolDog), 1u) << "the dog's point sent its pooled dog";
     EXPECT_NE(lines.find(" event 66 " + std::to_string(kPoolDog) + " "), std::string::npos) << "the dog's spawn told the level";
     EXPECT_LT(lines.find(" event 66 "), lines.find(" event 67 "));
-    // No row of the spawn family is a stand-in any more.
-    for (const char* row : {"SpawnPointAdd", "SpawnUpdateZones", "SwarmCreateInRegion", "InitSpawnSystem"})
-        EXPECT_EQ(lines.find(std::string("standin ") + row), std::string::npos) << row;
 }
 
 TEST_F(SpawnDemoLevelTest, ASaveWithGuardsOutRestoresTheSameSlotsAndBytes)

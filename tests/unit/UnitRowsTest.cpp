@@ -26,7 +26,6 @@
 #include "player/LocalPlayer.h"
 #include "player/script/GameFuncRows.h"
 #include "player/script/LevelModule.h"
-#include "player/script/StandInRows.h"
 #include "shell/Game.h"
 #include "shell/LevelStart.h"
 #include "shell/SaveState.h"
@@ -820,7 +819,7 @@ TEST_F(UnitRowsTest, TheOwnAnimationPlaysInItsStateLoopedOrOnce) {
 // The demo's script makes the two sides enemies and raises the guards' minimum alertness at its
 // alarm; the sentry sent round the patrol and the sleeping guard turned through the game's table
 // walk and turn in the running game, the level hearing the waypoints reached (event 10) and the
-// lever's door (event 23); no row of these families is a stand-in.
+// lever's door (event 23).
 TEST_F(UnitRowsTest, TheDemoScriptGivesItsOrdersThroughTheRealRows) {
     // The world leaves the sentry standing at his post, Y0; the script's first frame sends him
     // round the patrol from there.
@@ -855,7 +854,6 @@ TEST_F(UnitRowsTest, TheDemoScriptGivesItsOrdersThroughTheRealRows) {
     bool doorHeard = false;
     for (const auto& e : EventsOf(EvDoorChanged::code)) doorHeard = doorHeard || e.words[0] == kDoor;
     EXPECT_TRUE(doorHeard);
-    for (const int32_t row : StandInRowsCalled()) EXPECT_NE(GameRow(row).owner, 74) << GameRow(row).name;
 }
 
 // The office (room B, behind the corridor's door) is locked by the script's first frame and the

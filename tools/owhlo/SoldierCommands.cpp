@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "Core/Input.h"
 #include "objects/HLOGrunt.h"
 #include "objects/StanceAnims.h"
+#include "objects/StatNames.h"
+#include "platform/window/Window.h"
 #include "player/AnimSlots.h"
 #include "player/ControlAxes.h"
+#include "player/ControlMapper.h"
+#include "player/KeyFile.h"
 #include "player/LocalPlayer.h"
 #include "tools/owhlo/HLOScenario.h"
 #include "tools/owhlo/ObjectText.h"
@@ -26,7 +31,8 @@ struct Form {
 };
 const Form kForms[] = {{"rule", 2, 2},   {"state", 2, 2}, {"control", 1, 2}, {"axes", 3, 5},  {"asleep", 1, 1},
                        {"place", 5, 5},  {"mode", 2, 2},  {"ladder", 5, 5},  {"mount", 3, 3}, {"climb", 2, 2},
-                       {"carry", 2, 2},  {"drop", 1, 1},  {"drag", 2, 2},    {"lead", 2, 2}};
+                       {"carry", 2, 2},  {"drop", 1, 1},  {"drag", 2, 2},    {"lead", 2, 2},
+                       {"skill", 2, 2},  {"key", 2, 2}};
 
 struct Seen {
     int32_t state = -1;
@@ -91,6 +97,21 @@ bool RunSoldierCommand(int frame, const std::vector<std::string>& w, std::string
         const LocalPlayerAxes axes = GetControlAxis(player);
         std::printf("frame %d axes %d: forward %.2f turn %.2f side %.2f%s\n", frame, player, axes.stickForward,
                     axes.stickX, axes.stickSide, axes.freeLook ? " free look" : "");
+        return true;
+    }
+    if (verb == "key") {
+        // The control's key goes in through the input layer, as a keyboard's would: the active
+        // local players read it in the next frame.
+        const int32_t control = controlIdFromName(w[1].c_str());
+        if (control < 0) return Fail(why, "no control \"" + w[1] + "\"");
+        if (w[2] != "down" && w[2] != "up") return Fail(why, "a key goes down or up, not \"" + w[2] + "\"");
+        const int32_t binding =
+            g_pControlMapper != nullptr ? g_pControlMapper->FindBindingOfClass(BINDING_KEY, 0, control) : kBindingUnbound;
+        if (binding == kBindingUnbound) return Fail(why, "control " + w[1] + " has no key");
+        const int32_t key = BindingCodeOf(binding);
+        const plat::LPARAM lParam = static_cast<plat::LPARAM>(key) << 16 | 1;
+        InputHandleMessage(w[2] == "down" ? plat::WM_KEYDOWN : plat::WM_KEYUP, 0, lParam);
+        std::printf("frame %d key %s %s: %s\n", frame, w[1].c_str(), w[2].c_str(), keyNameFromCode(key));
         return true;
     }
     if (verb == "ladder") {
@@ -171,6 +192,11 @@ bool RunSoldierCommand(int frame, const std::vector<std::string>& w, std::string
         g_localPlayers[player].controlledUnit = soldier;
         g_localPlayers[player].active = 0;
         std::printf("frame %d control %s: local player %d\n", frame, w[1].c_str(), player);
+    } else if (verb == "skill") {
+        const int32_t skill = getSkillFromName(w[2].c_str());
+        if (skill == kSkillUnlisted) return Fail(why, "no skill \"" + w[2] + "\"");
+        soldier->Skills |= static_cast<uint32_t>(skill);
+        std::printf("frame %d skill %s %s: skills 0x%x\n", frame, w[1].c_str(), w[2].c_str(), soldier->Skills);
     } else if (verb == "asleep") {
         soldier->SetAlertness(SLEEPING, 1);
     }

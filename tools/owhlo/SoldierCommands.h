@@ -4,6 +4,9 @@
 //   rule NAME N                 asks the soldier's movement rules for rule N
 //   state NAME N                puts the soldier into movement state N
 //   control NAME [PLAYER]       local player PLAYER (0) controls the soldier
+//   key CONTROL down|up         the control's key goes down or up, read by the active local
+//                               players as a keyboard's (ACTION, FIRE, ...)
+//   skill NAME SKILL            the soldier gains a skill (LOCKPICK, PICKPOCKET, REPAIR, ...)
 //   axes PLAYER FORWARD TURN [SIDE] [freelook]
 //                               the local player's stick: forward and turn -1..1, sideways
 //   asleep NAME                 the soldier falls asleep (alertness SLEEPING, forced)

@@ -52,13 +52,12 @@
 #include "player/script/LevelTables.h"
 #include "tests/support/RecordingGameFuncs.h"
 #include "player/script/RowCalls.h"
-#include "player/script/StandInRows.h"
 
 namespace owlevel {
 
 void PrintUsage(std::FILE* to) {
     std::fputs(
-        "usage: owlevel rows [--stand-ins] [--owner FAMILY]\n"
+        "usage: owlevel rows [--owner FAMILY]\n"
         "       owlevel probe FILE.so | owlevel probe FOLDER NAME [--answer ROW=VALUE]...\n"
         "       owlevel world NEEDS LAYOUT -o DIR [--sound-base DESCRIPTION:CACHE]\n"
         "                     [--module FILE.so [--made ANIMLIST]...]\n"
@@ -67,9 +66,8 @@ void PrintUsage(std::FILE* to) {
         "\n"
         "rows   prints the 698 rows of the script-function table in row order: row, name, its\n"
         "       other names, prototype, family, whether it needs an existing object (guarded,\n"
-        "       unguarded, no id), the answer when it finds nothing, the issue that builds it,\n"
-        "       built or stand-in in the game's table, and where the level scripts or the movies\n"
-        "       read it differently. --stand-ins keeps the rows that are stand-ins; --owner the rows\n"
+        "       unguarded, no id), the answer when it finds nothing, the issue that builds it, and\n"
+        "       where the level scripts or the movies read it differently. --owner keeps the rows\n"
         "       of one family (sound, clock, camera, mission, world, unitorder, ...).\n"
         "probe  loads the level module as the game does, hands it a script table whose rows\n"
         "       record their calls, and prints every row it called during LevelSetup with its\n"
@@ -133,19 +131,15 @@ std::string FailText(const GameRowInfo& info) {
     return text;
 }
 
-int Rows(bool standInsOnly, const char* family) {
+int Rows(const char* family) {
     int32_t aliasCount = 0;
     const GameRowAlias* aliases = GameRowAliases(&aliasCount);
-    const GameFuncs& table = *GetGameFuncs();
     int printed = 0;
     for (int32_t row = 0; row < kGameFuncsRows; ++row) {
         const GameRowInfo& info = GameRow(row);
-        const bool standIn = IsStandInRow(table, row) != 0;
-        if (standInsOnly && !standIn) continue;
         if (family && std::strcmp(family, info.family) != 0) continue;
-        std::printf("%d %s: %s %s; %s; %s; fails %s; issue %d; %s\n", row, info.name, info.result, info.parameters,
-                    info.family, GameRowGuardName(info.guard), FailText(info).c_str(), info.owner,
-                    standIn ? "stand-in" : "built");
+        std::printf("%d %s: %s %s; %s; %s; fails %s; issue %d\n", row, info.name, info.result, info.parameters,
+                    info.family, GameRowGuardName(info.guard), FailText(info).c_str(), info.owner);
         std::string names;
         for (int32_t i = 0; i < aliasCount; ++i) {
             if (aliases[i].row == row) names += std::string(names.empty() ? "" : ", ") + aliases[i].alias;
@@ -862,19 +856,16 @@ int main(int argc, char** argv) {
         if (usage) return owlevel::Check(argv[2], argv[3], options);
     }
     if (argc >= 2 && std::strcmp(argv[1], "rows") == 0) {
-        bool standIns = false;
         const char* family = nullptr;
         for (int i = 2; i < argc; ++i) {
-            if (std::strcmp(argv[i], "--stand-ins") == 0) {
-                standIns = true;
-            } else if (std::strcmp(argv[i], "--owner") == 0 && i + 1 < argc) {
+            if (std::strcmp(argv[i], "--owner") == 0 && i + 1 < argc) {
                 family = argv[++i];
             } else {
                 owlevel::PrintUsage(stderr);
                 return 2;
             }
         }
-        return owlevel::Rows(standIns, family);
+        return owlevel::Rows(family);
     }
     owlevel::PrintUsage(stderr);
     return 2;
