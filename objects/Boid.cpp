@@ -8,6 +8,7 @@
 #include "Core/Clock.h"
 #include "Core/CrtRandom.h"
 #include "Core/DebugMessage.h"
+#include "Core/EventLog.h"
 #include "Core/Hash.h"
 #include "Core/MemTrack.h"
 #include "media/sound/Sound.h"
@@ -192,15 +193,19 @@ void startleBoidBox(CBoidBox* box, const FVEC3* point)
     FVEC3 d = Vec3Sub(box->Centre, *point);
     const float length = std::sqrt(Vec3Dot(d, d));
     if (length > 0.0f) d = Vec3Scale(d, 1.0f / length);
+    int startled = 0;
     for (CHLO* hlo = g_pHLOManager->GetActiveList(0, HLOT_BIRD); hlo != nullptr; hlo = hlo->Next) {
         CBoid* bird = boid::AsBoid(hlo);
         if (bird == nullptr || bird->Box != box) continue;
+        ++startled;
         const FVEC3 at = Vec3Add(*point, FVEC3{boid::RandomSigned() * 50.0f, boid::RandomSigned() * 50.0f,
                                                boid::RandomSigned() * 50.0f});
         if (bird->Instance != nullptr) bird->Instance->SetPosition(at, 1);
         bird->Velocity = length > 0.0f ? Vec3Scale(d, bird->MaxSpeed * 0.5f) : FVEC3{};
     }
     box->State = 1;
+    EventLogLine("object", "birds startled: %d of the flock round %.0f %.0f %.0f by a shot at %.0f %.0f %.0f", startled,
+                 box->Centre.x, box->Centre.y, box->Centre.z, point->x, point->y, point->z);
 }
 
 void updateBoids(CHLO* first)

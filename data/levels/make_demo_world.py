@@ -472,6 +472,27 @@ def soldiers():
                 values[0], values[1], options))
 
 
+# ---- The three doors on the proving ground (a sliding door, one that opens and shuts by itself
+# and a two-way door), shut at the start: free-standing leaves in a row along z DOORS_Z just east of
+# the yard's tile, south of the apron and east of the oil drum, clear of the patrol, the vehicles'
+# scenarios and every picture's subject, 700 apart (the one that opens by itself does so to a
+# player pushing within 500 of its post, so it answers to nobody at the others). Each leaf hangs on
+# its west post (x - DOOR_HALF), across the way east-west. They stand in no wall: walls on the field change the navigation build's
+# leaves and markers, and with them the routes of the proving ground's guard and the pooled dog.
+# The game objects are numbered after every other placed one. ----
+DOORS_Z = -600.0
+FIELD_DOORS = (("DoorSlideYard", 60, "DoorSlide", 1300.0), ("DoorAutoYard", 61, "DoorAuto", 2000.0),
+               ("DoorTwoWayYard", 62, "DoorTwoWay", 2700.0))
+STAT_DOOR = 15
+
+
+def field_doors():
+    assert all(FIELD[0] < x - DOOR_HALF for _, _, _, x in FIELD_DOORS), "the doors stand on the field"
+    comment("The proving ground's doors (identifiers 60 to 62)")
+    for name, identifier, stat, x in FIELD_DOORS:
+        line("hlo DoorLeaf Yard %s %d at %s stat %s stattype %d active 1 attach 1 HANDLE 0 SWITCHBUTTON"
+             % (name, identifier, vec(x - DOOR_HALF, 0, DOORS_Z), stat, STAT_DOOR))
+
 def main():
     comment("The demo level's world (owenv build description; see tools/owenv/EnvDescription.h).\n"
             "Written by make_demo_world.py: edit the script, not this file.\n"
@@ -713,6 +734,7 @@ def main():
     line("hlo DoorLeaf Corridor DoorB 1 at %g 0 -1405 stat DoorShut stattype 15 active 1 attach 1 HANDLE 0 "
          "SWITCHBUTTON" % -DOOR_HALF)
     game_objects()
+    field_doors()
     line()
 
     comment("---- Lights: the sun (the first light is the sun, whatever its name), then a lamp in each room and one in the\n"

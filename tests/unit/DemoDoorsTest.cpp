@@ -6,6 +6,10 @@
 // door open, shut, moving and locked restores into a fresh level start and saves the same bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "Core/ByteStream.h"
 #include "Core/Clock.h"
 #include "ai/AIBrain.h"
@@ -277,6 +281,110 @@ TEST_F(DemoDoorsTest, ADoorThatOpensByItselfOpensToThePlayerWalkingUpToIt) {
         EXPECT_EQ(door->IsClosed() == 0, c.opens);
         EXPECT_EQ(states, c.opens ? std::vector<int32_t>{DOOR_OPENING} : std::vector<int32_t>{});
         for (const demoobjects::LevelEvent& e : EventsOf(EvDoorChanged::code)) EXPECT_EQ(e.words[2], -1) << "no operator";
+    }
+}
+
+// The proving ground's three doors, each used by the player's own keys: the sliding one slides
+// aside on ACTION without turning, the one that opens by itself opens to him walking up and shuts
+// by itself once he has gone on (he comes from the side it does not swing to), and the two-way one
+// swings away from him from either side. Each time he walks on through the doorway.
+TEST_F(DemoDoorsTest, TheProvingGroundsDoorsOpenToThePlayersKeysAndLetHimThrough) {
+    constexpr int kKeyForward = 0x11;
+    constexpr int kKeyAction = 0x12;
+    constexpr float kDoorsZ = -600.0f;
+    enum class Leaf { SlidesEast, SwingsNorth, SwingsSouth };
+    struct Case {
+        const char* door;
+        float middleX;
+        float side;  // -1 the player starts south of the doorway, +1 north of it
+        bool action;
+        Leaf leaf;
+    };
+    const Case cases[] = {
+        {"DoorSlideYard", 1300.0f, -1.0f, true, Leaf::SlidesEast},
+        {"DoorAutoYard", 2000.0f, 1.0f, false, Leaf::SwingsSouth},
+        {"DoorTwoWayYard", 2700.0f, -1.0f, true, Leaf::SwingsNorth},
+        {"DoorTwoWayYard", 2700.0f, 1.0f, true, Leaf::SwingsSouth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.door) + (c.side < 0 ? " from the south" : " from the north"));
+        levelShutDown();
+        ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+        g_interfaceMode = IM_PLAY;
+        RunTheLevelsFirstFrame();
+        CHLODoor* door = CHLODoor::AsDoor(Find(c.door));
+        CHLOGrunt* player = AsGrunt(g_localPlayers[0].controlledUnit);
+        ASSERT_NE(door, nullptr);
+        ASSERT_NE(player, nullptr);
+        ASSERT_EQ(door->DoorFlags & (CHLODoor::kMoving | CHLODoor::kClosed | CHLODoor::kLocked), CHLODoor::kClosed);
+        FVEC3 shut{};
+        door->GetPosition(&shut);
+        // Facing the doorway, 70 short of it, clear of the leaf's way and of the slid leaf.
+        const float x = c.middleX - 20.0f;
+        const FVEC3 before{x, 0.0f, kDoorsZ + 70.0f * c.side};
+        const FVEC3 facing{0.0f, c.side < 0.0f ? 0.0f : 180.0f, 0.0f};
+        player->PlaceAt(&before, &facing);
+        Frames(20);  // his senses' step finds the door in reach
+        Events().clear();
+        if (c.action) {
+            ASSERT_EQ(g_localPlayers[0].contextActionKind, 20) << "the door is in reach";
+            HoldControlKey(CONTROL_ACTION, kKeyAction, true);
+            Frames(1);
+            HoldControlKey(CONTROL_ACTION, kKeyAction, false);
+        }
+        // Walks up to it (the one that opens by itself opens then) and on through the doorway.
+        HoldControlKey(CONTROL_FORWARD, kKeyForward, true);
+        FVEC3 at = before;
+        bool openedAhead = false;
+        for (int i = 0; i < 150 && (at.z - kDoorsZ) * c.side > -200.0f; ++i) {
+            Frames(1);
+            player->GetPosition(&at);
+            if (!openedAhead && door->IsClosed() == 0) openedAhead = (at.z - kDoorsZ) * c.side > 0.0f;
+        }
+        HoldControlKey(CONTROL_FORWARD, kKeyForward, false);
+        Frames(80);  // the leaf ends its movement
+        EXPECT_TRUE(openedAhead) << "it opened before he reached it";
+        EXPECT_LT((at.z - kDoorsZ) * c.side, -200.0f) << "he walked through the doorway, at z " << at.z;
+        const std::vector<int32_t> states = DoorStates();
+        ASSERT_GE(states.size(), 2u);
+        EXPECT_EQ(states[0], DOOR_OPENING);
+        EXPECT_EQ(states[1], DOOR_OPEN);
+        const std::vector<demoobjects::LevelEvent> changes = EventsOf(EvDoorChanged::code);
+        EXPECT_EQ(changes[0].words[2], c.action ? static_cast<int32_t>(player->ID) : -1) << "its operator";
+
+        // Where the open leaf stands: slid 100 east in its plane, or turned about its west post
+        // to the side away from him (a ray across x just that side of the doorway meets it).
+        FVEC3 open{};
+        door->GetPosition(&open);
+        if (c.leaf == Leaf::SlidesEast) {
+            EXPECT_NEAR(open.x - shut.x, 100.0f, 1.0f);
+            EXPECT_NEAR(open.z, shut.z, 1.0f);
+            FVEC3 turn{};
+            door->GetRotation(&turn);
+            EXPECT_EQ(turn.y, door->ClosedRotation.y) << "it does not turn";
+        } else {
+            const float away = c.leaf == Leaf::SwingsNorth ? 1.0f : -1.0f;
+            for (const float way : {away, -away}) {
+                _HITINFO* hit = nullptr;
+                const float z = kDoorsZ + 60.0f * way;
+                const int clear = g_pEnvironment->CastRay(g_pEnvironment->FindInstance("Yard"),
+                                                          FVEC3{c.middleX - 100.0f, 100.0f, z},
+                                                          FVEC3{c.middleX + 100.0f, 100.0f, z}, 0, nullptr, &hit, nullptr);
+                EXPECT_EQ(clear == 0 && hit != nullptr && hit->instance->owner == door, way == away)
+                    << "the leaf " << (way == away ? "stands" : "does not stand") << " at z " << z;
+            }
+        }
+        if (!c.action) {
+            // Gone on 500 past its post and waited: it shuts by itself.
+            HoldControlKey(CONTROL_FORWARD, kKeyForward, true);
+            Frames(60);
+            HoldControlKey(CONTROL_FORWARD, kKeyForward, false);
+            Frames(250);
+            player->GetPosition(&at);
+            EXPECT_GT(std::fabs(at.z - kDoorsZ), 500.0f);
+            EXPECT_NE(door->IsClosed(), 0) << "it shut behind him";
+            EXPECT_EQ(DoorStates().back(), DOOR_SHUT);
+        }
     }
 }
 

@@ -55,11 +55,13 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     // The world's own (the yard's six things to pick up among them, the pooled reinforcements), the
     // 20 birds and 6 chickens the level's set-up puts in the yard and the soldiers' carried items the
     // level start makes (the player's stone among them).
-    for (const char* line : {"level Demo: 150 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    for (const char* line : {"level Demo: 153 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "player 1 guard dog active:\n", "  44 guard dog CHLOAnimal stat GuardDog ",
                              "player 0 chicken active:\n", " chicken CHLOCritterChicken stat Chicken ",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
                              "  16 building CHLOBuilding stat Hut ", "  1 door CHLODoor stat DoorShut ",
+                             "  60 door CHLODoor stat DoorSlide ", "  61 door CHLODoor stat DoorAuto ",
+                             "  62 door CHLODoor stat DoorTwoWay ",
                              "  17 target CHLOTarget stat TargetBoard "})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(out.find("plain: kind not built"), std::string::npos) << "every object is of a kind that is built\n" << out;

@@ -319,12 +319,8 @@ TEST_F(PlayerCameraDemoTest, TheKeyholeOverlayIsDrawnWhileTheViewRunsAndNotAfter
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
     CPlayerCamera* const camera = g_localPlayers[0].camera;
     ASSERT_NE(camera, nullptr);
-    CHLO* door = nullptr;
-    g_pHLOManager->ForEachOfType(HLOT_DOOR, [&](CHLO* hlo) {
-        if (door == nullptr) door = hlo;
-        return 0;
-    });
-    ASSERT_NE(door, nullptr) << "the demo level has a door";
+    CHLO* door = CHLODoor::Find(1);
+    ASSERT_NE(door, nullptr) << "the demo level has the office door";
     // The soldier stands at the shut door (its nearby door) and holds the up peek's key.
     CHLOGrunt* const soldier = AsGrunt(g_localPlayers[0].controlledUnit);
     ASSERT_NE(soldier, nullptr);

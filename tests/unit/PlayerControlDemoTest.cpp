@@ -383,19 +383,10 @@ TEST_F(PlayerControlDemoTest, APadPlayersHardLandingRumblesThePad) {
     plat::input::ScriptReset();
 }
 
-CHLODoor* FirstDoor() {
-    CHLODoor* door = nullptr;
-    g_pHLOManager->ForEachOfType(HLOT_DOOR, [&](CHLO* hlo) {
-        if (door == nullptr) door = CHLODoor::AsDoor(hlo);
-        return 0;
-    });
-    return door;
-}
-
 TEST_F(PlayerControlDemoTest, ALockIsPickedWhileActionIsHeldAndCancelledByAnEarlyRelease) {
     StartDemo();
     CLocalPlayer& p = g_localPlayers[0];
-    CHLODoor* const door = FirstDoor();
+    CHLODoor* const door = CHLODoor::Find(1);  // the office door
     ASSERT_NE(door, nullptr);
     door->DoorFlags |= CHLODoor::kLocked | CHLODoor::kClosed;
     // The soldier stands at the door's approach point with a lock pick in hand.
