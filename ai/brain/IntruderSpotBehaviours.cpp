@@ -91,13 +91,13 @@ FVEC3 EyeOf(const CHLOUnit& unit)
     return eye;
 }
 
+// The unit's view direction is given as angles (facing plus torso and head); a kind that gives
+// none looks along its own view angles.
 FVEC3 ViewAnglesOf(const CHLOUnit& unit)
 {
-    FVEC3 direction{};
-    unit.GetViewDirection(&direction);
     FVEC3 angles;
-    if (Vec3LengthSq(direction) > 0.0f) DirectionToAngles(direction, angles);
-    else unit.GetViewAngles(&angles);
+    unit.GetViewAngles(&angles);
+    unit.GetViewDirection(&angles);
     return angles;
 }
 

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "Core/Angles.h"
 #include "Core/Hash.h"
 #include "Core/Clock.h"
 #include "Core/EventLog.h"
@@ -450,6 +451,59 @@ TEST_F(AIDemoLevelTest, AGuardThatLosesThePlayerSearchesUntilEventFiftyThree)
         at = found + 1;
     }
     g_playerSideVulnerable = 1;
+}
+
+// A soldier watching for doors that strangers open (the ferret's watch) stands in the office
+// turned to the office door's hinge post, which he sees through the doorway: when the player opens
+// the door the watcher notices it at one of his next turns and says 2485; turned away from it he
+// notices nothing. His view is his facing with his torso and head turned.
+TEST_F(AIDemoLevelTest, AWatcherSeesTheOfficeDoorThePlayerOpensOnlyWhenHeFacesIt)
+{
+    struct Case {
+        const char* what;
+        float turnedBy;
+        bool notices;
+    };
+    for (const Case& c : {Case{"facing the door", 0.0f, true}, Case{"turned away", 180.0f, false}}) {
+        SCOPED_TRACE(c.what);
+        StartDemo();
+        ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+        RunFrames(20);
+        auto* watcher = AsGrunt(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardGuard")));
+        auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
+        CHLODoor* office = CHLODoor::AsDoor(g_pHLOManager->FindByScriptName(CalcHashNoCase("DoorB")));
+        ASSERT_NE(watcher, nullptr);
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(office, nullptr);
+        for (int side = 0; side < kHLOPlayers; ++side)
+            for (CHLOUnit* unit : Soldiers(side))
+                if (unit != watcher && unit != player) unit->AIEnabled = 0;
+        watcher->AIEnabled = 1;
+        // Only the door watch: nothing else he perceives takes his turn, and he holds still.
+        ASSERT_GE(watcher->Brain->AddBehaviour(BEHAVIOUR_SPOT_OPEN_DOOR, -1), 0);
+        for (int32_t type = 0; type < 35; ++type)
+            if (type != BEHAVIOUR_SPOT_OPEN_DOOR) watcher->Brain->DisableBehaviour(type);
+        watcher->Brain->ClearCurrentBehaviour();
+        const FVEC3 inTheOffice{100.0f, 0.0f, -1100.0f};
+        FVEC3 hinge, toTheHinge;
+        office->GetPosition(&hinge);
+        AnglesBetweenPoints(hinge, inTheOffice, toTheHinge);
+        const FVEC3 facing{0.0f, std::fmod(toTheHinge.y + c.turnedBy + 720.0f, 360.0f), 0.0f};
+        watcher->SetPosition(&inTheOffice, 1);
+        watcher->PlaceAt(&inTheOffice, &facing);
+        watcher->BaseRotation = facing;
+        watcher->SetAction(1, HOLD_POSITION);
+        player->UnitStateFlags |= UNITF_NOTTARGETABLE;
+        RunFrames(20);
+        const size_t before = Log().size();
+        office->Unlock();
+        ASSERT_NE(office->Operate(0, player, 1, CHLODoor::kDefaultSound, 0), 0);
+        RunFrames(120);
+        const std::string lines = Log().substr(before);
+        EXPECT_EQ(lines.find("ai behaviour started 20 BEHAVIOUR_SPOT_OPEN_DOOR") != std::string::npos, c.notices)
+            << lines.substr(0, 4000);
+        EXPECT_EQ(lines.find("UnitSay (unit 20, sound 2485") != std::string::npos, c.notices);
+    }
 }
 
 // A stunned guard is left out of the AI's turns: facing the armed player he judges nothing until
