@@ -60,8 +60,10 @@ constexpr int32_t kEventDropped = 4;
 constexpr int32_t kRumbleDamage = 18;
 constexpr int32_t kRuleKnockedOut = 93;
 constexpr int32_t kRuleKnockedOutNoBody = 94;
-// The share of a bike's speed its thrown-off rider's body keeps.
+// The share of a bike's speed its thrown-off rider's body keeps, and the share it gives the body of
+// a soldier it runs over.
 constexpr float kThrownOffBike = 0.7f;
+constexpr float kRunOverByBike = 0.25f;
 constexpr int32_t kRuleLetGo = 130;
 constexpr int32_t kRuleBreakAway = 131;
 constexpr int32_t kRuleRobbed = 132;
@@ -174,7 +176,7 @@ void CHLOGrunt::TakeShot(const FVEC3& direction, float damage, CHLO* shooter, in
     ++g_damageLog.pushes;
 }
 
-void CHLOGrunt::RunOver(CHLO* hitter, const FVEC3& from)
+void CHLOGrunt::RunOver(CHLO* hitter, const FVEC3& from, const CHLOVehicle* vehicle)
 {
     if (hitter == nullptr) return;
     const float amount = Life + 1.0f;
@@ -191,6 +193,12 @@ void CHLOGrunt::RunOver(CHLO* hitter, const FVEC3& from)
                 way = length > 0.0f ? Vec3Scale(way, 1.0f / length) : FVEC3{};
                 const FVEC3 push = Vec3Scale(way, amount * 8.0f);
                 if (doll != nullptr) doll->AddForceAtPoint(from, push);
+                // A motorbike carries the body on with a share of its own speed.
+                if (doll != nullptr && vehicle != nullptr && vehicle->Propulsion == PROP_BIKE) {
+                    FVEC3 velocity;
+                    vehicle->GetVelocity(&velocity);
+                    doll->SetLinearVelocity(Vec3Scale(velocity, gruntdamage::kRunOverByBike));
+                }
                 g_damageLog.lastPush = push;
                 ++g_damageLog.pushes;
             }
@@ -217,7 +225,8 @@ int CHLOGrunt::OnInstanceDamage(CEnvInstance* instance, float /*amount*/, CEnvIn
     g_deathCause = kDeathCauseRunOver;
     FVEC3 from;
     hitter->GetPosition(&from);
-    soldier->RunOver(attacker != nullptr ? attacker : hitter, from);
+    const auto* vehicle = hitter->Type == HLOT_VEHICLE ? static_cast<const CHLOVehicle*>(hitter) : nullptr;
+    soldier->RunOver(attacker != nullptr ? attacker : hitter, from, vehicle);
     return 1;
 }
 

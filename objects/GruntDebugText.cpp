@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Core/Clock.h"
+#include "Core/DebugMessage.h"
 #include "ai/AIBrain.h"
 #include "ai/Behaviour.h"
 #include "ai/nav/MovementObserver.h"
@@ -220,6 +221,12 @@ void CHLOGrunt::DrawDebugText(DebugLinePrinter print, int32_t x, int32_t y)
         print(wide, static_cast<int>(sx) + x, static_cast<int>(sy) + y + i * kLineSpacing);
     }
     ++g_soldierDebugText.linesDrawn;
+}
+
+void CHLOGrunt::TraceStateChange(const char* kind, int32_t state) const
+{
+    static const bool debug = plat::EnvInteger("OSTWICK_DEBUG", 0) == 1;
+    if (debug && IsLocallyControlled() != 0) DebugMessage("soldier %d: %s state %d", static_cast<int>(ID), kind, state);
 }
 
 // ---- The developer display in the game ----

@@ -478,6 +478,8 @@ void CHLOGrunt::SteerByMovementAction(FVEC3* steering, FVEC3* position, FVEC3* r
         break;
     }
     case TURN_ON_SPOT_TO_LEADERS_ORIENTATION:
+        // A follower still on the move stops where he is before he turns.
+        if (HasMoved() != 0) RequestAction(kRuleStopTurning);
         if (Step.active != 0) break;
         if (IsTargetRecognised(PrimaryTarget) != 0) {
             // A target in sight: the torso alone follows it until it nears its limit, and only

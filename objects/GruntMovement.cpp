@@ -47,6 +47,7 @@ void CHLOGrunt::SetMovementState(int32_t state)
     // A state outside the table, from a script or a save, stands the soldier up.
     if (state < 0 || state >= kMovementStateCount) state = 2;
     UnitStateFlags &= ~UNITF_ANIMSTARTED;
+    if (state != MovementState) TraceStateChange("movement", state);
     MovementState = state;
     const MovementStateInfo& row = StateRow();
     Speed = row.Speed * SpeedScale;

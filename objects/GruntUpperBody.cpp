@@ -64,6 +64,7 @@ void CHLOGrunt::SetUpperBodyState(int32_t state)
     }
     }
     const bool wasAiming = IsInState(19) != 0;
+    if (state != UpperBodyState) TraceStateChange("upper-body", state);
     UpperBodyState = state;
     if (row.AimPose != 0) {
         const FVEC3 centre{};

@@ -426,6 +426,10 @@ public:
     // ---- The developer display (GruntDebugText.cpp) ----
     // The soldier's state as lines of text below its projected position, 13 pixels apart.
     void DrawDebugText(DebugLinePrinter print, int32_t x, int32_t y);
+    // With the developer's debug output on, each state change of a soldier under local control is a
+    // line of the system log ("soldier 24: movement state 108"), so a replay can tell which states
+    // a story went through.
+    void TraceStateChange(const char* kind, int32_t state) const;
     // The same lines without drawing (tools and tests); the count of lines written.
     int FormatDebugText(char lines[][128], int most) const;
 
@@ -510,8 +514,9 @@ public:
     // A projectile's hit: the damage, then the rag doll's push by the weapon class.
     void TakeShot(const FVEC3& direction, float damage, CHLO* shooter, int32_t weaponClass, const FVEC3& point,
                   bool wasAlive);
-    // The instance damage callback's work: another instance ran into the soldier.
-    void RunOver(CHLO* hitter, const FVEC3& from);
+    // The instance damage callback's work: another instance (the vehicle, when one) ran into the
+    // soldier.
+    void RunOver(CHLO* hitter, const FVEC3& from, const CHLOVehicle* vehicle = nullptr);
     // The soldier instance's damage callback (installed at construction).
     static int OnInstanceDamage(CEnvInstance* instance, float amount, CEnvInstance* other);
     CRagDollDynObject* StartRagDoll();

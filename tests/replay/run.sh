@@ -12,6 +12,9 @@
 # A recording with an "# inside world ID..." line has its first replay write the game's debug lines,
 # and none of those objects may switch itself off for standing outside the world's bounds: the
 # level moves them through its world, where a switched-off object is not drawn.
+# A recording with "# debug TEXT" lines has its first replay write the game's debug lines too, and
+# they must hold each TEXT as a whole line, in the order the recording gives them (e.g. the states
+# a soldier under local control goes through: "soldier 24: upper-body state 7").
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 name=${1:?usage: run.sh NAME [GAME [DATA]]}
@@ -29,12 +32,13 @@ stage=$(awk '/^# stage / { print $3; exit }' "$input")
 stage=${stage:-Demo.dll}
 heard=$(awk '/^# heard / { $1 = ""; $2 = ""; print; exit }' "$input")
 inside=$(awk '/^# inside world / { $1 = ""; $2 = ""; $3 = ""; print; exit }' "$input")
+debugs=$(awk '/^# debug / { sub(/^# debug /, ""); print }' "$input")
 
 replay() {
   mkdir -p "$work/home$1"
   local extra=()
   if [ -n "$heard" ] && [ "$1" = 1 ]; then extra=("OSTWICK_SOUND_WAVE=$work/run1.wav"); fi
-  if [ -n "$inside" ] && [ "$1" = 1 ]; then extra+=("OSTWICK_DEBUG=1"); fi
+  if { [ -n "$inside" ] || [ -n "$debugs" ]; } && [ "$1" = 1 ]; then extra+=("OSTWICK_DEBUG=1"); fi
   (cd "$data" && env "${extra[@]}" OSTWICK_HOME="$work/home$1" OSTWICK_SCREEN_TEXT="$work/run$1.texts" OSTWICK_HEADLESS=1 OSTWICK_FIXED_STEP=33 \
       OSTWICK_START_STAGE="$stage" OSTWICK_SETUP=auto OSTWICK_INPUT="$input" OSTWICK_FRAMES=$frames \
       OSTWICK_EVENT_LOG="$work/run$1.events" "$game" >"$work/run$1.out" 2>&1) || {
@@ -67,6 +71,17 @@ for id in $inside; do
     echo "run.sh: object $id left the world's bounds and switched itself off:"; head -1 "$work/outside.out"; status=1
   fi
 done
+if [ -n "$debugs" ]; then
+  # Each text after the line the one before it was found on.
+  after=0
+  while IFS= read -r text; do
+    found=$(awk -v t="$text" -v a="$after" 'NR > a && $0 == t { print NR; exit }' "$work/home1/state/OWSYSTEM.LOG")
+    if [ -z "$found" ]; then
+      echo "run.sh: the debug lines lack \"$text\" (after line $after)"; status=1; break
+    fi
+    after=$found
+  done <<< "$debugs"
+fi
 if [ -n "${OSTWICK_REPLAY_OUT:-}" ]; then cp "$work/run1.events" "$OSTWICK_REPLAY_OUT"; fi
 if [ -f "$kept" ]; then
   same "$kept" "$work/run1.events" "the kept log and the replay" || status=1
