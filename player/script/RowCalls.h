@@ -1,5 +1,5 @@
-// What the stand-in rows and the recording table share: a row's answer from a typed value, its
-// failure answer from the row list, and the first argument a failure answer may hand back.
+// What the event log's rows and the recording table share: a row's answer from a typed value, the
+// first argument a failure answer may hand back, and the traced texts of answers and arguments.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,6 @@
 
 #include "player/script/GameFuncRows.h"
 #include "player/script/RowValues.h"
-
-// The row's failure value as a value: a number, the zeroed out vector it was given (first), or a
-// vector of zeros.
-RowValue RowFailAnswer(int32_t row, void* first);
 
 // The answer a row of result type R gives for a value.
 template <typename R>

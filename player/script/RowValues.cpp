@@ -100,12 +100,3 @@ std::string FormatRowValue(const RowValue& value) {
     }
     }
 }
-
-std::string FormatRowValues(const std::vector<RowValue>& values) {
-    std::string text = "(";
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i) text += ", ";
-        text += FormatRowValue(values[i]);
-    }
-    return text + ")";
-}

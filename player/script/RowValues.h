@@ -50,5 +50,3 @@ RowValue RowValueOf(T* pointer) {
 
 // "12", "3.5", "\"Demo.env\"", "(1, 2, 3)", "0x7f0000001000", "null".
 std::string FormatRowValue(const RowValue& value);
-// The values separated by ", ", in parentheses.
-std::string FormatRowValues(const std::vector<RowValue>& values);

@@ -10,6 +10,28 @@ namespace recordinggamefuncs {
 
 CRecordingGameFuncs* g_current = nullptr;
 
+// The row's failure value as a value: a number, the zeroed out vector it was given (first), or a
+// vector of zeros.
+RowValue RowFailAnswer(int32_t row, void* first) {
+    static const float kZeros[3] = {0.0f, 0.0f, 0.0f};
+    const RowFail& fail = GameRow(row).fail;
+    switch (fail.kind) {
+    case RowFail::RF_OUT: {
+        float* out = static_cast<float*>(first);
+        if (out) out[0] = out[1] = out[2] = 0.0f;
+        return RowValue::Pointer(out);
+    }
+    case RowFail::RF_ZERO_VECTOR:
+        return RowValue::Pointer(kZeros);
+    case RowFail::RF_VALUE:
+    default: {
+        RowValue value = RowValue::Float(static_cast<float>(fail.value));
+        value.integer = static_cast<int64_t>(fail.value);
+        return value;
+    }
+    }
+}
+
 // The answer of a row: the one a test set, else the failure value.
 RowValue Answer(int32_t row, void* first) {
     const RowValue* set = g_current ? g_current->AnswerFor(row) : nullptr;
