@@ -813,14 +813,26 @@ void CHLOGrunt::LeapAlongFacing(float horizontal, float vertical, float yaw)
     LastLeap[1] = vertical;
 }
 
-// The closed door among the objects the last sweep ran into (null: none).
+// The closed door among the objects the last sweep ran into that stands between the soldier and
+// the point he steers to (null: none). A shut door he only leans on while he turns away from it
+// is not in his way, or a soldier stopped at a locked door could never leave it. A point so near
+// the door's far face that the shut leaf keeps him from reaching it counts as beyond it.
 CHLODoor* CHLOGrunt::DoorInTheWay() const
 {
     const int count = Probe.contacts.count < CMovementProbe::kMaxContacts ? Probe.contacts.count : CMovementProbe::kMaxContacts;
+    FVEC3 here;
+    GetPosition(&here);
     for (int i = 0; i < count; ++i) {
         const CEnvInstance* instance = Probe.contacts.instances[i];
         CHLODoor* door = instance != nullptr ? CHLODoor::AsDoor(instance->owner) : nullptr;
-        if (door != nullptr && door->IsClosed() != 0) return door;
+        if (door == nullptr || door->IsClosed() == 0) continue;
+        FVEC3 at, facing;
+        door->GetPosition(&at);
+        AnglesToDirection(door->ClosedRotation, facing);
+        const auto across = [&](const FVEC3& p) { return (p.x - at.x) * facing.x + (p.z - at.z) * facing.z; };
+        const float mine = across(here);
+        const float beyond = mine < 0.0f ? across(Destination) : -across(Destination);
+        if (beyond > -gruntmovestep::kSphereRadius) return door;
     }
     return nullptr;
 }

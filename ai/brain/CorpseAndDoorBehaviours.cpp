@@ -213,15 +213,19 @@ int CBehaviourBlockedByDoor::Update()
         m_done = 1;
         return 1;
     }
+    // A locked door is not the soldier's to open or to clear: with no way round he waits before it
+    // until his time is up (unlocked meanwhile, the door is opened above and he goes on), then
+    // gives up. The way round is asked for once.
+    const bool waiting = locked && !playerBlocks;
+    if (waiting && m_giveUpTime != 0) return now < m_giveUpTime ? 1 : 0;
     if (LookForRoute() == 0) return 1;
     if (m_routeAnswer == ROUTE_FOUND) {
         unit.MoveTo(&m_savedDestination, 0xFFFF, 0);
         m_done = 1;
         return 1;
     }
-    // A locked door is not the soldier's to open or to clear: with no way round he gives up.
-    if (locked && !playerBlocks) return 0;
     if (m_giveUpTime == 0) m_giveUpTime = now + kGiveUpMs;
+    if (waiting) return 1;
     if (playerBlocks) return ForceOpenForThePlayer(player);
     return MakeRoom();
 }

@@ -51,6 +51,7 @@ class AIDemoLevelTest : public demolevelfiles::DemoLevelWindowTest {
 protected:
     void TearDown() override
     {
+        g_playerSideVulnerable = 1;
         g_viewportLayout.twoPlayerRequested = 0;
         g_nearestSoldierView = NearestSoldierView{};
         DemoLevelWindowTest::TearDown();
@@ -111,6 +112,26 @@ protected:
         g_pDetectionMonitor->alarmOn = 0;
         g_pDetectionMonitor->alarmLevel = 0;
         return guard;
+    }
+
+    // The fight the seated guard loses: he fights the armed player, who then slips out of every
+    // sight (no scan picks him up again, and he stands in the corridor behind the office's door B,
+    // where no guard's ray reaches him). The player takes no harm, so that the fight cannot end the
+    // level (TearDown makes him mortal again), and his second soldier keeps out of it (its AI off),
+    // so that the guard has no one else to fight. False when the fight did not start.
+    bool FightAndHideBehindDoorB()
+    {
+        g_playerSideVulnerable = 0;
+        auto* second = static_cast<CHLOUnit*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardProwler")));
+        if (second == nullptr || !second->IsPlayerSide() || !TurnTheSeatedGuardToThePlayer()) return false;
+        second->AIEnabled = 0;
+        RunFrames(200);
+        if (Log().find("ai behaviour chosen 23 BEHAVIOUR_ATTACK") == std::string::npos) return false;
+        auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
+        player->UnitStateFlags |= UNITF_NOTTARGETABLE;
+        const FVEC3 behindDoorB{0.0f, 0.0f, -1800.0f};
+        player->SetPosition(&behindDoorB, 1);
+        return true;
     }
 };
 
@@ -416,30 +437,16 @@ TEST_F(AIDemoLevelTest, TheArmedPlayerInAGuardsViewBringsTheAlarmAndAGroupAttack
 // out of every sight (no scan picks him up again, and he stands behind the office's door B, where
 // no guard's ray reaches him), the seated guard loses him, searches (around where he was, or on a
 // route to that place: the corridor is reachable through room A's side door), and its search ends
-// with event 53. The player takes no harm here, so that the fight cannot end the
-// level, and his second soldier keeps out of it (its AI off), so that the guard has no one else
-// to fight. The office door is unlocked once the fight is on, as the level's lever does: the
-// search round the corridor takes room B's markers, and the door locked in his way would leave the
-// guard at it with his search given up and no event 53.
+// with event 53. The office door is unlocked once the fight is on, as the level's lever does: the
+// search round the corridor takes room B's markers.
 TEST_F(AIDemoLevelTest, AGuardThatLosesThePlayerSearchesUntilEventFiftyThree)
 {
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
-    g_playerSideVulnerable = 0;
-    auto* second = static_cast<CHLOUnit*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("YardProwler")));
-    ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(second->IsPlayerSide());
-    second->AIEnabled = 0;
-    ASSERT_TRUE(TurnTheSeatedGuardToThePlayer());
-    RunFrames(200);
-    ASSERT_NE(Log().find("ai behaviour chosen 23 BEHAVIOUR_ATTACK"), std::string::npos) << Log().substr(0, 3000);
+    ASSERT_TRUE(FightAndHideBehindDoorB()) << Log().substr(0, 3000);
     CHLODoor* office = CHLODoor::AsDoor(g_pHLOManager->FindByScriptName(CalcHashNoCase("DoorB")));
     ASSERT_NE(office, nullptr);
     office->Unlock();
-    auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
-    player->UnitStateFlags |= UNITF_NOTTARGETABLE;
-    const FVEC3 behindDoorB{0.0f, 0.0f, -1800.0f};
-    player->SetPosition(&behindDoorB, 1);
     const size_t hidden = Log().size();
     for (int i = 0; i < 40 && Log().find(" event 53 23", hidden) == std::string::npos; ++i) RunFrames(100);
     const std::string lines = Log().substr(hidden);
@@ -450,7 +457,34 @@ TEST_F(AIDemoLevelTest, AGuardThatLosesThePlayerSearchesUntilEventFiftyThree)
         ASSERT_NE(found, std::string::npos) << step << "\n" << lines.substr(0, 6000);
         at = found + 1;
     }
-    g_playerSideVulnerable = 1;
+}
+
+// The same search with the office door left locked: his search walks him to the marker at the
+// door, the shut leaf stops him and his brain takes the door (blocked by door, once). No way round
+// it, he waits his five seconds, gives up and goes back to his seat in the yard. He used to be stuck there
+// for good: his first step away still pressed into the door he faced, which handed it back.
+TEST_F(AIDemoLevelTest, AGuardStoppedByTheLockedOfficeDoorWaitsGivesUpAndLeavesIt)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_TRUE(FightAndHideBehindDoorB()) << Log().substr(0, 3000);
+    CHLO* guard = g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard"));
+    ASSERT_NE(guard, nullptr);
+    const size_t hidden = Log().size();
+    const std::string blocked = "ai behaviour started 23 BEHAVIOUR_BLOCKED_BY_DOOR";
+    for (int i = 0; i < 40 && Log().find(blocked, hidden) == std::string::npos; ++i) RunFrames(50);
+    ASSERT_NE(Log().find(blocked, hidden), std::string::npos) << Log().substr(hidden, 6000);
+    FVEC3 at;
+    guard->GetPosition(&at);
+    EXPECT_LT(at.z, -1405.0f) << "stopped before the door";
+    EXPECT_GT(at.z, -1500.0f);
+    RunFrames(1600);
+    const std::string lines = Log().substr(hidden);
+    size_t starts = 0;
+    for (size_t p = lines.find(blocked); p != std::string::npos; p = lines.find(blocked, p + 1)) ++starts;
+    EXPECT_EQ(starts, 1u) << "never handed the door again\n" << lines.substr(0, 6000);
+    guard->GetPosition(&at);
+    EXPECT_LT(Vec3Length(Vec3Sub(at, FVEC3{-600.0f, 5.0f, -500.0f})), 150.0f) << "back at his post " << at.x << " " << at.z;
 }
 
 // A soldier watching for doors that strangers open (the ferret's watch) stands in the office

@@ -427,9 +427,12 @@ protected:
 // A guard sent from room A into room B walks his route through the corridor to the shut door B:
 // unlocked, he asks it to open as he meets it; locked (by the level once his route was
 // made), it stays shut, he holds his place before it and his brain's door behaviour takes it.
+// There he waits: the lever pulled meanwhile (it opens the door and the level unlocks it), he goes
+// on through the doorway into room B; left locked, he gives up after his five seconds.
 TEST_F(DemoDoorBrainTest, AGuardOpensTheShutDoorOnHisRouteAndALockedOneGoesToHisBrain) {
-    for (const bool locked : {false, true}) {
-        const char* what = locked ? "locked" : "unlocked";
+    enum class Case { Unlocked, LeverPulled, LeftLocked };
+    for (const Case c : {Case::Unlocked, Case::LeverPulled, Case::LeftLocked}) {
+        const char* what = c == Case::Unlocked ? "unlocked" : c == Case::LeverPulled ? "lever pulled" : "left locked";
         levelShutDown();
         ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
         CHLODoor* door = DoorB();
@@ -448,7 +451,7 @@ TEST_F(DemoDoorBrainTest, AGuardOpensTheShutDoorOnHisRouteAndALockedOneGoesToHis
         guard->MoveTo(&roomB, 0xFFFF, 0);
         for (int i = 0; i < 100 && guard->Action != FOLLOW_ROUTE; ++i) Frames(1);
         ASSERT_EQ(guard->Action, FOLLOW_ROUTE) << what;
-        if (locked) door->Lock();
+        if (c != Case::Unlocked) door->Lock();
         FVEC3 at{};
         float openedAt = 0.0f;
         for (int i = 0; i < 600 && openedAt == 0.0f; ++i) {
@@ -456,7 +459,7 @@ TEST_F(DemoDoorBrainTest, AGuardOpensTheShutDoorOnHisRouteAndALockedOneGoesToHis
             guard->GetPosition(&at);
             if (door->IsClosed() == 0) openedAt = at.z;
         }
-        if (!locked) {
+        if (c == Case::Unlocked) {
             ASSERT_NE(openedAt, 0.0f) << "opened on his way";
             EXPECT_LT(openedAt, -1405.0f) << "before he passed it";
             EXPECT_EQ(guard->Action, FOLLOW_ROUTE) << "still on his route";
@@ -469,6 +472,21 @@ TEST_F(DemoDoorBrainTest, AGuardOpensTheShutDoorOnHisRouteAndALockedOneGoesToHis
         ASSERT_NE(behaviour, nullptr);
         EXPECT_EQ(behaviour->GetDoor(), door) << "handed to his brain";
         EXPECT_EQ(guard->Brain->GetCurrentBehaviourType(), BEHAVIOUR_BLOCKED_BY_DOOR);
+        Frames(60);
+        EXPECT_EQ(guard->Brain->GetCurrentBehaviourType(), BEHAVIOUR_BLOCKED_BY_DOOR) << what << ": he waits at it";
+        if (c == Case::LeverPulled) {
+            FVEC3 inBox{250, 100, -2740};
+            ASSERT_EQ(g_pSwitchManager->OperateSwitchAt(inBox, nullptr), 1);
+            for (int i = 0; i < 300 && at.z < -1250.0f; ++i) {
+                Frames(1);
+                guard->GetPosition(&at);
+            }
+            EXPECT_GT(at.z, -1250.0f) << "through the doorway into room B";
+            continue;
+        }
+        for (int i = 0; i < 300 && guard->Brain->GetCurrentBehaviourType() == BEHAVIOUR_BLOCKED_BY_DOOR; ++i) Frames(1);
+        EXPECT_NE(guard->Brain->GetCurrentBehaviourType(), BEHAVIOUR_BLOCKED_BY_DOOR) << "he gave up";
+        EXPECT_NE(door->IsClosed(), 0) << "still shut and locked";
     }
 }
 
