@@ -569,9 +569,14 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
         if (w != nullptr) {
             CEnvInstance* instance = hit->instance;
             const bool drum = IsOilDrum(instance);
-            if (instance->Damage(static_cast<float>(w->damage)) != 0 && drum) {
-                FVEC3 at;
-                instance->GetPosition(at);
+            const int burst = instance->Damage(static_cast<float>(w->damage));
+            FVEC3 at;
+            instance->GetPosition(at);
+            // A drum's rounds are written to the event log, so a recording shows its life running out.
+            if (drum && burst == 0 && instance->damage != nullptr)
+                EventLogLine("object", "oil drum at %.0f %.0f %.0f hit for %u: life %.0f", at.x, at.y, at.z,
+                             static_cast<unsigned>(w->damage), instance->damage->health);
+            if (burst != 0 && drum) {
                 at.y += 75.0f;
                 Play(NamedBank("Explosion.sbk"), kExplosionSoundOilDrum, at, 3000.0f, 15);
                 const float radius = instance->damage != nullptr ? instance->damage->blastRadius : 0.0f;
@@ -580,6 +585,8 @@ int32_t ShotHit(CProjectile* p, _HITINFO* hit)
                     g_pBlastManager->AddBlast(at, p->zoneInstance, radius, damage, nullptr, 1, kOilDrumBlastFlags, nullptr,
                                               0.0f, 0.0f, nullptr);
                 ++g_shotLog.oilDrums;
+                EventLogLine("object", "oil drum blows up at %.0f %.0f %.0f: blast radius %.0f damage %.0f", at.x, at.y,
+                             at.z, radius, damage);
             }
         }
     }
