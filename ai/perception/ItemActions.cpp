@@ -184,10 +184,14 @@ int CHLOGrunt::StartReload()
     return 1;
 }
 
+// Reloads once the magazine is spent. The rounds carried count whole magazines (a second gun picked
+// up adds its own), so a spent magazine may leave the count well above 0.
 void CHLOGrunt::UpdateReload()
 {
     const CHLOWeapon* weapon = AsWeapon(CurrentItem);
-    if (weapon == nullptr || weapon->quantity != 0 || CanReload() == 0) return;
+    if (weapon == nullptr) return;
+    const int32_t magazine = weapon->RoundsPerMagazine();
+    if (magazine <= 0 || weapon->shotsFired < static_cast<uint32_t>(magazine) || CanReload() == 0) return;
     StartReload();
 }
 

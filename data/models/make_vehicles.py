@@ -12,6 +12,11 @@ script, and commit the outputs.
   "CONNECTOR_GUN_L" and "CONNECTOR_GUN_R": a node is a connector by its name), turned to face
   backwards: the airplane guns fire a round from each along
   the connector's heading turned half round, that is along the plane's own heading.
+- DemoTaxiPlane: a small plane a viewer can tell at a glance: the fuselage (the physics' body
+  box), the wings across it (its wing box), the tailplane and the fin at its back, the nose and the
+  gear legs the wheels hang on; its outer sizes stay the plain box's.
+- FuelTruck: the airfield's fuel truck: a chassis, the cab and bonnet at its front, and the fuel
+  tank behind the cab in a colour of its own; the outer sizes of the plain truck.
 - Goat: the goat of the vehicle states, a body, a head and four legs, one node for each bone of
   the goat's skeleton in ../anims/Goat.txt (the rest offsets are the same), so that its
   animations (standing, grazing, the 30-frame walk, dying) move it. The goat alone faces -z (its
@@ -33,8 +38,8 @@ TRANSFORM_ANIM = 4   # object type of hierarchical objects
 # other vehicles are; the goat's are of the kind a skeleton's nodes are, whose objects the world
 # places turned half round (the goat's vehicle kind expects it).
 GEOM_MESH, GEOM_BONE = 0, 3
-# The surface of each texture's geometry: metal plate, and the goat's hide as the dog's (wood).
-SURFACES = {"Metal": 2, "Cloth": 1}
+# The surface of each texture's geometry: metal plate, the goat's hide as the dog's, and wood.
+SURFACES = {"Metal": 2, "Cloth": 1, "Wood": 1}
 TURNED_HALF = "0 1 0 0"  # the quaternion of half a turn about y
 
 
@@ -89,6 +94,34 @@ def plane():
     ]
 
 
+def taxi_plane():
+    # 1000 across the wings, 250 high, 800 long, as the plain box was; the fuselage and the wings
+    # lie where the physics' two boxes are (dynamics/DemoTaxiPlane.txt), the gear legs above its
+    # main wheels. The wings and the tail's surfaces are doped fabric over wood, so they stand out
+    # from the metal fuselage.
+    body = [((-100, 100, -330), (100, 220, 340)),     # fuselage
+            ((-80, 110, 340), (80, 210, 400)),        # nose
+            ((-50, 140, -400), (50, 210, -330)),      # tail cone
+            ((140, 0, 90), (160, 100, 110)),          # gear legs
+            ((-160, 0, 90), (-140, 100, 110))]
+    surfaces = [((-500, 160, -25), (500, 185, 125)),  # wings
+                ((-180, 190, -400), (180, 205, -320)),  # tailplane
+                ((-8, 205, -400), (8, 250, -320))]    # fin
+    return [("DEMOTAXIPLANE", None, (0, 0, 0), "0 0 0 1", 0, body, "Metal"),
+            ("WINGS", "DEMOTAXIPLANE", (0, 0, 0), "0 0 0 1", 0, surfaces, "Wood")]
+
+
+def fuel_truck():
+    # 200 wide, 220 high, 500 long, as the plain truck: the chassis over the wheels, the cab and
+    # its bonnet at the front, the tank behind the cab.
+    return [
+        ("FUELTRUCK", None, (0, 0, 0), "0 0 0 1", 0,
+         [((-95, 40, -250), (95, 70, 250)), ((-100, 70, 20), (100, 220, 170)), ((-80, 70, 170), (80, 150, 250))],
+         "Metal"),
+        ("TANK", "FUELTRUCK", (0, 0, 0), "0 0 0 1", 0, [((-90, 70, -250), (90, 200, 0))], "Cloth"),
+    ]
+
+
 def goat():
     # The bones' rest offsets of ../anims/Goat.txt; the body 60 long, the legs reach the ground. The
     # goat faces -z, its left side +x: the world turns a goat's model half round, so that its head
@@ -107,6 +140,7 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "vehicles")
     os.makedirs(folder, exist_ok=True)
     for record, nodes, geometry in (("DemoTank", tank(), GEOM_MESH), ("DemoPlane", plane(), GEOM_MESH),
+                                    ("DemoTaxiPlane", taxi_plane(), GEOM_MESH), ("FuelTruck", fuel_truck(), GEOM_MESH),
                                     ("Goat", goat(), GEOM_BONE)):
         write_object(record, nodes, os.path.join(folder, record + ".txt"), geometry)
         print("%s: %d nodes" % (record, len(nodes)))

@@ -5,6 +5,7 @@
 // thrown in the yard comes to rest and goes off when its time ends, and a save with carried,
 // held, worn and planted items restores into a fresh level start and saves the same bytes again;
 // a region asking more than a soldier's uniform restricts him, and the identity check answers by it.
+// A rifle topped up by a second one reloads by itself when its magazine is spent.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,6 +62,16 @@ protected:
     static void Control(CHLOGrunt* s) {
         g_localPlayers[0].controlledUnit = s;
         g_interfaceMode = IM_PLAY;
+    }
+    // The player stands south of the range target and looks at it through the scope.
+    static void AimAtTheRangeTarget(CHLOGrunt* player) {
+        const FVEC3 stand{-850.0f, 0.0f, -150.0f};
+        player->SetPosition(&stand, 1);
+        const FVEC3 north{0.0f, 0.0f, 0.0f};
+        player->SetRotation(&north);
+        g_weaponPlayerView.zoomState = 1;
+        g_weaponPlayerView.aimPoint = FVEC3{-850.0f, 40.0f, 150.0f};
+        Frames(40);
     }
     // An item lying in the yard, made as a level's object is.
     static CHLOInventory* Lay(const char* name, const char* stat, int32_t statType, const FVEC3& at) {
@@ -143,13 +154,7 @@ TEST_F(DemoItemsTest, ThePlayerPicksUpARifleHitsTheRangeTargetThroughTheFrameAnd
     ASSERT_EQ(player->CurrentItem, rifle);
 
     // Through the scope at the board; the trigger held fires once a pull.
-    const FVEC3 stand{-850.0f, 0.0f, -150.0f};
-    player->SetPosition(&stand, 1);
-    const FVEC3 north{0.0f, 0.0f, 0.0f};
-    player->SetRotation(&north);
-    g_weaponPlayerView.zoomState = 1;
-    g_weaponPlayerView.aimPoint = FVEC3{-850.0f, 40.0f, 150.0f};
-    Frames(40);
+    AimAtTheRangeTarget(player);
     auto* weapon = static_cast<CHLOWeapon*>(rifle);
     // FIRE held through the input layer pulls the trigger; the rifle fires once a pull.
     HoldControlKey(CONTROL_FIRE, kKeyFire, true);
@@ -184,6 +189,56 @@ TEST_F(DemoItemsTest, ThePlayerPicksUpARifleHitsTheRangeTargetThroughTheFrameAnd
     FVEC3 rest;
     rifle->Instance->GetPosition(rest);
     EXPECT_LT(rest.y, launch.y - 50.0f) << "it came down from 100 above the soldier's feet";
+}
+
+// A second rifle picked up adds its magazine to the first: the rounds carried then outlast the
+// magazine in the gun, and the spent magazine is reloaded by itself, so the next pull fires. The
+// last magazine spent leaves nothing to reload, and the pull clicks.
+TEST_F(DemoItemsTest, ARifleToppedUpByASecondOneReloadsWhenItsMagazineIsSpentAndRunsDryAfterTheLast) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    Control(player);
+    CHLOInventory* rifle = AsInventory(Find("YardRifle"));
+    ASSERT_NE(rifle, nullptr);
+    const FVEC3 by{-245.0f, -22.0f, -790.0f};
+    player->SetPosition(&by, 1);
+    Frames(2);
+    ASSERT_EQ(player->PickUpItem(player->FindNearestPickup()), 1);
+    // A second rifle where the first lay, nearer than the yard's pack of rounds.
+    CHLOInventory* second = Lay("SecondRifle", "Rifle", STAT_WEAPON, FVEC3{-250.0f, -21.66f, -780.0f});
+    ASSERT_NE(second, nullptr);
+    Frames(2);
+    ASSERT_EQ(player->FindNearestPickup(), second);
+    ASSERT_EQ(player->PickUpItem(second), 1);
+    auto* weapon = static_cast<CHLOWeapon*>(rifle);
+    const uint32_t magazine = static_cast<uint32_t>(weapon->RoundsPerMagazine());
+    ASSERT_GE(player->SlotOf(rifle), 0);
+    ASSERT_EQ(weapon->quantity, 2u * magazine) << "the second rifle's magazine went into the first";
+    player->SelectItem(rifle, 0);
+
+    AimAtTheRangeTarget(player);
+    // One pull a second (the rifle fires once a pull, 0.8 s apart); 20 ms frames.
+    const auto pull = [] {
+        HoldControlKey(CONTROL_FIRE, kKeyFire, true);
+        Frames(5);
+        HoldControlKey(CONTROL_FIRE, kKeyFire, false);
+        Frames(45);
+    };
+    const ShotLog start = g_shotLog;
+    for (uint32_t i = 0; i < magazine; ++i) pull();
+    ASSERT_EQ(g_shotLog.launches, start.launches + static_cast<int32_t>(magazine));
+    // The reload has started and played by now: a full magazine again, the other one gone.
+    EXPECT_EQ(weapon->shotsFired, 0u) << "the spent magazine was reloaded";
+    EXPECT_EQ(weapon->quantity, magazine);
+    pull();
+    EXPECT_EQ(g_shotLog.launches, start.launches + static_cast<int32_t>(magazine) + 1) << "the next pull fires";
+
+    for (uint32_t i = 1; i < magazine; ++i) pull();
+    EXPECT_EQ(weapon->quantity, 0u);
+    EXPECT_EQ(weapon->shotsFired, magazine) << "nothing left to reload from";
+    const int32_t launched = g_shotLog.launches;
+    pull();
+    EXPECT_EQ(g_shotLog.launches, launched) << "a dry rifle fires nothing";
 }
 
 TEST_F(DemoItemsTest, AGuardHitDeadFallsIntoARagDollAndAThrownGrenadeRestsThenGoesOff) {

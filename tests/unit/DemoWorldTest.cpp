@@ -112,7 +112,10 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
                               report.find("#0x9E43C155 : 43f3d3c8 Has 3 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x9E43C155 placed without animation") !=
                                   std::string::npos ||
-                              // the tank and the plane, models of named parts that nothing animates
+                              // the tank and the two planes, models of named parts that nothing animates
+                              report.find("#0x523D93B9 : 1194635e Has 2 transforms") != std::string::npos ||
+                              report.find("hierarchical object #0x523D93B9 placed without animation") !=
+                                  std::string::npos ||
                               report.find("#0x19E6096B : 84472c86 Has 3 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x19E6096B placed without animation") !=
                                   std::string::npos ||
@@ -301,7 +304,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 14\n", "waypoints 21\n", "regions 9\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "reports 18\n",
+                             "emitters 1\n", "tracers 1\n", "reports 20\n",
                              "game objects 49: vehicle x10 soldier x14 feature x7 building x1 inventory item x3 "
                              "weapon x7 door x4 target x1 guard dog x2\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
