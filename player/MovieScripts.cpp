@@ -97,10 +97,10 @@ void ResetMovieState() {
 void MovieSetupCallback(CEMovie* movie, CEMovieScene*) {
     if (movie == nullptr) return;
     if (movie->flags & 0x1) moviescripts::FadeOutAtOnce();
-    // Bit 2 asks for the movie mode. The level's intro has it, installed by its arming; a movie a
-    // level's script starts keeps the begin callback that leaves the game in play.
+    // Bit 2 asks for the movie mode: the world and the player's keys held, the interface hidden,
+    // until the movie's end (which the finish event then calls in full).
     if (movie->flags & 0x4) {
-        if (movie->onBegin != &MovieStartCallback) movie->SetBeginCallback(&MovieBeginCallback);
+        movie->SetBeginCallback(&MovieStartCallback);
     } else {
         movie->SetEndCallback(&MovieEndSceneCallback);
     }
@@ -117,11 +117,6 @@ int MovieSkipCheck() {
         }
     }
     return InputIsKeyPressed(moviescripts::kF6ScanCode) ? 1 : 0;
-}
-
-void MovieBeginCallback(int32_t) {
-    g_scriptGameWords.movieWord = 1;
-    g_movieState.skipOff = 0;
 }
 
 void MovieStartCallback(int32_t) {

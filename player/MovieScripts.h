@@ -9,7 +9,7 @@ class CEMovie;
 class CEMovieScene;
 
 // Installed on every movie when the level's movies load, called as it starts: by the movie's
-// flags, bit 2 keeps the level intro's MovieStartCallback or installs MovieBeginCallback (else
+// flags, bit 0 fades the screen out, bit 2 installs the movie-mode start MovieStartCallback (else
 // the end callback), bit 1 the skip test.
 void MovieSetupCallback(CEMovie* movie, CEMovieScene* scene);
 // 0 while the level forbids skipping; else 1 for the first local player whose MOVIE_CANCEL was
@@ -19,9 +19,6 @@ int MovieSkipCheck();
 // hidden, perception and animation events off, the game clock stopped (row 585): the begin
 // callback of a level's intro; levels call it too.
 void MovieStartCallback(int32_t value);
-// The begin callback the set-up flags install: the movie-running word and skipping allowed; the
-// game stays in play.
-void MovieBeginCallback(int32_t value);
 // The end of a movie: animation events, the player's actions and the player side's damage back
 // on, and, when the movie had put the game into movie mode, everything else it changed; the
 // level's answer to event 20 comes back.

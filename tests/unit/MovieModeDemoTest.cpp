@@ -212,4 +212,55 @@ TEST_F(MovieModeDemoTest, TheSkipTestHonoursTheSkipOffFlagAndTheVersionIsKeptOnc
     EXPECT_NE(versionReports()[0].find("Re-export the old movie please (13,12)"), std::string::npos);
 }
 
+
+// A cut-scene the level's script starts (the row a level calls, its value giving the movie's
+// flags) runs through the game's own frames: with bit 2 it holds the world and the player's keys
+// and hides the interface until its end; without it the game stays in play beside the movie.
+class ScriptStartedMovieTest : public MovieModeDemoTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(ScriptStartedMovieTest, HoldsThePlayerOnlyWhenItsFlagsAskForMovieMode) {
+    const int32_t value = GetParam();
+    const bool held = (value & 0x4) != 0;
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    RunFrames(5);
+    // A one-second cut-scene with a manual trigger, given the game's set-up as the level's
+    // movie list is (the set-up runs as a movie starts and reads the flags the row gave).
+    const std::string text =
+        "VERSION 13\nFLAGS 0\nLOCALEFILE \"none\"\nSOUNDBANK \"Interface.sbk\"\n"
+        "INITCAMERAID \"NO_CAMERA\"\nPOSITION 0 0 0\nMOVIE \"Talk\"\n2\nSCENE \"Main\" 1\n"
+        "TRACK \"Screen\" 1\nEVENT \"ME_ACTIVATESCENE\" 0 0 0 1.0 0 MEVAR_PSCENE MEVAR_NOVAR MEVAR_NOVAR "
+        "MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR Finished\n"
+        "SCENE \"Finished\" 1\nTRACK \"End\" 1\nEVENT \"ME_MOVIEFINISH\" 0 0 0 0 0 MEVAR_NOVAR MEVAR_NOVAR "
+        "MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR MEVAR_NOVAR\n"
+        "TRIGGERS 1\n\"Go\" TTYPE_MANUAL 0\nBINDINGS 1\n\"Main\" \"Go\"\n";
+    ASSERT_NE(g_pEMovieManager->AddMovieText(text.data(), text.data() + text.size(), nullptr), nullptr);
+    g_pEMovieManager->SetStartCallbackAll(&MovieSetupCallback);
+    const FVEC3 start = PlayerAt();
+
+    ASSERT_EQ(game_->TriggerEMovie("Talk", value), 1);
+    HoldControlKey(CONTROL_FORWARD, kForwardKey, true);
+    RunFrames(20);
+    EXPECT_EQ(g_scriptGameWords.movieWord, 1) << "the movie plays";
+    EXPECT_EQ(g_movieState.moviePause, held ? 1 : 0);
+    EXPECT_EQ(g_guiHidden, held ? 1 : 0) << "the interface hidden only in movie mode";
+    EXPECT_EQ(g_localPlayers[0].controlSuspended, held ? 1 : 0);
+    EXPECT_EQ(g_pGameClock->IsRunning(), held ? 0 : 1);
+    if (held) EXPECT_LT(MovedFrom(start), 1.0f) << "no step while the movie holds the player";
+    else EXPECT_GT(MovedFrom(start), 20.0f) << "the player walks beside the movie";
+
+    for (int frame = 0; frame < 200 && g_scriptGameWords.movieWord != 0; ++frame) RunFrames(1);
+    ASSERT_EQ(g_scriptGameWords.movieWord, 0) << "the movie ended";
+    EXPECT_EQ(g_guiHidden, 0);
+    EXPECT_EQ(g_localPlayers[0].controlSuspended, 0);
+    EXPECT_EQ(g_pGameClock->IsRunning(), 1);
+    const FVEC3 after = PlayerAt();
+    RunFrames(20);
+    EXPECT_GT(MovedFrom(after), 20.0f) << "the held key walks the player after the movie";
+    HoldControlKey(CONTROL_FORWARD, kForwardKey, false);
+}
+
+// The levels' value 6 (movie mode and the skip test) and the same without movie mode.
+INSTANTIATE_TEST_SUITE_P(Values, ScriptStartedMovieTest, ::testing::Values(6, 2));
+
 }  // namespace moviemodedemotest

@@ -14,6 +14,7 @@
 #include "Core/Input.h"
 #include "Core/RandomTables.h"
 #include "media/cutscene/EMovieManager.h"
+#include "player/GameScriptOperations.h"
 #include "player/LevelEvents.h"
 #include "player/LevelTable.h"
 #include "player/MovieScripts.h"
@@ -135,13 +136,29 @@ bool CHeadlessLevel::RunLevelStart() {
     return true;
 }
 
-// The scenarios count the world's frames from the level's first: the intro plays beside them
-// without its movie mode, which would stop the game clock for the length of the intro.
+namespace {
+// A movie's begin that leaves the game in play: the movie-running word and skipping allowed.
+void MovieBeginCallback(int32_t) {
+    g_scriptGameWords.movieWord = 1;
+    g_movieState.skipOff = 0;
+}
+
+// The game's set-up as a movie starts, then its movie mode let go again.
+void SetUpBesideTheWorld(CEMovie* movie, CEMovieScene* scene) {
+    MovieSetupCallback(movie, scene);
+    if (movie != nullptr && movie->onBegin == &MovieStartCallback) movie->SetBeginCallback(&MovieBeginCallback);
+}
+}  // namespace
+
+// The scenarios count the world's frames from the level's first: the intro, and any movie a
+// level's script starts, play beside them without their movie mode, which would stop the game
+// clock for the length of the movie.
 void CHeadlessLevel::LetIntroPlayBesideTheWorld() {
     if (g_pEMovieManager == nullptr) return;
     for (int32_t m = 0; m < g_pEMovieManager->MovieCount(); ++m) {
         CEMovie* const movie = g_pEMovieManager->GetMovie(m);
         if (movie->onBegin == &MovieStartCallback) movie->SetBeginCallback(&MovieBeginCallback);
+        movie->SetStartCallback(&SetUpBesideTheWorld);
     }
 }
 
