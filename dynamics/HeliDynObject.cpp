@@ -12,6 +12,7 @@
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
 #include "dynamics/VehicleNodes.h"
+#include "dynamics/WheelDust.h"
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/EnvObject.h"
@@ -31,9 +32,7 @@ constexpr int kCellTailAxis = 6;
 constexpr int kCellTailNode = 7;
 constexpr float kDownwashReach = 4000.0f;
 constexpr uint32_t kDownwashRayMask = 0x2801;
-// The surface flag of dusty ground (the one every kind's dust reads), the dust particle's kind and
-// the flags it gets.
-constexpr uint32_t kDustSurfaceFlag = 0x40;
+// The dust particle's kind and the flags it gets (dusty ground is the flag every kind's dust reads).
 constexpr int kDustParticleKind = 9;
 constexpr uint32_t kDustParticleFlags = 0x20;
 

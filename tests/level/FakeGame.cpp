@@ -823,13 +823,24 @@ std::string FormatFakeArgument(const CFakeGame& game, RowArgKind kind, const Row
     return FormatRowValueOfKind(kind, value);
 }
 
-std::vector<FakeLogEntry> CFakeGame::Log() const {
-    std::vector<FakeLogEntry> log;
+std::vector<FakeLogEntry> CFakeGame::Log() const { return Entries(); }
+
+// Row calls and events are only ever appended (until ClearLog), and a bank's name never changes
+// once its slot is given, so the entries made so far stay true: only what came since is
+// formatted. A long run's tests count lines after every step, and formatting the whole log again
+// each time cost them most of their time.
+const std::vector<FakeLogEntry>& CFakeGame::Entries() const {
+    if (m_entriesBanks != g_bankNames.size()) {
+        m_entries.clear();
+        m_entriesCalls = 0;
+        m_entriesEvents = 0;
+        m_entriesBanks = g_bankNames.size();
+    }
     const auto& calls = m_recording.Calls();
-    size_t event = 0;
-    for (size_t i = 0; i <= calls.size(); ++i) {
+    size_t event = m_entriesEvents;
+    for (size_t i = m_entriesCalls; i <= calls.size(); ++i) {
         while (event < m_events.size() && m_events[event].first == i) {
-            log.push_back(FakeLogEntry{true, -1, m_events[event].second});
+            m_entries.push_back(FakeLogEntry{true, -1, m_events[event].second});
             ++event;
         }
         if (i == calls.size()) break;
@@ -843,9 +854,11 @@ std::vector<FakeLogEntry> CFakeGame::Log() const {
         }
         text += ")";
         if (call.answer != "-") text += " -> " + ((call.answer.rfind("0x", 0) == 0 || call.answer == "ptr") ? std::string("ptr") : call.answer);
-        log.push_back(FakeLogEntry{false, call.row, text});
+        m_entries.push_back(FakeLogEntry{false, call.row, text});
     }
-    return log;
+    m_entriesCalls = calls.size();
+    m_entriesEvents = event;
+    return m_entries;
 }
 
 const std::set<FakeNamedId>& CFakeGame::NamedIds() {
@@ -913,4 +926,7 @@ void CFakeGame::ClearLog() {
     m_namedUpTo = 0;
     m_recording.ClearCalls();
     m_events.clear();
+    m_entries.clear();
+    m_entriesCalls = 0;
+    m_entriesEvents = 0;
 }

@@ -221,6 +221,8 @@ public:
 
     // The call log, row calls and events in order, formatted with each argument's kind.
     std::vector<FakeLogEntry> Log() const;
+    // The same log, kept: valid until the next row call, event or ClearLog.
+    const std::vector<FakeLogEntry>& Entries() const;
     void ClearLog();
     // Forgets the mission's objectives and end, as the game's mission start does before a level
     // start (a restore then puts the saved states back).
@@ -245,6 +247,11 @@ private:
     CFakeGame* m_previous = nullptr;
     std::set<FakeNamedId> m_named;
     size_t m_namedUpTo = 0;  // calls of the log already read into m_named
+    // The log formatted so far: the calls and events it covers, and the bank names it saw.
+    mutable std::vector<FakeLogEntry> m_entries;
+    mutable size_t m_entriesCalls = 0;
+    mutable size_t m_entriesEvents = 0;
+    mutable size_t m_entriesBanks = 0;
 };
 
 // "243", "unit 187", "bank Level01Speech.sbk", "file \"OW_Level01.env\"", "3.5".

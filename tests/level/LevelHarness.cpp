@@ -162,28 +162,27 @@ bool CLevelHarness::Matches(const std::string& pattern, const std::string& line)
 
 std::vector<std::string> CLevelHarness::Lines() const {
     std::vector<std::string> lines;
-    for (const FakeLogEntry& entry : m_game.Log()) lines.push_back(entry.text);
+    for (const FakeLogEntry& entry : m_game.Entries()) lines.push_back(entry.text);
     return lines;
 }
 
 bool CLevelHarness::InOrder(std::initializer_list<std::string> patterns) const {
-    const std::vector<std::string> lines = Lines();
     auto next = patterns.begin();
-    for (const std::string& line : lines) {
+    for (const FakeLogEntry& entry : m_game.Entries()) {
         if (next == patterns.end()) break;
-        if (Matches(*next, line)) ++next;
+        if (Matches(*next, entry.text)) ++next;
     }
     return next == patterns.end();
 }
 
 int CLevelHarness::Count(const std::string& pattern) const {
     int count = 0;
-    for (const std::string& line : Lines()) count += Matches(pattern, line) ? 1 : 0;
+    for (const FakeLogEntry& entry : m_game.Entries()) count += Matches(pattern, entry.text) ? 1 : 0;
     return count;
 }
 
 std::string CLevelHarness::Dump() const {
     std::string text;
-    for (const std::string& line : Lines()) text += line + "\n";
+    for (const FakeLogEntry& entry : m_game.Entries()) text += entry.text + "\n";
     return text;
 }
