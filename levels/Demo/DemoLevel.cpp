@@ -18,9 +18,10 @@
 // sentry round the patrol from his post, and at the alarm every guard's minimum alertness is
 // raised to ALERT and the guard woken from his sleep turns to watch room C's door. Room B, the
 // office, is locked by the script at the start; throwing the lever (the switch the second objective
-// asks for) unlocks it and meets that objective. The prisoner held on the proving ground (the
-// player's side's man there) cannot die until then: a level start keeps him so while the objective is
-// open, a restored one too, since the unit's save has no word for it. The yard is
+// asks for) unlocks it, meets that objective and puts a line on the screen that says so. The
+// prisoner held on the proving ground (the player's side's man there) cannot die until then: a
+// level start keeps him so while the objective is open, a restored one too, since the unit's save
+// has no word for it. The yard is
 // kept guarded (the yard's own dog searches it): six pooled guards and a
 // pooled dog wait out of play for the spawn points the set-up lays on the patrol (and the dog's
 // kennel in room C), and when the player's first
@@ -62,6 +63,12 @@ constexpr int32_t kStrafeCode = 2;
 // The hint that asks for ACTION (the key named by its code), closed once local player 0 presses it.
 constexpr uint32_t kActionHint = 0x0DE70007u;
 constexpr int32_t kActionCode = 5;
+// The on-screen line that tells the player the office is open once the lever is thrown: text item
+// 0, low on the left of the screen, clear of the HUD's message strip.
+constexpr uint32_t kOfficeOpenText = 0x0DE70008u;
+constexpr int32_t kOfficeOpenItem = 0;
+constexpr float kOfficeOpenX = 0.05f;
+constexpr float kOfficeOpenY = 0.82f;
 constexpr int32_t kControlAction = 1;
 constexpr int32_t kChimeEvent = 1748;
 constexpr int32_t kConfirmEvent = 3621;
@@ -283,6 +290,12 @@ bool demoSwitchObjectiveMet() {
            g_game->MissionCheckObjective(g_secondObjective, 1, 1) != 0;
 }
 
+// The text items are not kept in a save, so a restored game puts the line up again.
+void demoShowOfficeOpen() {
+    g_game->TextSetLocalised(kOfficeOpenText, kOfficeOpenItem);
+    g_game->TextSetPosition(kOfficeOpenItem, kOfficeOpenX, kOfficeOpenY, 0.0f);
+}
+
 // The lever thrown the first time: the office opens to the player and the objective is met, after
 // which the prisoner is as mortal as anyone.
 void demoSwitchThrown() {
@@ -290,6 +303,7 @@ void demoSwitchThrown() {
     g_game->DoorUnlock(kOfficeDoor);
     g_game->MissionCompleteObjective(g_secondObjective);
     g_game->UnitSetCanDieOn(kPrisoner);
+    demoShowOfficeOpen();
 }
 
 // The level start resets the weather, the sky and the music after the set-up: the level's own
@@ -315,6 +329,7 @@ void demoFirstFrame() {
     // The office stays locked until the lever is thrown; a restored game keeps the door's lock.
     if (!g_restored) g_game->DoorLock(kOfficeDoor);
     if (!demoSwitchObjectiveMet()) g_game->UnitSetCanDieOff(kPrisoner);
+    else demoShowOfficeOpen();
 }
 
 // The way out: once, on the first frame that finds the player's unit standing in the exit region

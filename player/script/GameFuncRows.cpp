@@ -92,6 +92,8 @@ constexpr KindOverride kKindOverrides[] = {
     {149, 1, RAK_NONE},  // a value the exit-region row keeps, not an object
     {482, 2, RAK_NONE},  // a vehicle's seat index
     {505, 2, RAK_NONE},
+    {596, 1, RAK_NONE},  // one of the eight on-screen text items
+    {604, 0, RAK_NONE},
 };
 
 RowArgKind KindOf(const GameRowInfo& info, const char* type, size_t typeLength, const char* name, size_t nameLength) {

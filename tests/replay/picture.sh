@@ -5,7 +5,8 @@
 # picture are drawn (OSTWICK_SNAPSHOT_LEAD): the game runs every frame, and the picture is the same
 # to the pixel as with every frame drawn, in a tenth of the time. The texts drawn in that frame
 # go to OUT.png.txt and must all be written ones (screen_texts.sh). Each "# snapshot FRAME" line
-# adds a picture of that frame from the same run, OUT_FRAME.png. Exit 77 without xvfb-run.
+# adds a picture of that frame from the same run, OUT_FRAME.png. Each "# picture text TEXT" line
+# names a text the picture's frame must draw (a line of OUT.png.txt). Exit 77 without xvfb-run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 name=${1:?usage: picture.sh NAME OUT.png [GAME [DATA]]}
@@ -39,6 +40,9 @@ if grep -E "null graphics device|OpenGL cannot be used|OpenGL device cannot be m
 fi
 [ -s "$out" ] || { echo "picture.sh: no picture written"; tail -20 "$work/out.txt"; exit 1; }
 bash "$here/screen_texts.sh" "$out.txt" || exit 1
+while IFS= read -r text; do
+  grep -qxF -- "$text" "$out.txt" || { echo "picture.sh: frame $frame draws no \"$text\""; exit 1; }
+done < <(sed -n 's/^# picture text //p' "$input")
 echo "picture.sh: frame $frame of $name written to $out"
 for f in $extra; do
   [ -s "${out%.png}_$f.png" ] || { echo "picture.sh: no picture of frame $f written"; exit 1; }

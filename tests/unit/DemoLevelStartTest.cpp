@@ -73,6 +73,7 @@
 #include "world/Weather.h"
 #include "shell/LevelStart.h"
 #include "shell/Shell.h"
+#include "shell/TextItems.h"
 #include "shell/StageFlow.h"
 #include "shell/StageSequencer.h"
 #include "world/EnvInstance.h"
@@ -544,9 +545,13 @@ TEST_F(DemoLevelStartTest, TheDemoScriptMakesTheGuardsTalkDarkensTheLampAndSetsO
     // The smoke has stopped; the player throws the lever and the level restarts it.
     ASSERT_NE(g_pEmitterManager, nullptr);
     g_pEmitterManager->Stop(0, 0);
+    EXPECT_EQ(GetTextItem(0)->text[0], u'\0') << "no line on the screen before the lever";
     ASSERT_EQ(g_pSwitchManager->OperateSwitchAt(FVEC3{250.0f, 0.0f, -2740.0f}, g_pHLOManager->GetHLO(24)), 1);
     RunSoundingFrames(60, 50);
     EXPECT_NE(g_pEmitterManager->GetEmitter(0)->flags & EMITF_ACTIVE, 0u);
+    // The lever's line goes up on the screen as text item 0.
+    EXPECT_EQ(std::u16string(GetTextItem(0)->text), u"The office door is open.");
+    EXPECT_FLOAT_EQ(GetTextItem(0)->position.y, 0.82f);
 
     levelShutDown();
     EventLogReset();

@@ -61,6 +61,9 @@ TEST(ScriptEventLogTest, StoryRowsWriteScriptLinesAndUnknownIdsOneMissingLine) {
         game.UnitSayDefault(9, 808, nullptr, 600.0f);
         game.HLOActivate(9);
         game.HLOActivate(-1);
+        // A text item's index names no object of the level.
+        game.TextSetLocalised(0x0DE70008u, 0);
+        game.TextSetPosition(0, 0.05f, 0.82f, 0.0f);
         // An answer row: the first answer is written, the same answer again is not.
         game.GruntIsEngaged(7);
         game.GruntIsEngaged(7);
