@@ -91,6 +91,7 @@
 #include "shell/ScreenText.h"
 #include "shell/Shell.h"
 #include "shell/Terminal.h"
+#include "shell/TextItems.h"
 #include "shell/TimerPool.h"
 #include "shell/WorldText.h"
 #include "media/anim/JointTable.h"
@@ -539,8 +540,10 @@ void levelShutDown() {
     g_pAmbientCursor = nullptr;
     if (g_pSoundManager) g_pSoundManager->StopMusic();
     unloadLevelModule();
-    // The level's intro flag, movie version and movie mode go with it.
+    // The level's intro flag, movie version and movie mode go with it, and so do the on-screen
+    // lines its script put up (they are not saved; a loaded game puts its own up again).
     ResetMovieState();
+    ClearTextItems();
 
     if (IsCatalogOpen()) CloseCatalog();
     OpenCatalog(0, nullptr, 0, 0);
