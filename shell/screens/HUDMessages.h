@@ -3,6 +3,7 @@
 // tests of its callers can see what was asked for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
