@@ -1,6 +1,6 @@
 // The game's implementation of the level-script operations: each operation calls its row through
 // the game's script-function table (GetGameFuncs), so a movie event and a level module reach the
-// same body, and an operation whose row is still a stand-in traces and reports as that stand-in.
+// same body.
 #pragma once
 
 #include "player/ScriptOperations.h"

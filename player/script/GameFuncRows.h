@@ -1,6 +1,6 @@
 // The game's reading of the row list in the contract header: for every row of GameFuncs its name,
 // prototype, failure value, guard, family, building issue and mark, and the other names some rows
-// go by. The stand-ins, the recording table, owlevel and the tests read the rows from here.
+// go by. The recording table, owlevel and the tests read the rows from here.
 #pragma once
 
 #include <cstdint>

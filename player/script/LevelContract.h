@@ -7,8 +7,8 @@
 // for a 64-bit module: ids, indices and flags are int32_t, name hashes and game milliseconds
 // uint32_t, vectors pointers to three floats, and every object or record of the game a typed
 // opaque pointer, so nothing of the game's classes is visible here and nothing travels in a
-// 32-bit word that needs 64. The game's table, its stand-ins, the recording table of the tools and
-// tests, the event blocks and the static assertions on the layout are all derived from the lists.
+// 32-bit word that needs 64. The game's table, the recording table of the tools and tests, the
+// event blocks and the static assertions on the layout are all derived from the lists.
 #pragma once
 
 #include <cstddef>

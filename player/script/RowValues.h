@@ -1,5 +1,5 @@
-// A row argument or answer as a value with its type, so that stand-ins can trace what a level
-// passed and the recording table can keep it for a test to compare. Texts are copied (bounded),
+// A row argument or answer as a value with its type, so that the recording table can keep what a
+// level passed for a test to compare. Texts are copied (bounded),
 // input vectors copied as three floats; every other pointer is kept as its address and never
 // read (out-parameters, records and objects of the game).
 #pragma once
