@@ -198,8 +198,11 @@ void CHLOUnit::RestoreUnit(ByteReader& in)
     // still doing so, and without the flag it would stop there instead of going on round.
     // The order is stamped with the clock of the fresh level start, which the load sets back to
     // the saved time only after the objects: a unit that is back in the action it was saved in
-    // keeps the time it began it, as the game that was never interrupted does.
-    if (Action == FOLLOW_ROUTE || Action == ROUTE_SCANNING || Action == QUEUING) {
+    // keeps the time it began it, as the game that was never interrupted does. A unit whose route
+    // has ended (no route, no order) while its brain still holds it in the route's action is not
+    // on its way: ordered again it would walk a new route to where it already stands.
+    const bool routeEnded = Action == FOLLOW_ROUTE && DestinationKind == 0 && MoveRouteStatusOf(status) != MOVE_HAS_ROUTE;
+    if (!routeEnded && (Action == FOLLOW_ROUTE || Action == ROUTE_SCANNING || Action == QUEUING)) {
         const int32_t savedAction = Action;
         const uint32_t savedActionTime = ActionTime;
         Action = HOLD_POSITION;

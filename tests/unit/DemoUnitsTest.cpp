@@ -304,6 +304,34 @@ TEST_F(DemoUnitsTest, AUnitMidPatrolRestoresIntoAFreshLevelStartAndSavesTheSameB
     }
 }
 
+// A unit whose route has ended while it is still in the route's action (a brain holds it there
+// until its next turn) is not on its way: the restore leaves it standing with no order, where a new
+// order would walk it a fresh route to where it stands, and saving again gives the same bytes.
+TEST_F(DemoUnitsTest, AUnitWhoseRouteHasEndedRestoresStandingWithNoNewOrder) {
+    Stand(guard, -300, -600);
+    Stand(prowler, 0, -800);
+    const FVEC3 order{0, 100, -600};
+    ASSERT_EQ(prowler->MoveTo(&order, 0xFFFF, 1), 1);
+    prowler->SetCanMove(1);
+    for (int i = 0; i < 300 && !(prowler->RouteDone && prowler->DestinationKind == 0); ++i) Frames(1);
+    ASSERT_EQ(prowler->RouteDone, 1) << "the route ends";
+    ASSERT_EQ(prowler->Action, FOLLOW_ROUTE);
+    ASSERT_NE(prowler->MoveInfo.GetStatus(), MOVE_HAS_ROUTE);
+    const FVEC3 was = At(prowler);
+    const std::vector<uint8_t> first = Save();
+    ASSERT_TRUE(Reload()) << GetLevelStartFailure();
+    EXPECT_EQ(prowler->DestinationKind, 0) << "no new order";
+    EXPECT_NE(prowler->MoveInfo.GetStatus(), MOVE_HAS_ROUTE);
+    EXPECT_EQ(prowler->StartFollowingRoute(), 1) << "its route is still over";
+    const std::vector<uint8_t> second = Save();
+    ASSERT_EQ(first.size(), second.size());
+    size_t differ = kSaveChainOffset;
+    while (differ < first.size() && first[differ] == second[differ]) ++differ;
+    EXPECT_EQ(differ, first.size()) << "the saves first differ at byte " << differ;
+    Frames(30);
+    EXPECT_LT(Vec3Length(Vec3Sub(At(prowler), was)), 5.0f) << "it stays where its route ended";
+}
+
 TEST_F(DemoUnitsTest, AUnitHurtPastItsThresholdFleesToARouteMarker) {
     ASSERT_NE(g_pMarkerManager, nullptr) << "the level start loads the demo's route markers";
     ASSERT_GT(g_pMarkerManager->GetCount(), 0u);
