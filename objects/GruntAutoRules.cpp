@@ -101,8 +101,10 @@ bool CHLOGrunt::AutomaticRuleFires(int32_t rule, FVEC3* position, FVEC3* rotatio
     case 51:
         return (InjuryLevel == 4 || InjuryLevel == 5) &&
                (GameMilliseconds() > LastDamageTime + 500 || GameMilliseconds() > SeenTime + 1500);
-    case 56: return stick && forward < 0.0f && Step.active == 0;
-    case 57: return stick && forward > 0.0f && Step.active == 0;
+    // The soldier's forward axis is positive for the FORWARD control (the walk rules read it so):
+    // pushing forward climbs the ladder up, pulling back climbs it down.
+    case 56: return stick && forward > 0.0f && Step.active == 0;
+    case 57: return stick && forward < 0.0f && Step.active == 0;
     case 76: {
         if (ReloadTestHolds() == 0) return false;
         CHLOWeapon::Reload(AsWeapon(CurrentItem));

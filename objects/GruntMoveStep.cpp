@@ -535,7 +535,9 @@ int CHLOGrunt::MountLadder(int32_t ladder, int32_t end)
     for (const CHLOGrunt* other : SoldiersOnLadder(ladder))
         if (other != this) return 0;
     const Ladder& record = g_pLadderList->Get(ladder);
-    const FVEC3 point = end == 0 ? record.foot : record.head;
+    // From the top he hangs where he would at the foot, at the head's height: the head lies on the
+    // rungs, against what the ladder leans on.
+    const FVEC3 point = end == 0 ? record.foot : FVEC3{record.foot.x, record.head.y, record.foot.z};
     if (RequestAction(end == 0 ? kRuleMountBottom : kRuleMountTop) == 0) return 0;
     LadderIndex = ladder;
     SetPosition(&point, 1);

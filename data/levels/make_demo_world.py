@@ -493,6 +493,14 @@ def field_doors():
         line("hlo DoorLeaf Yard %s %d at %s stat %s stattype %d active 1 attach 1 HANDLE 0 SWITCHBUTTON"
              % (name, identifier, vec(x - DOOR_HALF, 0, DOORS_Z), stat, STAT_DOOR))
 
+# ---- The ledge's ladder, a game object (its model's connectors make it one a soldier can climb),
+# numbered after every other placed object. ----
+def ledge_ladder():
+    comment("The ledge's ladder (identifier 63)")
+    line("hlo Ladder Yard LadderLedge 63 at %s turn 0 180 0 stat Crate stattype %d active 1"
+         % (vec(LADDER_AT[0], LADDER_BASE, LADDER_AT[1]), STAT_FEATURE))
+
+
 def main():
     comment("The demo level's world (owenv build description; see tools/owenv/EnvDescription.h).\n"
             "Written by make_demo_world.py: edit the script, not this file.\n"
@@ -600,7 +608,6 @@ def main():
     instance("LedgeTerrace", "Terrace", "Yard",
              ((TERRACE[0] + TERRACE[1]) / 2, TERRACE_BOTTOM, (TERRACE[2] + TERRACE[3]) / 2))
     instance("Ledge", "LedgeHigh", "Yard", (LEDGE_FOOT[0], LEDGE_BASE, LEDGE_FOOT[1]), extra="shrubs 1")
-    instance("LadderLedge", "Ladder", "Yard", (LADDER_AT[0], LADDER_BASE, LADDER_AT[1]), turn=(0, 180, 0))
     instance("TracerGun", "AAGun", "Yard", (TRACER_AT[0], ground(*TRACER_AT), TRACER_AT[1]))
     comment("A crate behind the player's start is a climb box (instance flag 0x40000000): ACTION climbs it.")
     instance("ClimbCrate", "Crate", "Yard", (CLIMB_CRATE_AT[0], ground(*CLIMB_CRATE_AT), CLIMB_CRATE_AT[1]),
@@ -735,6 +742,7 @@ def main():
          "SWITCHBUTTON" % -DOOR_HALF)
     game_objects()
     field_doors()
+    ledge_ladder()
     line()
 
     comment("---- Lights: the sun (the first light is the sun, whatever its name), then a lamp in each room and one in the\n"

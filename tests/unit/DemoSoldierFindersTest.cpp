@@ -73,13 +73,12 @@ TEST_F(DemoSoldierFindersTest, ALadderIsOfferedAtItsFootAndTopWithinTheirReach)
     ASSERT_NE(player, nullptr);
     ASSERT_NE(g_pLadderList, nullptr);
     Frames(1);
-    Ladder ladder;
-    ladder.foot = FVEC3{-800.0f, 5.0f, 135.0f};
-    ladder.head = FVEC3{-800.0f, 305.0f - kLadderHeadRaise, 135.0f};
-    ladder.heading = 180.0f;  // climbed facing -z: the foot is approached from +z
-    ASSERT_EQ(g_pLadderList->Add(ladder), 1);
-    const int32_t index = g_pLadderList->GetCount() - 1;
-    const FVEC3 top{-800.0f, 305.0f, 135.0f};
+    // The ledge's ladder, climbed facing -z: its foot is approached from +z.
+    ASSERT_EQ(g_pLadderList->GetCount(), 1);
+    const int32_t index = 0;
+    const Ladder& ladder = g_pLadderList->Get(index);
+    ASSERT_NEAR(ladder.heading, 180.0f, 0.1f);
+    const FVEC3 top{ladder.head.x, ladder.head.y + kLadderHeadRaise, ladder.head.z};
     const struct {
         const char* what;
         FVEC3 at;

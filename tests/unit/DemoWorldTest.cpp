@@ -305,7 +305,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 14\n", "waypoints 21\n", "regions 9\n", "switches 1\n", "panes 2\n",
                              "emitters 1\n", "tracers 1\n", "reports 20\n",
-                             "game objects 49: vehicle x10 soldier x14 feature x7 building x1 inventory item x3 "
+                             "game objects 50: vehicle x10 soldier x14 feature x8 building x1 inventory item x3 "
                              "weapon x7 door x4 target x1 guard dog x2\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;
     EXPECT_EQ(load.find("no object factory"), std::string::npos) << load;

@@ -332,7 +332,7 @@ TEST_F(DemoYardObjectsTest, ASaveRestoredIntoAFreshLevelStartSavesBackTheSameByt
     int code = -1;
     const std::string dump = filetest::RunCommand(owsave + " dump " + path + " --objects 2>&1", code);
     EXPECT_EQ(code, 0) << dump;
-    for (const char* text : {"record at 27648: feature 15", "CHLOFeature: Life 0 LinearX 0", "building 16",
+    for (const char* text : {"record at 27796: feature 15", "CHLOFeature: Life 0 LinearX 0", "building 16",
                              "CHLOBuilding: Life 0", "door 1", "CHLODoor: DoorFlags 0x",
                              "type 2 player 0 flags 0x200"})
         EXPECT_NE(dump.find(text), std::string::npos) << text << "\n" << dump;
@@ -718,7 +718,9 @@ TEST_F(DemoYardObjectsTest, ALadderIsRegisteredThroughItsOwner) {
     EXPECT_NEAR(ladder.foot.x, base.x, 1e-3f);
     EXPECT_NEAR(ladder.foot.y, base.y, 1e-3f);
     EXPECT_NEAR(ladder.foot.z, base.z - 40.0f, 1e-3f);
-    EXPECT_NEAR(ladder.head.y - ladder.foot.y, 300.0f, 1e-3f);
+    EXPECT_NEAR(ladder.head.y - ladder.foot.y, 300.0f - kLadderHeadRaise, 1e-3f) << "on the rungs below the top";
+    EXPECT_NEAR(ladder.head.z, base.z, 1e-3f);
+    EXPECT_NEAR(ladder.heading, 0.0f, 1e-3f) << "climbed facing the rungs, from the foot's side";
     // A crate's model has no ladder connectors: nothing is added.
     EXPECT_EQ(g_pLadderList->Register(crate), 1);
     EXPECT_EQ(g_pLadderList->GetCount(), before + 1);

@@ -1025,7 +1025,7 @@ TEST(OwmovieTest, RunInTheLevelsWorldFindsItsNames) {
     EXPECT_EQ(status, 0) << inWorld;
     EXPECT_EQ(inWorld.find("Unable to find"), std::string::npos) << inWorld;
     EXPECT_NE(inWorld.find("env Demo: "), std::string::npos) << inWorld;
-    EXPECT_NE(inWorld.find("49 game objects"), std::string::npos) << inWorld;
+    EXPECT_NE(inWorld.find("50 game objects"), std::string::npos) << inWorld;
     // The door (object 1) to waypoint Y0 (the first), the yard camera then the ledge camera.
     for (const char* line : {"initialise: UnitTeleportToWaypoint 1 0", "    30   0.516  CameraSetActive 0",
                              "   210   3.516  CameraSetActive 1", "   240   4.016  UnitSayFlat 1 1 0 0",

@@ -48,7 +48,7 @@ TEST_F(OwevoTest, DumpShowsTheLadderConnectorsAndTheRoomsTree) {
     const std::string ladder = RunWorldTool(owevo + " dump Ladder.evo", &code);
     EXPECT_EQ(code, 0);
     EXPECT_NE(ladder.find("connector entry 3: (0.00 0.00 -40.00)"), std::string::npos) << ladder;
-    EXPECT_NE(ladder.find("connector entry 4: (0.00 300.00 -40.00)"), std::string::npos) << ladder;
+    EXPECT_NE(ladder.find("connector entry 4: (0.00 138.50 0.00)"), std::string::npos) << ladder;
     EXPECT_EQ(ladder.find("connector entry 0"), std::string::npos);
 
     RunWorldTool(owevo + " shape room 600 300 600 door window -o Room.evo", &code);

@@ -55,7 +55,7 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     // The world's own (the yard's six things to pick up among them, the pooled reinforcements), the
     // 20 birds and 6 chickens the level's set-up puts in the yard and the soldiers' carried items the
     // level start makes (the player's stone among them).
-    for (const char* line : {"level Demo: 153 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    for (const char* line : {"level Demo: 154 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "player 1 guard dog active:\n", "  44 guard dog CHLOAnimal stat GuardDog ",
                              "player 0 chicken active:\n", " chicken CHLOCritterChicken stat Chicken ",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
@@ -259,7 +259,7 @@ TEST_F(OwhloTest, SoldiersWalkClimbFallAndCarryThroughTheirScenarios) {
         {"ladder",
          {"frame 2 mount PatrolGuard ladder 0 end 0: on\n", "frame 4 mount PlayerSoldier ladder 0 end 0: refused\n",
           "PatrolGuard state 58 (CLIMB_LADDER_UP)\n", "PatrolGuard state 62 (DISMOUNT_LADDER_TOP)\n",
-          "frame 300 PatrolGuard active at -800.00 305.00 36.60", "frame 350 mount PatrolGuard ladder 0 end 1: on\n",
+          "frame 300 PatrolGuard active at -800.00 305.00 19.60", "frame 350 mount PatrolGuard ladder 0 end 1: on\n",
           "PatrolGuard state 59 (CLIMB_LADDER_DOWN)\n", "PatrolGuard state 61 (DISMOUNT_LADDER_BOTTOM)\n"}},
         {"ledge-fall",
          {"PlayerSoldier state 27 (FALLING_MID_AIR)\n", "PatrolGuard state 27 (FALLING_MID_AIR)\n",

@@ -48,6 +48,7 @@
 #include "shell/LevelStart.h"
 #include "shell/screens/GuiSetup.h"
 #include "world/Environment.h"
+#include "world/LadderList.h"
 #include "shell/Shell.h"
 #include "shell/StageFlow.h"
 #include "shell/StageSequencer.h"
@@ -538,8 +539,11 @@ TEST_F(PlayerControlDemoTest, ActionTakesHoldOfAPushableThatWalksAlongItsTrackTo
     CLocalPlayer& p = g_localPlayers[0];
     static CHLOFeature* feature = nullptr;
     feature = nullptr;
+    // Any feature but the ledge's ladder, which stands against the ledge.
     g_pHLOManager->ForEachOfType(HLOT_FEATURE, [](CHLO* h) {
-        if (feature == nullptr && h->Instance != nullptr) feature = static_cast<CHLOFeature*>(h);
+        bool ladder = false;
+        for (int i = 0; i < g_pLadderList->GetCount(); ++i) ladder = ladder || g_pLadderList->Get(i).owner == h;
+        if (feature == nullptr && h->Instance != nullptr && !ladder) feature = static_cast<CHLOFeature*>(h);
         return 0;
     });
     ASSERT_NE(feature, nullptr);

@@ -139,8 +139,10 @@ inline Model RoomShape(const std::string& name, float width, float height, float
     return m;
 }
 
-// A ladder: two rails and rungs; connector points at the foot (table entry 3) and the head
-// (entry 4).
+// A ladder: two rails and rungs; connector points at the foot (table entry 3), where a climber
+// stands before it, and the head (entry 4) on the rungs 161.5 below the top: a climber's feet are
+// at the head when the top dismount lifts him that far onto what the ladder leans on, and the
+// foot-to-head direction is the heading he climbs it facing.
 inline Model LadderShape(const std::string& name, float height, uint16_t surface) {
     Model m;
     m.nodes.push_back(NamedNode(name));
@@ -148,7 +150,7 @@ inline Model LadderShape(const std::string& name, float height, uint16_t surface
     AddBoxFaces(n, FVEC3{-25, 0, -3}, FVEC3{-20, height, 3}, surface);
     AddBoxFaces(n, FVEC3{20, 0, -3}, FVEC3{25, height, 3}, surface);
     for (float y = 30; y < height; y += 30) AddBoxFaces(n, FVEC3{-20, y - 2, -2}, FVEC3{20, y + 2, 2}, surface);
-    n.connectors = {FVEC3{0, 0, -40}, FVEC3{0, height, -40}};
+    n.connectors = {FVEC3{0, 0, -40}, FVEC3{0, height - 161.5f, 0}};
     n.connectorTable = {-1, -1, -1, 0, 1};
     return m;
 }

@@ -115,7 +115,7 @@ bool RunSoldierCommand(int frame, const std::vector<std::string>& w, std::string
         return true;
     }
     if (verb == "ladder") {
-        // The demo's ladders are world instances, not game objects: a scenario lists one here.
+        // A ladder of the scenario's own, beside the ones the world's objects register.
         if (g_pLadderList == nullptr) return Fail(why, "no ladder list");
         Ladder ladder;
         ladder.foot = FVEC3{static_cast<float>(std::atof(w[1].c_str())), static_cast<float>(std::atof(w[2].c_str())),
