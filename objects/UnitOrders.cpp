@@ -308,8 +308,9 @@ float CHLOUnit::TurnTowardsDestination(const FVEC3* from, float* yaw)
     if (Type == HLOT_SOLDIER) RequestAction(reversed ? 29 : 28);
     else RequestAction(reversed ? 12 : 11);
     float step = 2.0f * GetTurnRate();
-    const QuadNode* cell = NavLeafAt(*from);
-    if (FramesSinceDrawn() <= 2 && cell != nullptr && cell->IsWalkable()) {
+    // The cheaper test first: a unit not drawn of late needs no leaf.
+    const QuadNode* cell = FramesSinceDrawn() <= 2 ? NavLeafFor(*from, this) : nullptr;
+    if (cell != nullptr && cell->IsWalkable()) {
         const float t = std::fabs(difference) / 180.0f;
         step *= FastSin((t < 1.0f ? t : 1.0f) * 90.0f * kDegreesToRadians);
         if (step < 0.33f) step = 0.33f;
@@ -465,7 +466,7 @@ void CHLOUnit::UpdateProgress(float yawDifference)
 {
     FVEC3 here;
     GetPosition(&here);
-    if (!NavIsWalkable(here) && !DestinationMoved)
+    if (!NavIsWalkableFor(here, this) && !DestinationMoved)
         UpdateMoveSpeed(-1050.0f * FastSin(std::fabs(yawDifference) / 180.0f * 90.0f * kDegreesToRadians));
     if (Action == HOLD_POSITION) return;
     const FVEC3 a = unitorders::UnitOrZero(Vec3Sub(MoveStartPosition, here));
