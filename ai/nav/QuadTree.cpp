@@ -67,37 +67,6 @@ const QuadNode* CQuadTree::GetLeaf(const QuadPoint& point) const
     return node;
 }
 
-const QuadNode* CQuadTree::Descend(const QuadPoint& point, float* lowX, float* highX, float* lowZ, float* highZ) const
-{
-    const QuadNode* node = &m_nodes[0];
-    while (!node->IsLeaf()) {
-        const bool east = point.x > node->centreX;
-        const bool north = point.z > node->centreZ;
-        if (east) *lowX = std::fmax(*lowX, node->centreX);
-        else *highX = std::fmin(*highX, node->centreX);
-        if (north) *lowZ = std::fmax(*lowZ, node->centreZ);
-        else *highZ = std::fmin(*highZ, node->centreZ);
-        node = Child(*node, (east ? 1 : 0) + (north ? 2 : 0));
-    }
-    return node;
-}
-
-const QuadNode* CQuadTree::GetLeafFor(const QuadPoint& point, const void* asker) const
-{
-    if (m_nodes.empty() || quadtree::HasNaN(point)) return nullptr;
-    if (point.x < minX || point.x > maxX || point.z < minZ || point.z > maxZ) return nullptr;
-    // A unit mostly stands or steps within its leaf: the descent's cache misses, level by level,
-    // were a tenth of the AI's own frame.
-    LeafHint& hint = m_hints[(reinterpret_cast<uintptr_t>(asker) * 0x9E3779B97F4A7C15ull) >> 57];
-    if (hint.asker == asker && hint.serial == m_serial && point.x > hint.lowX && point.x <= hint.highX &&
-        point.z > hint.lowZ && point.z <= hint.highZ)
-        return &m_nodes[hint.leaf];
-    float lowX = -INFINITY, highX = INFINITY, lowZ = -INFINITY, highZ = INFINITY;
-    const QuadNode* leaf = Descend(point, &lowX, &highX, &lowZ, &highZ);
-    hint = LeafHint{asker, m_serial, static_cast<uint32_t>(leaf - m_nodes.data()), lowX, highX, lowZ, highZ};
-    return leaf;
-}
-
 int CQuadTree::IsWalkable(const FVEC3& position) const
 {
     const QuadNode* leaf = GetLeafAt(position);
@@ -307,7 +276,6 @@ float QuadTreeRootHalf(float unitSize, float halfExtent)
 
 void CQuadTree::Build(uint32_t index, CEnvironment& environment)
 {
-    ++m_serial;
     const QuadNode node = m_nodes[index];
     int free = 0;
     float minimumHalf = unitSize;
@@ -406,16 +374,4 @@ int NavIsClearLine(const FVEC3& from, const FVEC3& to)
 const QuadNode* NavLeafAt(const FVEC3& position)
 {
     return g_pQuadTree != nullptr ? g_pQuadTree->GetLeafAt(position) : nullptr;
-}
-
-const QuadNode* NavLeafFor(const FVEC3& position, const void* asker)
-{
-    return g_pQuadTree != nullptr ? g_pQuadTree->GetLeafFor(QuadPoint{position.x, position.z}, asker) : nullptr;
-}
-
-int NavIsWalkableFor(const FVEC3& position, const void* asker)
-{
-    if (g_pQuadTree == nullptr) return 1;
-    const QuadNode* leaf = g_pQuadTree->GetLeafFor(QuadPoint{position.x, position.z}, asker);
-    return leaf != nullptr && leaf->IsWalkable() ? 1 : 0;
 }

@@ -4,7 +4,6 @@
 // their first child by index, blocks of four children in the order (-x,-z) (+x,-z) (-x,+z) (+x,+z).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,9 +50,6 @@ public:
     // null outside the tree or for a NaN coordinate.
     const QuadNode* GetLeaf(const QuadPoint& point) const;
     const QuadNode* GetLeafAt(const FVEC3& position) const { return GetLeaf(QuadPoint{position.x, position.z}); }
-    // The same leaf, for an asker (a unit) that asks about its own place frame after frame: the
-    // leaf it was last given is tried first, against the bounds the descent to it compared with.
-    const QuadNode* GetLeafFor(const QuadPoint& point, const void* asker) const;
     int IsWalkable(const FVEC3& position) const;
     // Without a bounds check, a point on a centre line in the upper child: a point outside lands
     // in an edge leaf (NaN: 0).
@@ -80,12 +76,8 @@ public:
     float unitSize = kDefaultUnitSize;
     int coarse = 0;
 
-    // Building and reading fill the pool directly (the askers' last leaves are forgotten).
-    std::vector<QuadNode>& MutableNodes()
-    {
-        ++m_serial;
-        return m_nodes;
-    }
+    // Building and reading fill the pool directly.
+    std::vector<QuadNode>& MutableNodes() { return m_nodes; }
     void SetBoundsFromRoot();
     // The build of one node, recursively (see buildQuadTree).
     void Build(uint32_t node, CEnvironment& environment);
@@ -96,22 +88,8 @@ private:
     enum class WalkEnd { Reached, Blocked, Lost, TooLong };
     WalkEnd WalkLeaves(const QuadPoint& from, const QuadPoint& to, const QuadNode* start, const QuadNode* end,
                        QuadPoint* stop) const;
-    // The descent of GetLeaf; fills the open-closed ranges (low, high] of x and z the point was
-    // compared into on the way down.
-    const QuadNode* Descend(const QuadPoint& point, float* lowX, float* highX, float* lowZ, float* highZ) const;
     std::vector<QuadNode> m_nodes;
     int m_capReported = 0;
-    // An asker's last leaf: any point inside its ranges (and the tree's bounds) descends to it.
-    struct LeafHint {
-        const void* asker = nullptr;
-        uint32_t serial = 0;
-        uint32_t leaf = 0;
-        float lowX = 0.0f, highX = 0.0f, lowZ = 0.0f, highZ = 0.0f;
-    };
-    static constexpr size_t kLeafHints = 128;
-    // Moves on whenever the pool may change, so that no hint outlives the nodes it names.
-    uint32_t m_serial = 1;
-    mutable std::array<LeafHint, kLeafHints> m_hints{};
 };
 
 // The tree of the running level; null while none runs.
@@ -138,6 +116,3 @@ int NavIsWalkable(const FVEC3& position);
 int NavIsClearLine(const FVEC3& from, const FVEC3& to);
 // The leaf under the point; null outside the tree or with no tree.
 const QuadNode* NavLeafAt(const FVEC3& position);
-// The same two answers for a unit asking about its own place (see CQuadTree::GetLeafFor).
-int NavIsWalkableFor(const FVEC3& position, const void* asker);
-const QuadNode* NavLeafFor(const FVEC3& position, const void* asker);

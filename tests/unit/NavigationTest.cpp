@@ -318,38 +318,6 @@ TEST_F(SixteenLeafTree, LeavesBoundsAndCentreLines) {
     EXPECT_EQ(tree_->IsWalkableFast(FVEC3{nan, 0, 0}), 0);
 }
 
-// A unit's lookups of its own place answer from the leaf it was given last while the point stays
-// in the ranges the descent compared it into: every answer is the descent's, on centre lines
-// (a point on one belongs to the lower side), at the bounds, outside and for NaN; two askers
-// keep their own leaves; a change to the pool forgets every asker's leaf.
-TEST_F(SixteenLeafTree, AnAskersLastLeafGivesTheDescentsAnswer) {
-    const float nan = std::nanf("");
-    const QuadPoint walk[] = {{-250, -250}, {-200.001f, -250}, {-200, -250}, {-199.99f, -250}, {-200, -250},
-                              {-199.99f, -250}, {-150, -210}, {-150, -200}, {-150, -199.9f}, {0, 0},
-                              {0.001f, 0}, {0, 0}, {400, 400}, {400.5f, 0}, {399, 399}, {nan, 0},
-                              {-400, -400}, {-400.01f, -400}, {-350, -350}};
-    const int asker = 0, other = 0;
-    for (const QuadPoint& p : walk) {
-        EXPECT_EQ(tree_->GetLeafFor(p, &asker), Leaf(p.x, p.z)) << p.x << ", " << p.z;
-        // The other asker stands still in the opposite corner.
-        EXPECT_EQ(tree_->GetLeafFor(QuadPoint{300, 300}, &other), Leaf(300, 300));
-    }
-    // The asker's last leaf (-300, -300) is split in four: its next answer is the new child.
-    std::vector<QuadNode>& nodes = tree_->MutableNodes();
-    const QuadNode* before = Leaf(-350, -350);
-    ASSERT_NE(before, nullptr);
-    const size_t split = static_cast<size_t>(before - nodes.data());
-    const uint32_t first = static_cast<uint32_t>(nodes.size());
-    for (int k = 0; k < 4; ++k)
-        nodes.push_back(QuadNode{QTF_WALKABLE, 0, kNoQuadChild, -300.0f + ((k & 1) != 0 ? 50.0f : -50.0f),
-                                 -300.0f + ((k & 2) != 0 ? 50.0f : -50.0f), 50.0f});
-    nodes[split].firstChild = first;
-    const QuadNode* after = tree_->GetLeafFor(QuadPoint{-350, -350}, &asker);
-    ASSERT_NE(after, nullptr);
-    EXPECT_EQ(after, Leaf(-350, -350));
-    EXPECT_EQ(after->half, 50.0f);
-}
-
 TEST_F(SixteenLeafTree, ClearLinesAndBlockedPoints) {
     struct Case {
         FVEC3 from, to;
