@@ -31,7 +31,9 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
+#endif
 
 #include "bench/ThreadSeconds.h"
 #include "Core/Clock.h"
@@ -173,7 +175,15 @@ struct RecordedQueries {
 };
 RecordedQueries g_recorded[2];
 
-uint64_t Cycles() { return __rdtsc(); }
+// The processor's cycle counter where there is one (a few nanoseconds a read), else the steady
+// clock's nanoseconds.
+uint64_t Cycles() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+#endif
+}
 
 // The cycle counter's rate, against the steady clock over a tenth of a second.
 double CyclesPerSecond() {
