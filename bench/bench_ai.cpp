@@ -11,9 +11,13 @@
 // lines, blocked points, nearest markers, marker-scan steps, sight rays and ground probes). The
 // second case replays, alone, the recorded queries frame by frame. The goal: the first at most 3
 // times the second (the replay prints the ratio), both on the thread's processor time.
-// Milliseconds per frame are the benchmark's times (the AI part less what its own clock reads
-// cost, measured at the start); rays, sight-cache hits, searches and timed calls per frame are
-// counters. A third case gives the share of the whole
+// The AI part is some 450 short calls a frame, too short for the thread's processor clock (a
+// system call of 250-900 ns, which also leaves the AI code it brackets running on cold caches):
+// they are timed by the processor's cycle counter, and only frames the thread ran through
+// without being switched out (its processor time equal to the frame's span) are set against
+// their replay. Milliseconds per frame are the benchmark's times (the AI part less what its own
+// clock reads cost, measured at the start); rays, sight-cache hits, searches and timed calls per
+// frame are counters. A third case gives the share of the whole
 // frame that the units' own world queries (the soldiers' movement sweeps, the animals' ground
 // rays) take. The null device keeps no record of the frames.
 // The player stands in the yard among them. In the calm case he cannot be targeted (nobody may
@@ -22,8 +26,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "bench/ThreadSeconds.h"
 #include "Core/Clock.h"
@@ -151,24 +161,50 @@ AIScene* ReadyScene(benchmark::State& state) {
     return nullptr;
 }
 
-// The queries of the AI part, frame by frame, per case: every measured frame is kept, so that
-// the replay times exactly the frames the AI case timed (a few megabytes at most).
+// The queries of the AI part, frame by frame, per case: every frame the thread ran through
+// undisturbed is kept, so that the replay times exactly the frames whose AI part is set against
+// it (a few megabytes at most).
 constexpr int kMeasuredFrames = 3000;
 struct RecordedQueries {
     std::vector<std::vector<AIQueryRecord>> frames;
     uint64_t rays = 0, searches = 0, cacheHits = 0, scopes = 0, worldCasts = 0;
     // The AI part's time over those frames (the clock's own cost taken off), for the replay's ratio.
     double aiSeconds = 0.0;
+    // Frames run, and those the thread was switched out in (not kept).
+    uint64_t framesRun = 0, disturbed = 0;
 };
 RecordedQueries g_recorded[2];
 
-// Times the AI part of a frame on the thread's processor time (the wall clock moved 2-4x with the
-// machine's load for the same code): every call the game marks as the AI's, a nest of them once,
-// and records the queries asked inside them (the recorder's own appends fall inside the time).
+// The processor's cycle counter where there is one (a few nanoseconds a read), else the steady
+// clock's nanoseconds.
+uint64_t Cycles() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+#endif
+}
+
+// The cycle counter's rate, against the steady clock over a tenth of a second.
+double CyclesPerSecond() {
+    static const double rate = [] {
+        const auto start = std::chrono::steady_clock::now();
+        const uint64_t first = Cycles();
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(100)) {
+        }
+        const uint64_t last = Cycles();
+        return static_cast<double>(last - first) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }();
+    return rate;
+}
+
+// Times the AI part of a frame on the cycle counter: every call the game marks as the AI's, a nest
+// of them once, and records the queries asked inside them (the recorder's own appends fall inside
+// the time). Within a frame the thread ran through undisturbed, cycles are its processor time.
 class AIPartClock final : public IAIPartTiming {
 public:
     CAIQueryRecorder recorder;
-    double seconds = 0.0;
+    uint64_t cycles = 0;
     uint64_t scopes = 0, cacheHits = 0, worldCasts = 0;
 
     AIPartClock() { recorder.records.reserve(4096); }
@@ -178,25 +214,25 @@ public:
         m_hitsBefore = perception::g_perceptionStats.sightCacheHits;
         m_castsBefore = g_pEnvironment != nullptr ? g_pEnvironment->GetRayCastCount() : 0;
         g_pAIQueryRecorder = &recorder;
-        m_start = ThreadSeconds();
+        m_start = Cycles();
     }
     void Leave() override {
         if (--m_depth != 0) return;
-        seconds += ThreadSeconds() - m_start;
+        cycles += Cycles() - m_start;
         g_pAIQueryRecorder = nullptr;
         cacheHits += perception::g_perceptionStats.sightCacheHits - m_hitsBefore;
         if (g_pEnvironment != nullptr) worldCasts += g_pEnvironment->GetRayCastCount() - m_castsBefore;
     }
     void NewFrame() {
         recorder.Clear();
-        seconds = 0.0;
+        cycles = 0;
         scopes = cacheHits = worldCasts = 0;
     }
 
 private:
     int m_depth = 0;
     uint32_t m_hitsBefore = 0, m_castsBefore = 0;
-    double m_start = 0.0;
+    uint64_t m_start = 0;
 };
 
 // What one empty timed call adds to the AI part (the clock reads and the recorder's switch that
@@ -211,7 +247,7 @@ double ClockCostPerCall() {
                 clock.Enter();
                 clock.Leave();
             }
-            least = std::min(least, clock.seconds * 1e9 / kCalls);
+            least = std::min(least, static_cast<double>(clock.cycles) / CyclesPerSecond() * 1e9 / kCalls);
         }
         return least;
     }();
@@ -225,23 +261,39 @@ void PerFrameCounters(benchmark::State& state, const RecordedQueries& r) {
     state.counters["cache hits/frame"] = static_cast<double>(r.cacheHits) / frames;
 }
 
+// A frame whose span on the cycle counter exceeds the thread's processor time over it by more than
+// this was switched out (another process ran in it): its AI part's cycles hold that wait.
+constexpr double kSwitchedOutSeconds = 20e-6;
+
 // Runs the game's frames; the time of each is its AI part. `prepare` runs before each frame,
-// untimed.
+// untimed. Only frames the thread ran through undisturbed count towards the replay's ratio; a
+// disturbed frame's time is its cycles scaled by its share of processor time.
 template <typename Prepare>
 void RunAIPart(benchmark::State& state, AIScene& scene, RecordedQueries& into, Prepare prepare) {
     const double clockCost = ClockCostPerCall();
+    const double cyclesPerSecond = CyclesPerSecond();
     AIPartClock clock;
     into = RecordedQueries{};
     double rawSeconds = 0.0;
     for (auto _ : state) {
         prepare();
         clock.NewFrame();
+        const double threadStart = ThreadSeconds();
+        const uint64_t frameStart = Cycles();
         g_pAIPartTiming = &clock;
         scene.level.Frame();
         g_pAIPartTiming = nullptr;
-        const double raw = clock.seconds;
+        const double span = static_cast<double>(Cycles() - frameStart) / cyclesPerSecond;
+        const double ran = ThreadSeconds() - threadStart;
+        ++into.framesRun;
+        const double raw = static_cast<double>(clock.cycles) / cyclesPerSecond;
         rawSeconds += raw;
         const double part = std::max(0.0, raw - static_cast<double>(clock.scopes) * clockCost * 1e-9);
+        if (span - ran > kSwitchedOutSeconds) {
+            ++into.disturbed;
+            state.SetIterationTime(span > 0.0 ? part * std::min(1.0, ran / span) : part);
+            continue;
+        }
         state.SetIterationTime(part);
         into.aiSeconds += part;
         into.rays += clock.recorder.rays;
@@ -259,8 +311,14 @@ void RunAIPart(benchmark::State& state, AIScene& scene, RecordedQueries& into, P
     // the root zone and one for its start zone, so twice the recorded rays means none went
     // unrecorded.
     state.counters["world casts/frame"] = static_cast<double>(into.worldCasts) / frames;
-    state.counters["raw ms/frame"] = rawSeconds * 1e3 / frames;
+    state.counters["raw ms/frame"] = rawSeconds * 1e3 / static_cast<double>(std::max<uint64_t>(1, into.framesRun));
     state.counters["units"] = static_cast<double>(scene.units.size());
+    state.counters["undisturbed frames"] = static_cast<double>(into.frames.size());
+    // Too few undisturbed frames to set against their replay: no ratio from them.
+    if (into.frames.size() * 10 < into.framesRun) {
+        into.frames.clear();
+        state.SkipWithError("the thread was switched out in more than nine frames of ten");
+    }
 }
 
 void BM_AIPartOfTheFrame(benchmark::State& state) {

@@ -308,8 +308,9 @@ float CHLOUnit::TurnTowardsDestination(const FVEC3* from, float* yaw)
     if (Type == HLOT_SOLDIER) RequestAction(reversed ? 29 : 28);
     else RequestAction(reversed ? 12 : 11);
     float step = 2.0f * GetTurnRate();
-    const QuadNode* cell = NavLeafAt(*from);
-    if (FramesSinceDrawn() <= 2 && cell != nullptr && cell->IsWalkable()) {
+    // The cheaper test first: a unit not drawn of late needs no leaf.
+    const QuadNode* cell = FramesSinceDrawn() <= 2 ? NavLeafAt(*from) : nullptr;
+    if (cell != nullptr && cell->IsWalkable()) {
         const float t = std::fabs(difference) / 180.0f;
         step *= FastSin((t < 1.0f ? t : 1.0f) * 90.0f * kDegreesToRadians);
         if (step < 0.33f) step = 0.33f;
