@@ -307,6 +307,9 @@ void Explode(CProjectile* p, const WeaponStat* w, CHLO* directHit)
         g_pBlastManager->AddBlast(p->position, p->zoneInstance, w->explosionRadius, damage, shooter, noise, flags, directHit,
                                   0.0f, 0.0f, nullptr);
     const CHLOWeapon* weapon = AsWeapon(p->UserObject());
+    EventLogLine("weapon", "%s from %d explodes at %.0f %.0f %.0f: blast radius %.0f damage %.0f",
+                 weapon != nullptr ? weapon->StatName() : "a round", shooter != nullptr ? static_cast<int>(shooter->ID) : -1,
+                 p->position.x, p->position.y, p->position.z, w->explosionRadius, damage);
     if (weapon != nullptr) Play(weapon->SoundBank, kWeaponSoundExplosion, p->position, 1000.0f, 7);
     if (CHLOGrunt* noisy = AsGrunt(shooter)) {
         FVEC3 at;

@@ -31,7 +31,10 @@ void WalkTo(CHLOUnit& unit, const TraceMark& mark, int32_t index, const char* wh
 {
     const FVEC3 at = mark.Position;
     const int ordered = unit.MoveTo(&at, 0xFFFF, 0);
-    brain::Log(unit, "scent", "%s %d at %.0f %.0f%s", what, static_cast<int>(index), at.x, at.z, ordered != 0 ? "" : " refused");
+    // The log names what the dog has the scent of: a footprint or a blood mark, and who left it.
+    const char* kind = mark.Kind == TRACE_BLOOD ? "blood" : mark.Kind == TRACE_FOOTPRINT ? "footprint" : "mark";
+    brain::Log(unit, "scent", "%s %d (%s of %d) at %.0f %.0f%s", what, static_cast<int>(index), kind,
+               mark.Maker != nullptr ? static_cast<int>(mark.Maker->ID) : -1, at.x, at.z, ordered != 0 ? "" : " refused");
 }
 
 FVEC3 HeadOf(const CHLOUnit& unit)
