@@ -46,8 +46,7 @@ constexpr int32_t kRuleBlowStanding = 107;
 constexpr int32_t kRuleBlowHeavy = 215;
 constexpr int32_t kUpperBodyBlowMoving = 22;
 constexpr int32_t kUpperBodyBlowHeavy = 35;
-// The reach of a blow: from the hand to the target's chest, within a 120-degree cone.
-constexpr float kMeleeReach = 120.0f;
+// A blow lands on a target in front of the hand: within a 120-degree cone.
 constexpr float kMeleeConeCos = 0.5f;
 constexpr int32_t kHandJoint = 6;
 constexpr int32_t kChestJoint = 20;
@@ -253,10 +252,9 @@ bool CHLOGrunt::MeleeReaches() const
     GetPosition(&here);
     if (GetJointPosition(kHandJoint, &hand) == 0) hand = here;
     if (target->GetJointPosition(kChestJoint, &chest) == 0) target->GetPosition(&chest);
-    const FVEC3 toTarget = Vec3Sub(chest, hand);
-    const WeaponStat* weapon = CurrentItem != nullptr ? CurrentItem->GetWeaponStat() : nullptr;
-    const float reach = weapon != nullptr && weapon->attackRange > 0.0f ? weapon->attackRange : kMeleeReach;
-    if (Vec3LengthSq(toTarget) > reach * reach) return false;
+    // The soldier's own reach, the one his close contacts are found within (a weapon's attack
+    // range is how near the AI goes before it strikes, not how far the hand reaches).
+    if (IsWithinAttackRange(target) == 0) return false;
     // In front: the flat way to the target within 60 degrees either side of the facing.
     FVEC3 rotation;
     GetRotation(&rotation);

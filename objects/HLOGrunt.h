@@ -505,7 +505,8 @@ public:
     // The local player's fire input (FIRE uses the item in hand) and the player's blow.
     void UpdateWeaponUse();
     void StartPlayerBlow(int32_t weaponClass);
-    // Whether the pending blow still reaches its target: the hand near its chest, in front, in sight.
+    // Whether the pending blow still reaches its target: within the soldier's reach, in front of
+    // the hand, in sight.
     bool MeleeReaches() const;
 
     // ---- Hits, damage, rag dolls and strangling (GruntDamage.cpp) ----

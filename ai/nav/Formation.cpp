@@ -7,6 +7,7 @@
 
 #include "Core/Angles.h"
 #include "Core/EventLog.h"
+#include "ai/DetectionMonitor.h"
 #include "ai/nav/MovementObserver.h"
 #include "objects/HLOGrunt.h"
 
@@ -100,5 +101,6 @@ void CHLOGrunt::ReleaseFollowers()
         }
         follower->Leader = nullptr;
         slot = nullptr;
+        AILogLine("leader %d releases %d", static_cast<int>(ID), static_cast<int>(follower->ID));
     }
 }

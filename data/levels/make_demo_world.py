@@ -500,6 +500,9 @@ def ledge_ladder():
     line("hlo Ladder Yard LadderLedge 63 at %s turn 0 180 0 stat Crate stattype %d active 1"
          % (vec(LADDER_AT[0], LADDER_BASE, LADDER_AT[1]), STAT_FEATURE))
 
+# The yard's south-west corner west of the shrubs, where the player calls out the level's squad.
+SQUAD_CALL = (-910.0, 150.0, -765.0)
+
 
 def main():
     comment("The demo level's world (owenv build description; see tools/owenv/EnvDescription.h).\n"
@@ -841,6 +844,9 @@ def main():
     line('region HutUnder 0 at %s min -120 -150 -120 max 120 150 120' % vec(-780, 100, 450))
     # The outpost's kill zone (region 8), which the level restricts to clearance 2.
     line('region OutpostKillZone 0 at %s min -250 -250 -250 max 250 250 250' % vec(OUTPOST_AT[0], 150, OUTPOST_AT[1]))
+    # The yard's south-west corner west of the shrubs (region 9), where the player calls out the
+    # squad (three of the pooled guards, who rest on the yard's west edge north of it).
+    line('region SquadCall 0 at %s min -70 -250 -100 max 70 250 100' % vec(*SQUAD_CALL))
     # The lever opens the corridor's door (object 1) when pulled. Its yaw is the way a soldier in
     # its box faces to pull it: south, towards the wall it stands on.
     line('switch "LeverA" RoomA DemoLever LeverBox at %s turn 0 180 0 objects 1 -1 value 0' % vec(250, 120, -2790))

@@ -35,7 +35,9 @@
 // they come together while the yard is calm; the level ends such a talk after about six seconds,
 // or at once when the alarm or an alert comes. A unit hiding under the yard's hut is named there
 // when the game asks (event 61), which keeps the alarm and the guard on him; a kill zone far out on
-// the proving ground is restricted to clearance 2. Its other events are answered from a small table; it keeps an empty save block.
+// the proving ground is restricted to clearance 2. Three of the pooled guards make a squad the
+// level calls out on the yard's west edge the first time the player steps into the yard's
+// south-west corner, the two men following their leader. Its other events are answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
 
@@ -160,6 +162,17 @@ constexpr int32_t kZoneDistanceMode = 1;
 constexpr int32_t kHutRegion = 7;
 constexpr int32_t kOutpostKillZone = 8;
 constexpr int32_t kKillZoneRestriction = 2;
+
+// The squad on the yard's west edge: three of the pooled guards (the spawn points never need more
+// than the other three at once), out of play until the player first steps into the yard's
+// south-west corner, then called out north of it, facing north, their backs to the corner: a
+// leader and the two men who follow him.
+constexpr int32_t kSquadCallRegion = 9;
+constexpr int32_t kSquadLeader = kFirstPoolGuard + 3;
+constexpr int32_t kSquadMen[] = {kFirstPoolGuard + 4, kFirstPoolGuard + 5};
+constexpr float kSquadLeaderAt[3] = {-910.0f, 5.0f, -620.0f};
+constexpr float kSquadMenAt[][3] = {{-980.0f, 5.0f, -580.0f}, {-840.0f, 5.0f, -580.0f}};
+constexpr float kFacingNorth[3] = {0.0f, 0.0f, 0.0f};
 
 // The clock on room C's wall: the level's own time, which starts at nine in the evening.
 constexpr int32_t kWallClock = 18;
@@ -352,6 +365,19 @@ void demoCheckShrubWatch() {
     g_game->SetCameraMode(inside);
 }
 
+// The squad is called out once, the first time the player stands in the corner: its men follow
+// their leader from then on. A restored game whose squad is already out keeps it as it was saved.
+void demoCheckSquadCall() {
+    if (g_game->PlayerUnitInRegion(kSquadCallRegion) == 0 || g_game->HLOIsActive(kSquadLeader) != 0) return;
+    g_game->HLOActivate(kSquadLeader);
+    g_game->GruntPlaceAt(kSquadLeader, kSquadLeaderAt, kFacingNorth);
+    for (int32_t k = 0; k < 2; ++k) {
+        g_game->HLOActivate(kSquadMen[k]);
+        g_game->GruntPlaceAt(kSquadMen[k], kSquadMenAt[k], kFacingNorth);
+        g_game->UnitSetFollowLeader(kSquadMen[k], kSquadLeader);
+    }
+}
+
 void demoLevelUpdate() {
     if (!g_firstFrameDone) {
         // The level's play begins with the world's: an intro in movie mode holds the game clock
@@ -363,6 +389,7 @@ void demoLevelUpdate() {
     }
     demoCheckExit();
     demoCheckShrubWatch();
+    demoCheckSquadCall();
     if (g_actionHint == 1 && g_game->InputIsControlPressed(kControlAction)) {
         g_actionHint = 2;
         g_game->HudCloseMessage();

@@ -567,6 +567,10 @@ TEST_F(DemoItemsTest, AFistBlowWithinReachInFrontStunsTheGuardThroughTheHitRules
         {"close in front, at his face", 70.0f, 0.0f, 180.0f, true},
         {"close in front, at his back", 70.0f, 0.0f, 0.0f, true},
         {"close behind", 70.0f, 180.0f, 0.0f, false},
+        // The soldier's reach (the one his close contacts are found within), not the weapon's
+        // attack range, bounds the blow.
+        {"at the edge of his reach in front", 140.0f, 0.0f, 0.0f, true},
+        {"just beyond his reach in front", 160.0f, 0.0f, 0.0f, false},
         {"out of reach in front", 400.0f, 0.0f, 0.0f, false},
     };
     for (const Case& c : cases) {
