@@ -351,8 +351,10 @@ void CHLOVehicle::ClearSeat(int32_t seat)
 {
     if (seat < 0 || seat >= GetCrewSize()) return;
     if (Crew[seat] != nullptr)
-        if (auto* grunt = dynamic_cast<CHLOGrunt*>(Crew[seat]); grunt != nullptr && grunt->Vehicle == this)
+        if (auto* grunt = dynamic_cast<CHLOGrunt*>(Crew[seat]); grunt != nullptr && grunt->Vehicle == this) {
             grunt->Vehicle = nullptr;
+            grunt->UpdateStruckByVehicles();
+        }
     Crew[seat] = nullptr;
     SeatedUnits[seat] = nullptr;
 }

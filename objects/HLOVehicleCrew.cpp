@@ -308,7 +308,10 @@ int CHLOVehicle::TakeSeat(CHLOUnit* unit, int32_t role, int32_t seat)
         return 0;
     }
     unit->FollowTarget = nullptr;
-    if (auto* grunt = dynamic_cast<CHLOGrunt*>(unit)) grunt->Vehicle = this;
+    if (auto* grunt = dynamic_cast<CHLOGrunt*>(unit)) {
+        grunt->Vehicle = this;
+        grunt->UpdateStruckByVehicles();
+    }
     UpdateForceTarget();
     return 1;
 }

@@ -348,6 +348,7 @@ void CHLOVehicle::UpdateBurning()
                 grunt->BoardingVehicle = nullptr;
                 grunt->BoardingRole = 0;
                 grunt->BoardingSeat = 0;
+                grunt->UpdateStruckByVehicles();
             }
             if (member->Instance != nullptr) member->Instance->Enable();
         }
