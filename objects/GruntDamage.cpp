@@ -256,7 +256,10 @@ int CHLOGrunt::OnInstanceDamage(CEnvInstance* instance, float /*amount*/, CEnvIn
 void CHLOGrunt::UpdateStruckByVehicles()
 {
     if (Instance == nullptr) return;
-    const bool onFoot = Vehicle == nullptr && BoardingVehicle == nullptr && HeldProp == nullptr && Life > 0.0f;
+    // A seat counts even where the soldier's own link is not set (a reset clears it under a crew
+    // the vehicle still holds).
+    const bool onFoot = Vehicle == nullptr && BoardingVehicle == nullptr && HeldProp == nullptr && Life > 0.0f &&
+                        CHLOVehicle::GetUnitVehicle(this) == nullptr;
     if (onFoot) Instance->stateFlags |= INSTS_MOVABLE;
     else Instance->stateFlags &= ~INSTS_MOVABLE;
 }

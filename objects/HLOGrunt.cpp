@@ -333,6 +333,7 @@ void CHLOGrunt::SetLife(float value)
 {
     Life = value;
     InjuryLevel = ComputeInjuryLevel(Life, MaxLife);
+    UpdateStruckByVehicles();
 }
 
 void CHLOGrunt::Heal(float amount)

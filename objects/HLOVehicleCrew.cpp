@@ -463,7 +463,10 @@ void PutDown(CHLOVehicle& v, CHLOUnit* unit, const FVEC3& at, const FVEC3& facin
     unit->SetPosition(&at, 1);
     unit->SetRotation(&facing);
     if (v.Instance != nullptr && v.Instance->parent != nullptr) unit->SetParentInstance(v.Instance->parent);
-    if (auto* grunt = dynamic_cast<CHLOGrunt*>(unit)) grunt->Vehicle = nullptr;
+    if (auto* grunt = dynamic_cast<CHLOGrunt*>(unit)) {
+        grunt->Vehicle = nullptr;
+        grunt->UpdateStruckByVehicles();
+    }
 }
 
 void TellNoDriver(CHLOVehicle& v)

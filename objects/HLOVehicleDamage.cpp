@@ -348,11 +348,11 @@ void CHLOVehicle::UpdateBurning()
                 grunt->BoardingVehicle = nullptr;
                 grunt->BoardingRole = 0;
                 grunt->BoardingSeat = 0;
-                grunt->UpdateStruckByVehicles();
             }
             if (member->Instance != nullptr) member->Instance->Enable();
         }
         Crew[seat] = nullptr;
+        if (auto* grunt = dynamic_cast<CHLOGrunt*>(member)) grunt->UpdateStruckByVehicles();
     }
 }
 

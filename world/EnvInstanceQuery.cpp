@@ -82,6 +82,9 @@ int GatherSphere(CEnvInstance* instance, int nodeMode, bool shell) {
     if (PerNode(instance) && byNode) {
         for (CEnvObject* node = instance->object; node != nullptr; node = node->nextNode) {
             if (!QueryNode(node)) continue;
+            // A model met whatever its object says (a soldier's) offers only the nodes that can
+            // collide: its many drawn ones would fill the list and crowd out the world.
+            if (nodeMode == 2 && node->collisionTree == nullptr) continue;
             const _MATRIX* inverse = AnimatedInstanceLink().GetNodeInverseMatrix(instance, node);
             if (inverse == nullptr) continue;
             FVEC3 nodeCentre;
