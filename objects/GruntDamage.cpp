@@ -70,7 +70,6 @@ constexpr int32_t kRuleRobbed = 132;
 constexpr int32_t kRuleRobbing = 133;
 constexpr int32_t kStateShotDown = 32;
 constexpr uint32_t kNoRagDollOnImpact = 0x8000000;
-constexpr uint32_t kInstanceDrawn = 0x8;
 
 float MaxHumanLife(const CHLOGrunt* soldier)
 {
@@ -138,6 +137,7 @@ void CHLOGrunt::TakeDamage(float amount, CHLO* attacker, int loud)
     }
     // Dead.
     DeathTime = GameMilliseconds();
+    UpdateStruckByVehicles();
     HitSource = nullptr;
     HitAttacker = nullptr;
     if (IsOtherSide()) DropHeldItem();
@@ -176,15 +176,31 @@ void CHLOGrunt::TakeShot(const FVEC3& direction, float damage, CHLO* shooter, in
     ++g_damageLog.pushes;
 }
 
-void CHLOGrunt::RunOver(CHLO* hitter, const FVEC3& from, const CHLOVehicle* vehicle)
+namespace gruntdamage {
+
+// A local player run over watches the vehicle that struck him.
+void WatchVehicleThatStruck(const CHLOGrunt* soldier, CHLOVehicle* vehicle)
 {
+    const int32_t player = LocalPlayerOf(soldier);
+    if (player >= 0 && g_localPlayers[player].camera != nullptr)
+        g_localPlayers[player].camera->WatchObject(vehicle);
+}
+
+}  // namespace gruntdamage
+
+void CHLOGrunt::RunOver(CHLO* hitter, const FVEC3& from, CHLOVehicle* vehicle)
+{
+    using gruntdamage::WatchVehicleThatStruck;
     if (hitter == nullptr) return;
     const float amount = Life + 1.0f;
     if (g_playerSideVulnerable || !IsPlayerSide()) {
         if (!IsBeingStrangled() && MovementState != 145 && MovementState != 167) {
             const bool wasAlive = Life > 0.0f;
             if (wasAlive) TakeDamage(amount, hitter, 1);
-            if ((GruntFlags2 & gruntdamage::kNoRagDollOnImpact) == 0 && HeldProp == nullptr) {
+            if (HeldProp != nullptr && vehicle != nullptr) {
+                // A body already down is not struck again by the same vehicle.
+                HeldProp->SetPendingExclusion(vehicle->Dynamics);
+            } else if ((GruntFlags2 & gruntdamage::kNoRagDollOnImpact) == 0 && HeldProp == nullptr) {
                 CRagDollDynObject* doll = StartRagDoll();
                 FVEC3 here;
                 GetPosition(&here);
@@ -199,9 +215,16 @@ void CHLOGrunt::RunOver(CHLO* hitter, const FVEC3& from, const CHLOVehicle* vehi
                     vehicle->GetVelocity(&velocity);
                     doll->SetLinearVelocity(Vec3Scale(velocity, gruntdamage::kRunOverByBike));
                 }
+                // The body falls under the vehicle's wheels, not against them: the vehicle goes on
+                // and the body, pulled down harder, does not ride on it.
+                if (doll != nullptr && vehicle != nullptr) {
+                    doll->SetFlags(doll->GetFlags() | CRagDollDynObject::kFlagStrongGravity);
+                    doll->SetPendingExclusion(vehicle->Dynamics);
+                }
                 g_damageLog.lastPush = push;
                 ++g_damageLog.pushes;
             }
+            if (vehicle != nullptr) WatchVehicleThatStruck(this, vehicle);
         }
     }
     // The slice applies it once more; a dead soldier takes nothing then.
@@ -218,16 +241,27 @@ int CHLOGrunt::OnInstanceDamage(CEnvInstance* instance, float /*amount*/, CEnvIn
     CHLO* hitter = other->owner;
     CHLO* attacker = hitter;
     if (hitter->Type == HLOT_VEHICLE) {
-        const auto* vehicle = static_cast<const CHLOVehicle*>(hitter);
-        attacker = vehicle->GetActiveDriver();
-        if (attacker == nullptr && vehicle->Propulsion != 1) return 0;
+        const auto* struckBy = static_cast<const CHLOVehicle*>(hitter);
+        attacker = struckBy->GetActiveDriver();
+        if (attacker == nullptr && struckBy->Propulsion != 1) return 0;
     }
     g_deathCause = kDeathCauseRunOver;
     FVEC3 from;
     hitter->GetPosition(&from);
-    const auto* vehicle = hitter->Type == HLOT_VEHICLE ? static_cast<const CHLOVehicle*>(hitter) : nullptr;
+    auto* vehicle = hitter->Type == HLOT_VEHICLE ? static_cast<CHLOVehicle*>(hitter) : nullptr;
     soldier->RunOver(attacker != nullptr ? attacker : hitter, from, vehicle);
     return 1;
+}
+
+void CHLOGrunt::UpdateStruckByVehicles()
+{
+    if (Instance == nullptr) return;
+    // A seat counts even where the soldier's own link is not set (a reset clears it under a crew
+    // the vehicle still holds).
+    const bool onFoot = Vehicle == nullptr && BoardingVehicle == nullptr && HeldProp == nullptr && Life > 0.0f &&
+                        CHLOVehicle::GetUnitVehicle(this) == nullptr;
+    if (onFoot) Instance->stateFlags |= INSTS_MOVABLE;
+    else Instance->stateFlags &= ~INSTS_MOVABLE;
 }
 
 CRagDollDynObject* CHLOGrunt::StartRagDoll()
@@ -284,7 +318,7 @@ CRagDollDynObject* CHLOGrunt::StartRagDoll()
         const float yaw = (rotation.y + StateRow().MoveYaw) * kDegreesToRadians;
         doll->SetVelocity(FVEC3{std::sin(yaw), 0.0f, std::cos(yaw)}, CurrentSpeed);
     }
-    if (Instance != nullptr) Instance->flags &= ~gruntdamage::kInstanceDrawn;
+    UpdateStruckByVehicles();
     if (Life <= 0.0f) SetMovementState(kStateDead);
     // The hat flies off the falling body with a random push.
     if (gruntdamage::HatConnector(GetAnimInstance()) >= 0) {
@@ -319,7 +353,6 @@ void CHLOGrunt::KnockOut(int leap)
             KnockDownTime = GameMilliseconds();
         } else {
             RequestAction(kRuleKnockedOutNoBody);
-            if (Instance != nullptr) Instance->flags |= kInstanceDrawn;
             if (leap != 0) Leap(300.0f, 478.54f);  // the 300 jump take-off's speeds
         }
     }
@@ -332,6 +365,8 @@ void CHLOGrunt::KnockOut(int leap)
     TellLevel(kEventKnockedOut, {ID});
     Vehicle = nullptr;
     BoardingVehicle = nullptr;
+    // Without a body to fall, he lands on his feet: on foot again, still drawn.
+    UpdateStruckByVehicles();
 }
 
 void CHLOGrunt::SqueezeStrangleHold()

@@ -289,6 +289,7 @@ void CHLOGrunt::ReleaseRagDoll()
     }
     HeldProp = nullptr;
     HeldPropId = -1;
+    UpdateStruckByVehicles();
 }
 void CHLOGrunt::BreakStrangleHold() { BreakStrangleHoldNow(); }
 // A dog's hold: its life is the savaging meter, filled at the dog's savage rate (the statistics

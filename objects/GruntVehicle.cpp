@@ -129,6 +129,7 @@ int CHLOGrunt::EnterVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role)
     FollowTarget = nullptr;
     GruntFlags &= ~kBoardingFlag;
     BoardingVehicle = nullptr;
+    UpdateStruckByVehicles();
     TellLevel(kEventBoarded, {ID, vehicle->ID});
     return 1;
 }
@@ -168,6 +169,8 @@ int CHLOGrunt::BoardVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role)
         BoardingDoor = static_cast<uint8_t>(door < 0 ? 255 : door);
         BoardingDoorOpened = 1;
     }
+    // The vehicle he climbs into must not strike him.
+    UpdateStruckByVehicles();
     GruntFlags |= kBoardingFlag;
     return 1;
 }
@@ -323,6 +326,7 @@ void CHLOGrunt::ExitVehicle()
         Instance->flags |= 0x2u;
         Instance->Enable();
     }
+    UpdateStruckByVehicles();
 }
 
 // The rider follows his motorbike: idle while it stands, upright while it runs straight, leaning

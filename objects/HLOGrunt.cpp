@@ -189,8 +189,7 @@ void CHLOGrunt::ConstructSoldier(const _HLODEF* def)
         UnitStateFlags |= UNITF_CANMOVE;
     }
     if (ConversationRange != 0.0f) SetConversationFlag(1);
-    // The marks 0x4 and 0x8 the soldier's instance takes on foot are bits this engine's instance
-    // flags use for disabled and hidden: they are not set, or no soldier would be drawn.
+    UpdateStruckByVehicles();
     Stamina = MaxStamina = base != nullptr ? base->stamina : 0.0f;
     BreathBase = RandFloatRange(90.0f, 110.0f);
     if (CAnimInstance* anim = GetAnimInstance()) anim->FindBreathingBone();
@@ -285,6 +284,7 @@ void CHLOGrunt::Reset()
     SelectResetItem();
     Probe = CMovementProbe{};
     Probe.SetGravity(9.81f);
+    UpdateStruckByVehicles();
     SetMovementState(IsPlayerSide() ? 2 : 0);
 }
 
@@ -313,7 +313,7 @@ void CHLOGrunt::RestoreDead()
     BoardingVehicle = nullptr;
     SetMovementState(kStateDead);
     if (DeathTime == 0) DeathTime = GameMilliseconds();
-    if (Instance != nullptr) Instance->flags &= ~0x8u;
+    UpdateStruckByVehicles();
 }
 
 // ---- State queries ----
@@ -333,6 +333,7 @@ void CHLOGrunt::SetLife(float value)
 {
     Life = value;
     InjuryLevel = ComputeInjuryLevel(Life, MaxLife);
+    UpdateStruckByVehicles();
 }
 
 void CHLOGrunt::Heal(float amount)

@@ -517,10 +517,14 @@ public:
                   bool wasAlive);
     // The instance damage callback's work: another instance (the vehicle, when one) ran into the
     // soldier.
-    void RunOver(CHLO* hitter, const FVEC3& from, const CHLOVehicle* vehicle = nullptr);
+    void RunOver(CHLO* hitter, const FVEC3& from, CHLOVehicle* vehicle = nullptr);
     // The soldier instance's damage callback (installed at construction).
     static int OnInstanceDamage(CEnvInstance* instance, float amount, CEnvInstance* other);
     CRagDollDynObject* StartRagDoll();
+    // The vehicles' physics meets the soldier's model (so that a vehicle strikes him) exactly
+    // while he stands on foot, alive and not lying as a rag doll: called wherever one of these
+    // changes. Drawing is not touched.
+    void UpdateStruckByVehicles();
     void KnockOut(int leap);
     void SqueezeStrangleHold();
     void ReleaseStrangleHold(CHLOGrunt* victim, int both);

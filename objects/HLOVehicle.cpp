@@ -350,11 +350,11 @@ CLocalPlayer* CHLOVehicle::GetDriverPlayer() const
 void CHLOVehicle::ClearSeat(int32_t seat)
 {
     if (seat < 0 || seat >= GetCrewSize()) return;
-    if (Crew[seat] != nullptr)
-        if (auto* grunt = dynamic_cast<CHLOGrunt*>(Crew[seat]); grunt != nullptr && grunt->Vehicle == this)
-            grunt->Vehicle = nullptr;
+    auto* grunt = dynamic_cast<CHLOGrunt*>(Crew[seat]);
+    if (grunt != nullptr && grunt->Vehicle == this) grunt->Vehicle = nullptr;
     Crew[seat] = nullptr;
     SeatedUnits[seat] = nullptr;
+    if (grunt != nullptr) grunt->UpdateStruckByVehicles();
 }
 
 CHLOVehicle* CHLOVehicle::GetUnitVehicle(const CHLO* unit)

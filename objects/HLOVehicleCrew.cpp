@@ -308,7 +308,10 @@ int CHLOVehicle::TakeSeat(CHLOUnit* unit, int32_t role, int32_t seat)
         return 0;
     }
     unit->FollowTarget = nullptr;
-    if (auto* grunt = dynamic_cast<CHLOGrunt*>(unit)) grunt->Vehicle = this;
+    if (auto* grunt = dynamic_cast<CHLOGrunt*>(unit)) {
+        grunt->Vehicle = this;
+        grunt->UpdateStruckByVehicles();
+    }
     UpdateForceTarget();
     return 1;
 }
@@ -460,7 +463,10 @@ void PutDown(CHLOVehicle& v, CHLOUnit* unit, const FVEC3& at, const FVEC3& facin
     unit->SetPosition(&at, 1);
     unit->SetRotation(&facing);
     if (v.Instance != nullptr && v.Instance->parent != nullptr) unit->SetParentInstance(v.Instance->parent);
-    if (auto* grunt = dynamic_cast<CHLOGrunt*>(unit)) grunt->Vehicle = nullptr;
+    if (auto* grunt = dynamic_cast<CHLOGrunt*>(unit)) {
+        grunt->Vehicle = nullptr;
+        grunt->UpdateStruckByVehicles();
+    }
 }
 
 void TellNoDriver(CHLOVehicle& v)

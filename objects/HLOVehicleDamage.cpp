@@ -352,6 +352,7 @@ void CHLOVehicle::UpdateBurning()
             if (member->Instance != nullptr) member->Instance->Enable();
         }
         Crew[seat] = nullptr;
+        if (auto* grunt = dynamic_cast<CHLOGrunt*>(member)) grunt->UpdateStruckByVehicles();
     }
 }
 

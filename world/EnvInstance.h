@@ -63,7 +63,9 @@ constexpr uint32_t INSTF_COPIEDSTATE = 0x412011e;
 // ---- State flags (the third word) ----
 constexpr uint32_t INSTS_SPHERECOLLIDE = 0x1;        // taken by sphere collisions limited to marked movers
 constexpr uint32_t INSTS_OWNEDSTATIC = 0x2;          // owned but not a mover
-constexpr uint32_t INSTS_MOVABLE = 0x8;              // unowned but a mover
+// Unowned: a mover. Owned (a soldier on foot): taken by the sphere queries limited to marked
+// movers (the physics' search for moving objects near a body), node by node.
+constexpr uint32_t INSTS_MOVABLE = 0x8;
 constexpr uint32_t INSTS_SPHEREVALID = 0x10;         // the cached world sphere is current
 constexpr uint32_t INSTS_POSITIONSET = 0x20;
 constexpr uint32_t INSTS_ROTATIONCHANGED = 0x40;
@@ -265,7 +267,9 @@ public:
     int TestRaySphere(const FVEC3& start, const FVEC3& end, CWorldQuery& query, int boxMode, uint32_t queryFlags);
     // Sphere of the active query against the object's box, against its sphere (within the
     // query's limit radius), and the active query's swept sphere against the object: each adds
-    // sphere candidates to the active query; 0 when none was added or the list was full.
+    // sphere candidates to the active query; 0 when none was added or the list was full. Node
+    // mode 0 takes a hierarchical object whole, 1 node by node when its object collides per
+    // node, 2 node by node whatever its object says.
     int GatherBoxCandidate(int nodeMode);
     int GatherSphereCandidate(int nodeMode);
     int GatherSweepCandidate();

@@ -78,9 +78,13 @@ int GatherSphere(CEnvInstance* instance, int nodeMode, bool shell) {
     const float radius = query->sphere.radius;
     if (!SphereStageAccepts(WholeBounds(instance), local, radius, shell, query->limitRadius)) return 0;
     int added = 0;
-    if (PerNode(instance) && (instance->object->objectFlags & OBJF_NODECOLLISION) != 0 && nodeMode == 1) {
+    const bool byNode = nodeMode == 2 || (nodeMode == 1 && (instance->object->objectFlags & OBJF_NODECOLLISION) != 0);
+    if (PerNode(instance) && byNode) {
         for (CEnvObject* node = instance->object; node != nullptr; node = node->nextNode) {
             if (!QueryNode(node)) continue;
+            // A model met whatever its object says (a soldier's) offers only the nodes that can
+            // collide: its many drawn ones would fill the list and crowd out the world.
+            if (nodeMode == 2 && node->collisionTree == nullptr) continue;
             const _MATRIX* inverse = AnimatedInstanceLink().GetNodeInverseMatrix(instance, node);
             if (inverse == nullptr) continue;
             FVEC3 nodeCentre;

@@ -35,9 +35,14 @@ bool Hierarchical(const CEnvInstance* instance) {
     return instance->object != nullptr && instance->object->objectType == OTYPE_TRANSFORMANIM;
 }
 
-// Whether a hierarchical instance's nodes are gathered one by one (node mode 1) or as a whole.
+// Whether a hierarchical instance's nodes are gathered one by one (node modes 1 and 2) or as a whole.
 int NodeMode(const CEnvInstance* instance, uint32_t walkFlags) {
     if ((walkFlags & 0x20) != 0) return 0;
+    // A game object's model taken as a marked mover (a soldier on foot) keeps its collision in its
+    // nodes (the hit boxes), though its object does not collide per node in the sweeps.
+    if ((walkFlags & 0x1) != 0 && instance->owner != nullptr && (instance->stateFlags & INSTS_MOVABLE) != 0) {
+        return 2;
+    }
     if ((walkFlags & 0x10) != 0 && instance->object != nullptr && (instance->object->objectFlags & OBJF_TURNED) != 0) {
         return 0;
     }

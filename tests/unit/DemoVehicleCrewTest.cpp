@@ -8,7 +8,8 @@
 // burning with its dead driver as he was; a goat sent walking plays its 30-frame walk head first
 // at 41.25 units a second and, hurt, plays its death to the end and lies dead; a goat saved while
 // it turns and walks loads facing, standing and walking as saved; the bike rider leans, ducks,
-// straightens and sits back only on a heavy bike.
+// straightens and sits back only on a heavy bike; a rider thrown off with no rag doll free lands
+// on foot, still drawn, where vehicles strike him.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +34,7 @@
 #include "media/anim/AnimInstance.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
+#include "dynamics/DynamicsManager.h"
 #include "dynamics/DynamicDataManager.h"
 #include "platform/physics/Physics.h"
 #include <algorithm>
@@ -52,6 +54,17 @@ protected:
     }
     static CHLOVehicle* Vehicle(const char* name) { return dynamic_cast<CHLOVehicle*>(Find(name)); }
     static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    // The yard's bike and its rider switched on: the level seats him on it.
+    static void MountTheYardBike(CHLOVehicle*& bike, CHLOGrunt*& rider) {
+        bike = Vehicle("YardBike");
+        rider = Soldier("BikeRider");
+        ASSERT_NE(bike, nullptr);
+        ASSERT_NE(rider, nullptr);
+        bike->Activate(1);
+        rider->Activate(1);
+        Frames(2);
+        ASSERT_EQ(rider->Vehicle, bike);
+    }
     static size_t CountOf(int code, int32_t first) {
         size_t n = 0;
         for (const auto& e : EventsOf(code)) n += !e.words.empty() && e.words[0] == first ? 1 : 0;
@@ -625,14 +638,9 @@ TEST_F(DemoVehicleCrewTest, APhysicsVehicleOnAModelTheWorldTurnsLoadsFacingAsSav
 }
 
 TEST_F(DemoVehicleCrewTest, TheBikeRiderLeansWithTheSteeringDucksAndStraightensAndSitsBackOnlyOnAHeavyBike) {
-    CHLOVehicle* bike = Vehicle("YardBike");
-    CHLOGrunt* rider = Soldier("BikeRider");
-    ASSERT_NE(bike, nullptr);
-    ASSERT_NE(rider, nullptr);
-    bike->Activate(1);
-    rider->Activate(1);
-    Frames(2);
-    ASSERT_EQ(rider->Vehicle, bike);
+    CHLOVehicle* bike = nullptr;
+    CHLOGrunt* rider = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MountTheYardBike(bike, rider));
     auto* dyn = static_cast<CBikeDynObject*>(bike->Dynamics);
     ASSERT_NE(dyn, nullptr);
     // Riding upright: the frame's rider step takes it from the bike's steering.
@@ -684,6 +692,31 @@ TEST_F(DemoVehicleCrewTest, TheBikeRiderLeansWithTheSteeringDucksAndStraightensA
     for (const SitBack& c : sitBack)
         EXPECT_EQ(CHLOGrunt::BikeLetsRiderSitBack(c.braking, c.onItsSide, c.weight), c.sits)
             << c.braking << c.onItsSide << " " << c.weight;
+}
+
+TEST_F(DemoVehicleCrewTest, ARiderThrownOffWithNoFreeRagDollLandsOnFootStillDrawnWhereVehiclesStrikeHim) {
+    CHLOVehicle* bike = nullptr;
+    CHLOGrunt* rider = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MountTheYardBike(bike, rider));
+    EXPECT_EQ(rider->Instance->stateFlags & INSTS_MOVABLE, 0u) << "his own bike does not strike its rider";
+    // Six bodies lie elsewhere: no rag doll is free for an AI soldier.
+    int owners[CDynamicsManager::kRagDollCount] = {};
+    for (int& owner : owners) {
+        int index = -1;
+        ASSERT_NE(g_pDynamicsManager->TakeFreeRagDoll(&index, &owner), nullptr);
+    }
+    // What the bike's crash does to its riders.
+    bike->ThrowRiders(0);
+    const uint32_t drawnBefore = CEnvInstance::s_renderFrame;
+    Frames(5);
+    EXPECT_EQ(CountOf(80, rider->ID), 1u) << "knocked out";
+    EXPECT_EQ(rider->HeldProp, nullptr);
+    EXPECT_EQ(rider->Vehicle, nullptr);
+    EXPECT_GT(rider->Life, 0.0f);
+    EXPECT_EQ(rider->Instance->flags & INSTF_HIDDEN, 0u);
+    EXPECT_GT(rider->Instance->renderStamp, drawnBefore) << "drawn by the frames since";
+    EXPECT_NE(rider->Instance->stateFlags & INSTS_MOVABLE, 0u) << "on foot, vehicles strike him again";
+    for (int i = 0; i < CDynamicsManager::kRagDollCount; ++i) g_pDynamicsManager->ReleaseRagDoll(i);
 }
 
 TEST_F(DemoVehicleCrewTest, ADamagedTurretAndBurningChunkChangesNoVehicle) {

@@ -140,6 +140,10 @@ const VehicleCase kVehicleCases[] = {
     // Rammed by the car, the parked truck is pushed; put outside the level, its next slice
     // switches it off.
     {"car-ram", {"frame 360 Truck inactive at 900000.00 "}},
+    // Driven into a walking guard and then a standing one, the truck strikes each: killed by its
+    // driver, down as a rag doll pushed away from it.
+    {"run-over", {"event 1 UnitKilled 64 62\n", "Walker state 31 (", "event 1 UnitKilled 65 62\n",
+                  "Stander state 31 (", "rag doll pushed by 1206.4 "}},
     {"burn-out", {"frame 50 event 8 VehicleDestroyed 63\n", "life 0 burning", "destroyed wreck DemoTruckWreck smoke fire",
                   "crew -1 -1 -1 -1"}},
 };
@@ -176,6 +180,17 @@ TEST_P(OwhloVehicleScenarioTest, PrintsItsStatesAndEventsAndRepeatsWithItsSeed) 
         EXPECT_LT(truck, 800.0f);
         EXPECT_EQ(LifeAt(first, 340, "Car"), car);
         EXPECT_EQ(LifeAt(first, 340, "Truck"), truck);
+    } else if (std::string(c.scenario) == "run-over") {
+        // Straight along z 2000 until it strikes the walker, turned aside by the strikes after, and
+        // on over the bodies; its own driver is never struck.
+        FVEC3 later;
+        ASSERT_TRUE(PlaceAt(first, 70, "Truck", &at)) << first;
+        EXPECT_EQ(at.z, 2000.0f);
+        ASSERT_TRUE(PlaceAt(first, 140, "Truck", &at)) << first;
+        EXPECT_GT(std::fabs(at.z - 2000.0f), 1.0f) << "deflected";
+        ASSERT_TRUE(PlaceAt(first, 160, "Truck", &later)) << first;
+        EXPECT_GT(later.x, at.x + 50.0f) << "drives on";
+        EXPECT_EQ(first.find("UnitHurt 62 "), std::string::npos);
     } else if (std::string(c.scenario) == "train-run") {
         // North along the rails, then stopped where the throttle ran out.
         FVEC3 later;
