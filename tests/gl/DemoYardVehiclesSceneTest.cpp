@@ -131,7 +131,7 @@ void CountLineHalves(const std::vector<uint32_t>& pixels, uint32_t width, uint32
     left = right = 0;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            if (ColourNear(pixels[y * width + x], kLineColour, 24)) (x < width / 2 ? left : right) += 1;
+            if (ColoursNear(pixels[y * width + x], kLineColour, 24)) (x < width / 2 ? left : right) += 1;
         }
     }
 }
@@ -328,7 +328,7 @@ TEST_F(DemoYardVehiclesScene, TrainOnItsTrackTaxiingPlaneAndHelicopter) {
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             for (Found& f : found) {
-                if (!ColourNear(pixels[y * width + x], f.colour, 24)) continue;
+                if (!ColoursNear(pixels[y * width + x], f.colour, 24)) continue;
                 ++f.count;
                 f.x += x;
                 f.y += y;
@@ -442,7 +442,7 @@ TEST_F(DemoYardVehiclesScene, TheCarHalfWayUpTheProvingGroundRamp) {
     double sumX = 0, sumY = 0, sumXY = 0, sumXX = 0;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            if (!ColourNear(pixels[y * width + x], kCarColour, 24)) continue;
+            if (!ColoursNear(pixels[y * width + x], kCarColour, 24)) continue;
             ++count;
             sumX += x;
             sumY += y;

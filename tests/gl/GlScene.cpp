@@ -20,18 +20,21 @@ std::string g_imageFolder = "images";
 void SetSceneImageFolder(const std::string& folder) { g_imageFolder = folder; }
 const std::string& SceneImageFolder() { return g_imageFolder; }
 
-::testing::AssertionResult ColourNear(uint32_t actual, uint32_t expected, int tolerance) {
+bool ColoursNear(uint32_t actual, uint32_t expected, int tolerance) {
     for (int shift : {16, 8, 0}) {
         const int a = static_cast<int>((actual >> shift) & 0xFF);
         const int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance) {
-            char text[96];
-            std::snprintf(text, sizeof text, "pixel %06X, expected %06X (within %d)", actual & 0xFFFFFF,
-                          expected & 0xFFFFFF, tolerance);
-            return ::testing::AssertionFailure() << text;
-        }
+        if (std::abs(a - e) > tolerance) return false;
     }
-    return ::testing::AssertionSuccess();
+    return true;
+}
+
+::testing::AssertionResult ColourNear(uint32_t actual, uint32_t expected, int tolerance) {
+    if (ColoursNear(actual, expected, tolerance)) return ::testing::AssertionSuccess();
+    char text[96];
+    std::snprintf(text, sizeof text, "pixel %06X, expected %06X (within %d)", actual & 0xFFFFFF,
+                  expected & 0xFFFFFF, tolerance);
+    return ::testing::AssertionFailure() << text;
 }
 
 void GlScene::SetUp() {

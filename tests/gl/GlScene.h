@@ -90,3 +90,6 @@ FloorGrid MakeFloorGrid(int cells, float x0, float z0, float xSize, float zSize)
 
 // Expects the pixel's red, green, blue (and alpha ignored) each within the tolerance.
 ::testing::AssertionResult ColourNear(uint32_t actual, uint32_t expected, int tolerance);
+// The same test without the failure's text, for scans over a whole picture (formatting a message
+// for every pixel of another colour cost a fifth of such a test's time).
+bool ColoursNear(uint32_t actual, uint32_t expected, int tolerance);

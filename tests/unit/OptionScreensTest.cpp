@@ -120,7 +120,7 @@ TEST_F(MouseToggleTest, RefreshReadsTheStoreAndChangesWriteIt) {
 
 // ---- Key-configuration list ----
 
-int32_t Key(int32_t code) { return MakeBinding(BINDING_KEY, code); }
+int32_t KeyBinding(int32_t code) { return MakeBinding(BINDING_KEY, code); }
 int32_t Mouse(int32_t button) { return MakeBinding(BINDING_MOUSE_BUTTON, button); }
 
 class KeyConfigListTest : public ostest::TempHomeTest {
@@ -148,7 +148,7 @@ protected:
 };
 
 TEST_F(KeyConfigListTest, RowsShowAKeyAndAMouseRowOrOneEmptyRow) {
-    mapper.SetBinding(0, 0, 0, Key(57));     // FIRE: key and mouse button
+    mapper.SetBinding(0, 0, 0, KeyBinding(57));     // FIRE: key and mouse button
     mapper.SetBinding(0, 2, 0, Mouse(0));
     mapper.SetBinding(0, 0, 1, Mouse(1));    // ACTION: mouse button only
     mapper.SetBinding(0, 1, 17, MakeBinding(BINDING_JOY_BUTTON, 3));   // HEAD_TOGGLE: pad only
@@ -167,7 +167,7 @@ TEST_F(KeyConfigListTest, RowsShowAKeyAndAMouseRowOrOneEmptyRow) {
 }
 
 TEST_F(KeyConfigListTest, AssignmentClearsTheInputFromOtherRowsAsThePageSays) {
-    const int32_t k = Key(30);
+    const int32_t k = KeyBinding(30);
     struct Case {
         const char* name;
         int32_t control;     // the row the input is assigned to
@@ -199,7 +199,7 @@ TEST_F(KeyConfigListTest, ABindingReplacesItsClassOrFillsAnEmptySlot) {
     mapper.SetBinding(0, 0, 11, axis);
     mapper.SetBinding(0, 1, 11, button);
     mapper.SetBinding(0, 2, 11, Mouse(2));
-    list.AssignBinding(EntryOf(11), Key(17));
+    list.AssignBinding(EntryOf(11), KeyBinding(17));
     EXPECT_EQ(Slot(11, 0), axis);
     EXPECT_EQ(Slot(11, 1), button);
     EXPECT_EQ(Slot(11, 2), Mouse(2));
@@ -207,8 +207,8 @@ TEST_F(KeyConfigListTest, ABindingReplacesItsClassOrFillsAnEmptySlot) {
     list.AssignBinding(EntryOf(11), Mouse(3));
     EXPECT_EQ(Slot(11, 2), Mouse(3));
     mapper.SetBinding(0, 1, 11, kBindingUnbound);
-    list.AssignBinding(EntryOf(11), Key(17));
-    EXPECT_EQ(Slot(11, 1), Key(17));
+    list.AssignBinding(EntryOf(11), KeyBinding(17));
+    EXPECT_EQ(Slot(11, 1), KeyBinding(17));
 }
 
 TEST_F(KeyConfigListTest, AScriptedCaptureBindsAKeyAndEscCancels) {
@@ -242,12 +242,12 @@ TEST_F(KeyConfigListTest, AScriptedCaptureBindsAKeyAndEscCancels) {
     };
     capture(0x11);   // W
     EXPECT_EQ(list.IsCapturing(), 0);
-    EXPECT_EQ(Slot(5, 0), Key(0x11));
+    EXPECT_EQ(Slot(5, 0), KeyBinding(0x11));
     capture(1);      // Esc
-    EXPECT_EQ(Slot(5, 0), Key(0x11));
+    EXPECT_EQ(Slot(5, 0), KeyBinding(0x11));
     EXPECT_EQ(list.GetHighlightAlpha(), 255);
     frames(2);       // a finished capture is not taken again
-    EXPECT_EQ(Slot(5, 0), Key(0x11));
+    EXPECT_EQ(Slot(5, 0), KeyBinding(0x11));
     InputShutdown();
     plat::input::ScriptReset();
     g_Input = InputState{};
@@ -359,7 +359,7 @@ TEST_F(OptionSettingsTest, TheControllerChoiceSetsOneOfTheTwoBits) {
 TEST_F(KeyConfigListTest, RestoreDefaultsReadsTheDefaultFileAndKeepsAValidSelection) {
     std::filesystem::current_path(root_);
     { std::ofstream("default.key", std::ios::binary) << "FIRE,0=KEY_A\r\nFIRE,2=MOUSE_BUTTON_0\r\nACTION,0=KEY_E\r\n"; }
-    mapper.SetBinding(0, 0, 36, Key(20));   // BIKE_DUCK: gone after the restore
+    mapper.SetBinding(0, 0, 36, KeyBinding(20));   // BIKE_DUCK: gone after the restore
     CKeyConfigScreen screen;
     auto* keys = AddTo<CKeyConfigListCtrl>(screen, CKeyConfigScreen::kListId);
     auto* defaults = AddTo<CGUIButtonCtrl>(screen, CKeyConfigScreen::kDefaultsButtonId);
@@ -368,7 +368,7 @@ TEST_F(KeyConfigListTest, RestoreDefaultsReadsTheDefaultFileAndKeepsAValidSelect
     EXPECT_EQ(screen.GetPage(), 1);
     keys->Select(3);
     EXPECT_EQ(screen.OnEvent(GUI_EVENT_ACTION, defaults), 1);
-    EXPECT_EQ(Slot(0, 0), Key(30));
+    EXPECT_EQ(Slot(0, 0), KeyBinding(30));
     EXPECT_EQ(Slot(0, 2), Mouse(0));
     EXPECT_EQ(Slot(36, 0), kBindingUnbound);
     EXPECT_EQ(keys->GetSelection(), 3);

@@ -8,8 +8,6 @@
 
 namespace {
 
-using savetest::FakeWorld;
-
 class SaveStateTest : public testing::Test {
 protected:
     SaveStateTest() { SetGameLinks(&world_); }
@@ -26,7 +24,7 @@ protected:
         return value;
     }
 
-    FakeWorld world_;
+    savetest::FakeWorld world_;
 };
 
 TEST_F(SaveStateTest, CommonPartFollowsTheRecordTable) {
