@@ -18,6 +18,7 @@
 #include "shell/SaveState.h"
 #include "world/EnvInstance.h"
 #include "world/EnvObject.h"
+#include "world/Zone.h"
 
 namespace hlogamelinks {
 
@@ -147,6 +148,7 @@ void CHLOGameLinks::RestoreHLOCommonState(CHLO* hlo, const HLOCommonState& state
     hlo->LastPosition = state.lastPosition;
     if (instance == nullptr) return;
     instance->flags = state.instanceFlags;
+    CZone::MoversChanged();
     const uint32_t kept = instance->stateFlags & hlogamelinks::kKeptStateBits;
     // Hanging it again put it in the between-zones list or not: the bit follows the list it is in.
     const uint32_t between = instance->stateFlags & INSTS_BETWEENZONES;

@@ -19,6 +19,7 @@
 #include "world/EnvInstance.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
+#include "world/Zone.h"
 
 namespace hlovehicledriving {
 
@@ -439,6 +440,7 @@ void CHLOVehicle::SteerHeli(const FVEC3& position, FVEC3 destination, float a, f
                                   ? g_pEnvironment->CastRayNearbyZones(from, to, 0.5f, hit, 0)
                                   : g_pEnvironment->CastRayAllInstancesNearest(from, to, 0.5f, hit, 0);
             Instance->flags = savedFlags;
+            CZone::MoversChanged();
             if (found != 0 && hit.instance != nullptr) HeliGroundClearance = destination.y - hit.GetWorldPoint().y;
         }
     }

@@ -56,6 +56,7 @@ bool TouchesPortalOfRoot(CEnvInstance* root, const CEnvInstance* instance) {
 
 void UnlinkFromMovingList(CZone* zone, CEnvInstance* instance) {
     if (zone == nullptr) return;
+    CZone::MoversChanged();
     for (CEnvInstance** link = &zone->movingList; *link != nullptr; link = &(*link)->nextMover) {
         if (*link == instance) {
             *link = instance->nextMover;
@@ -98,6 +99,7 @@ bool _RENDERINFO::ToEffect(RenderEffect& out) const {
 
 void CEnvInstance::Init(CRenderContext* context, uint32_t flagsWord) {
     flags = flagsWord;
+    CZone::MoversChanged();
     renderFlags = 0;
     stateFlags = 0;
     nextInstance = nullptr;
@@ -434,6 +436,7 @@ CEnvInstance* CEnvInstance::FindUnownedAncestor() {
 
 void CEnvInstance::AddMover(CEnvInstance* instance) {
     if (zone == nullptr || instance == nullptr) return;
+    CZone::MoversChanged();
     if (instance->IsMover()) {
         CEnvInstance** link = &zone->movingList;
         bool listed = false;
@@ -584,6 +587,7 @@ void CEnvInstance::Disable() {
 int32_t CEnvInstance::Enable() {
     const int32_t wasDisabled = (flags & INSTF_DISABLED) != 0 ? 1 : 0;
     flags &= ~INSTF_DISABLED;
+    if (wasDisabled != 0) CZone::MoversChanged();
     for (CEnvInstance* child = firstChild; child != nullptr; child = child->nextSibling) {
         if (child->owner == nullptr || (WorldLinks().GetOwnerFlags(child->owner) & OWNER_ENABLED) != 0) child->Enable();
     }
@@ -592,6 +596,7 @@ int32_t CEnvInstance::Enable() {
 
 void CEnvInstance::CopyStateFlags(const CEnvInstance& other) {
     flags = (flags & ~INSTF_COPIEDSTATE) | (other.flags & INSTF_COPIEDSTATE);
+    CZone::MoversChanged();
 }
 
 int CEnvInstance::IsObjectKind() const {

@@ -234,16 +234,19 @@ void CEnvironment::CollectSweepCandidates(CEnvInstance* zone) {
         COcTree::SetWalkSphere(bound.centre, bound.radius, envspheresweep::SweepCell, nullptr);
         z->octree->WalkSphere();
     }
-    for (CEnvInstance* mover = z->movingList; mover != nullptr; mover = mover->nextMover) {
+    // A switched-off mover gathers nothing, so only those switched on are walked.
+    const std::vector<CEnvInstance*>& movers = z->EnabledMovers();
+    for (size_t i = 0; i < movers.size(); ++i) {
         // Most movers are turned away by a few fields: fetching the next one ahead hides its miss.
         // Those that are not read their inverse matrix, object and scale, lines further on.
-        if (const CEnvInstance* next = mover->nextMover; next != nullptr) {
+        if (i + 1 < movers.size()) {
+            const CEnvInstance* next = movers[i + 1];
             __builtin_prefetch(next);
             __builtin_prefetch(&next->inverseMatrix._41);
             __builtin_prefetch(&next->object);
             __builtin_prefetch(&next->scale);
         }
-        mover->GatherSweepCandidate();
+        movers[i]->GatherSweepCandidate();
     }
 }
 
@@ -424,7 +427,8 @@ void CEnvironment::CollectSphereCandidates(CEnvInstance* zone, uint32_t walkFlag
         COcTree::SetWalkSphere(query.sphere.centre, query.sphere.radius, envspheresweep::SphereCell, &walk);
         z->octree->WalkSphere();
     }
-    for (CEnvInstance* mover = z->movingList; mover != nullptr; mover = mover->nextMover) {
+    // No walk takes a switched-off mover.
+    for (CEnvInstance* mover : z->EnabledMovers()) {
         if (envspheresweep::VisitMover(mover, walkFlags)) envspheresweep::GatherFor(mover, walk);
     }
     if ((walkFlags & 0x4) == 0) return;

@@ -26,6 +26,7 @@ void ForSubtree(CEnvInstance* instance, F& apply) {
 
 void CZone::AddMoving(CEnvInstance* instance, uint32_t bits) {
     if (instance == nullptr) return;
+    MoversChanged();
     auto add = [this, bits](CEnvInstance* i) {
         if (!i->IsMover()) return;
         i->stateFlags |= bits;
@@ -41,6 +42,7 @@ void CZone::AddMoving(CEnvInstance* instance, uint32_t bits) {
 
 void CZone::RemoveMoving(CEnvInstance* instance, uint32_t bits) {
     if (instance == nullptr) return;
+    MoversChanged();
     auto remove = [this, bits](CEnvInstance* i) {
         if (!i->IsMover()) return;
         i->stateFlags &= ~bits;
@@ -121,6 +123,7 @@ private:
 }  // namespace zone
 
 void CZone::RehomeMovingInstances() {
+    MoversChanged();
     // Only the instances listed when the pass begins: one hung on this zone's own root is added
     // back at the end of this very list and would be met again for ever.
     CEnvInstance* last = movingList;
@@ -185,6 +188,7 @@ void CZone::RehomeMovingInstances() {
         }
         instance = next;
     }
+    MoversChanged();
 }
 
 FVEC3& CZone::GetCentre(FVEC3& out) const {
@@ -194,6 +198,17 @@ FVEC3& CZone::GetCentre(FVEC3& out) const {
 }
 
 float CZone::GetHalfWidth() const { return (boxMaximum.x - boxMinimum.x) * 0.5f; }
+
+const std::vector<CEnvInstance*>& CZone::EnabledMovers() {
+    if (m_enabledMoversEpoch != s_moverEpoch) {
+        m_enabledMovers.clear();
+        for (CEnvInstance* mover = movingList; mover != nullptr; mover = mover->nextMover) {
+            if ((mover->flags & INSTF_DISABLED) == 0) m_enabledMovers.push_back(mover);
+        }
+        m_enabledMoversEpoch = s_moverEpoch;
+    }
+    return m_enabledMovers;
+}
 
 void CZone::DrawMovingInstances(const ZoneFrustum& frustum) {
     for (CEnvInstance* instance = movingList; instance != nullptr; instance = instance->nextMover) {
@@ -214,4 +229,5 @@ void CZone::Free() {
     }
     portalCount = 0;
     movingList = nullptr;
+    MoversChanged();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Core/Vector.h"
 
@@ -26,6 +27,12 @@ public:
     // Sends each listed mover whose static parent's zone no longer holds it in a portal back
     // under that parent.
     void RehomeMovingInstances();
+    // The listed movers not switched off when last gathered, in list order: the sweeps walk these
+    // rather than the whole list, most of which is switched off. A mover switched off since is
+    // still here and turned away by the sweeps' own flag test; anything that links or unlinks a
+    // mover, or may switch one back on, calls MoversChanged, and the next call gathers again.
+    const std::vector<CEnvInstance*>& EnabledMovers();
+    static void MoversChanged() { ++s_moverEpoch; }
     // Draws the moving instances (a linked one after its parent), each once per render frame.
     void DrawMovingInstances(const ZoneFrustum& frustum);
     FVEC3& GetCentre(FVEC3& out) const;
@@ -46,6 +53,11 @@ public:
     uint32_t reserved = 0;
     CEnvInstance* movingList = nullptr;
     int32_t portalCount = 0;
+
+private:
+    static inline uint64_t s_moverEpoch = 1;
+    std::vector<CEnvInstance*> m_enabledMovers;
+    uint64_t m_enabledMoversEpoch = 0;
 };
 
 // The world root and its zone, set whenever the environment makes a root.

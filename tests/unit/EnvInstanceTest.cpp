@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -637,6 +638,71 @@ TEST_F(EnvInstanceTest, RehomingLeavesTheSameListsAsADetachAndReAddOfEachMover) 
         root_->zone->RehomeMovingInstances();
         ASSERT_TRUE(SceneLinks::Take(all) == expected) << "frame " << frame;
         for (int n = 0; n < 40; ++n) movers[roll(static_cast<uint32_t>(movers.size()))]->SetPosition(place(), 0);
+    }
+}
+
+// The sweeps walk a zone's switched-on movers only: after each way of switching a mover off or
+// on, or of linking and unlinking one, that walk must hold every switched-on mover in list order
+// (one switched off since it was gathered may stay: the sweeps turn it away themselves).
+TEST_F(EnvInstanceTest, TheSweepsWalkEverySwitchedOnMoverInListOrder) {
+    CEnvInstance* zoneRoot = Instance(Object(500.0f));
+    zoneRoot->CreateZone();
+    CZone* zone = zoneRoot->zone;
+    std::vector<CEnvInstance*> m;
+    for (int n = 0; n < 4; ++n) {
+        m.push_back(Instance(Object(10.0f), FVEC3{static_cast<float>(n * 20), 0, 0}));
+        m.back()->stateFlags |= INSTS_MOVABLE;
+        zoneRoot->AddChild(m.back());
+    }
+    CEnvInstance* child = Instance(Object(5.0f));
+    child->stateFlags |= INSTS_MOVABLE;
+    m[3]->AddChild(child);
+    CEnvInstance* late = Instance(Object(10.0f), FVEC3{0, 0, 30});
+    late->stateFlags |= INSTS_MOVABLE;
+
+    const struct {
+        const char* step;
+        std::function<void()> apply;
+    } steps[] = {
+        {"all on", [] {}},
+        {"one switched off", [&] { m[1]->Disable(); }},
+        {"switched on again", [&] { m[1]->Enable(); }},
+        {"a parent and its child off", [&] { m[3]->Disable(); }},
+        {"the parent on again takes its unowned child", [&] { m[3]->Enable(); }},
+        {"gathered while off, then the state copied from one on", [&] {
+             m[2]->Disable();
+             CZone::MoversChanged();
+             zone->EnabledMovers();
+             m[2]->CopyStateFlags(*m[0]);
+         }},
+        {"one unlinked", [&] { m[1]->Detach(); }},
+        {"one linked switched off, then on", [&] {
+             late->Disable();
+             zoneRoot->AddChild(late);
+             zone->EnabledMovers();
+             late->Enable();
+         }},
+        {"switched off after the gather", [&] {
+             zone->EnabledMovers();
+             m[2]->Disable();
+         }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.apply();
+        std::vector<CEnvInstance*> expected;
+        for (CEnvInstance* i : Movers(zone)) {
+            if ((i->flags & INSTF_DISABLED) == 0) expected.push_back(i);
+        }
+        std::vector<CEnvInstance*> walked;
+        const std::vector<CEnvInstance*> listed = Movers(zone);
+        size_t at = 0;
+        for (CEnvInstance* i : zone->EnabledMovers()) {
+            while (at < listed.size() && listed[at] != i) ++at;
+            ASSERT_LT(at, listed.size()) << "walked out of list order, or not listed";
+            if ((i->flags & INSTF_DISABLED) == 0) walked.push_back(i);
+        }
+        EXPECT_EQ(walked, expected);
     }
 }
 
