@@ -539,6 +539,11 @@ public:
     // The soldier's steps of a new primary target: joint sight bits cleared, aim joint reset.
     void OnTargetAcquired();
     void UpdateAim();
+    // The aim's angles (pitch, yaw) from the origin to the aim point: on foot the torso's turn
+    // against the facing (laying a held weapon's barrel on the point); at a vehicle's gun the
+    // mount's turn against the vehicle.
+    FVEC3 TorsoAimAngles(const FVEC3& origin, const FVEC3& aim) const;
+    FVEC3 MountAimAngles(int32_t mount, const FVEC3& origin, const FVEC3& aim) const;
     int GetWeaponRange(float* range) const;
     void UpdateSteadiness();
     void UpdateBurstPause();

@@ -251,6 +251,9 @@ public:
     // model has one, else from outside the vehicle's bounds along its heading turned by the turret.
     void GetShotStart(int32_t i, FVEC3* out) const;
     void GetShotDirection(int32_t i, float* elevation, float* yaw) const;
+    // Where weapon i is mounted (what its gunner aims from): its connector on a model that has the
+    // mount, else where its shots leave.
+    void GetWeaponPosition(int32_t i, FVEC3* out) const;
     // Fires weapon w once when its class fires from a vehicle and its trigger is pulled.
     int FireWeapon(CHLO* weapon, CHLO* target);
     // The targeting bookkeeping for weapon i, then a shot under FireWeapon's conditions.

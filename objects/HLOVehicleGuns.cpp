@@ -143,6 +143,21 @@ void CHLOVehicle::GetShotStart(int32_t i, FVEC3* out) const
     *out = Vec3Add(centre, Vec3Scale(direction, reach + kShotClearance));
 }
 
+void CHLOVehicle::GetWeaponPosition(int32_t i, FVEC3* out) const
+{
+    if (out == nullptr) return;
+    const CHLOWeapon* weapon = AsWeapon(GetWeapon(i));
+    const WeaponStat* stat = weapon != nullptr ? weapon->GetWeaponStat() : nullptr;
+    CAnimInstance* anim = AnimatedInstance(Instance);
+    const int connector = stat != nullptr && anim != nullptr ? anim->FindConnector(stat->holdNodeHash) : -1;
+    const _MATRIX* matrix = connector >= 0 ? anim->CalcConnectorMatrix(connector) : nullptr;
+    if (matrix != nullptr) {
+        matrix->GetTranslation(*out);
+        return;
+    }
+    GetShotStart(i, out);
+}
+
 int CHLOVehicle::FireWeapon(CHLO* weapon, CHLO* target)
 {
     CHLOWeapon* w = AsWeapon(weapon);

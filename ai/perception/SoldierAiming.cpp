@@ -6,6 +6,7 @@
 #include "ai/AIPartScope.h"
 #include "Core/Angles.h"
 #include "Core/Clock.h"
+#include "ai/perception/BarrelLine.h"
 #include "ai/perception/PerceptionSupport.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
@@ -14,8 +15,10 @@
 #include "objects/StatNames.h"
 #include "objects/Stats.h"
 #include "objects/Unit.h"
+#include "objects/UpperBodyStates.h"
 #include "objects/WeaponStats.h"
 #include "player/LocalPlayer.h"
+#include "world/EnvInstance.h"
 #include "world/Environment.h"
 
 namespace soldieraiming {
@@ -31,6 +34,12 @@ constexpr float kSteadinessMost = 1500.0f;
 constexpr uint32_t kHoldFireAfterRecognising = 1000;
 constexpr float kBlastMargin = 250.0f;
 constexpr int32_t kSpineJoint = 17;
+constexpr int32_t kRightHandJoint = 6;
+// The gunner's stance at his gun, in which he aims it.
+constexpr int32_t kGunnerStandState = 66;
+constexpr int32_t kGunnerAimState = 67;
+// The reach handed with a gunner's aim (the turret then turns at its full rate).
+constexpr float kGunAimRange = 10000.0f;
 enum : int32_t {
     CLASS_ASSAULT = 0,
     CLASS_SMG = 1,
@@ -121,27 +130,53 @@ void CHLOGrunt::ResetAimPosture()
     AimRealigned = 1;
 }
 
+// The aim point of step 5: a vehicle is aimed at 100 above its place, a target object at the
+// middle of its height.
+static FVEC3 TargetAimPoint(const CHLO* target)
+{
+    FVEC3 at;
+    target->GetPosition(&at);
+    if (target->Type == HLOT_VEHICLE) {
+        at.y += 100.0f;
+    } else if (target->Type == HLOT_TARGET && target->Instance != nullptr) {
+        FVEC3 low, high;
+        target->Instance->GetWorldBox(low, high);
+        at.y += 0.5f * (high.y - low.y);
+    }
+    return at;
+}
+
 void CHLOGrunt::UpdateAim()
 {
     const CAIPartScope aiPart;
     using namespace soldieraiming;
     const uint32_t now = GameMilliseconds();
     const bool local = IsLocallyControlled() != 0;
-    const bool gunner = perception::IsGunner(this) != 0;
+    int32_t seat = -1;
+    const bool gunner = Vehicle != nullptr && Vehicle->GetCrewRole(this, &seat) == kCrewRoleGunner;
+    const int32_t mount = gunner ? Vehicle->SeatToWeaponIndex(seat) : -1;
     // 1. and 2.
     const bool firePosition = AimRequest > 0 || (GruntFlags2 & GRUNTF2_ATTACKPOINT) != 0;
     if (!gunner && !AimingState(UpperBodyState)) return;
-    // 3. Whether there is anything to aim at (a gunner's mount aims by the same test).
-    const bool mayAim = MayEngage(PrimaryTarget) != 0 || (EngagedWord != 0 && PrimaryTarget != nullptr) || firePosition;
+    // 3. Whether there is anything to aim at: an aiming pose (or a gunner's stance at his gun) and a
+    // target the soldier may engage, an engagement the level ordered, or a point to fire at.
+    const bool aimPose = (UpperBodyState >= 0 && UpperBodyState < kUpperBodyStateCount &&
+                          UpperBodyStateTable[UpperBodyState].AimPose != 0) ||
+                         MovementState == kGunnerStandState || MovementState == kGunnerAimState;
+    const bool mayAim = (aimPose && MayEngage(PrimaryTarget) != 0) || (EngagedWord != 0 && PrimaryTarget != nullptr) ||
+                        firePosition;
     float yaw = 0.0f, pitch = 0.0f;
     if (mayAim) {
-        // 4. and 5.
+        // 4. A gunner aims from his gun's mount.
         FVEC3 origin;
-        GetPosition(&origin);
+        if (gunner)
+            Vehicle->GetWeaponPosition(mount, &origin);
+        else
+            GetPosition(&origin);
+        // 5.
         FVEC3 aim = AttackPoint;
         if (PrimaryTarget != nullptr) {
-            PrimaryTarget->GetPosition(&aim);
-            if (PrimaryTarget->Type == HLOT_VEHICLE) aim.y += 100.0f;
+            aim = TargetAimPoint(PrimaryTarget);
         } else if (firePosition && Action == TURN_ON_SPOT_TO_FACE_POSITION) {
             aim = FacePosition;
         }
@@ -181,15 +216,10 @@ void CHLOGrunt::UpdateAim()
         }
         // 9. The aim point.
         AimPoint = aim;
-        // 10. The angles from the spine (the weapon's pivot), else from the origin.
-        FVEC3 from = origin;
-        FVEC3 spine;
-        if (Vehicle == nullptr && GetJointPosition(kSpineJoint, &spine)) from = spine;
-        FVEC3 angles, rotation;
-        AnglesBetweenPoints(aim, from, angles);
-        GetRotation(&rotation);
-        yaw = angles.y - rotation.y;
-        pitch = angles.x + EyeOffset;
+        // 10. The angles.
+        const FVEC3 angles = gunner ? MountAimAngles(mount, origin, aim) : TorsoAimAngles(origin, aim);
+        yaw = angles.y;
+        pitch = angles.x;
         // 11. The aiming bit of a sub-machine gunner on the move.
         const float magnitude = std::fabs(std::fmod(yaw + 720.0f, 360.0f));
         if (MoveMode > 1 && magnitude > 10.0f && magnitude < 350.0f && CHLOInventory::WeaponClassOf(CurrentItem) == CLASS_SMG)
@@ -204,10 +234,54 @@ void CHLOGrunt::UpdateAim()
         pitch += Recoil.x;
     }
     if (!std::isfinite(yaw) || !std::isfinite(pitch)) yaw = pitch = 0.0f;
-    // 14. The torso carries the aim (vehicle guns are aimed by the gunner's own gun code).
-    if (gunner) return;
+    // 14. A gunner lays his gun (a gun with nothing to aim at is left where it points); everyone
+    // else turns the torso.
+    if (gunner) {
+        if (yaw != 0.0f || pitch != 0.0f) Vehicle->SetWeaponAim(mount, FVEC3{yaw, 0.0f, pitch}, PrimaryTarget, kGunAimRange);
+        return;
+    }
     DesiredTorsoRotation.x = pitch;
     DesiredTorsoRotation.y = yaw < -kTorsoLimit ? -kTorsoLimit : (yaw > kTorsoLimit ? kTorsoLimit : yaw);
+}
+
+FVEC3 CHLOGrunt::TorsoAimAngles(const FVEC3& origin, const FVEC3& aim) const
+{
+    using namespace soldieraiming;
+    FVEC3 rotation;
+    GetRotation(&rotation);
+    FVEC3 angles;
+    // On foot with a weapon in hand: the barrel, carried by the torso about the spine, is laid on
+    // the point. Its offset from the spine is read from the pose as it stands, under the torso's
+    // present turn.
+    const CHLOWeapon* weapon = Vehicle == nullptr ? AsWeapon(CurrentItem) : nullptr;
+    FVEC3 pivot, hand;
+    if (weapon != nullptr && GetJointPosition(kSpineJoint, &pivot) && GetJointPosition(kRightHandJoint, &hand)) {
+        FVEC3 muzzle;
+        CHLOWeapon::GetFirePosition(weapon, this, &muzzle);
+        const FVEC3 turned{rotation.x + TorsoRotation.x, rotation.y + TorsoRotation.y, 0.0f};
+        const FVEC3 held = barrelline::ToTorsoFrame(Vec3Sub(muzzle, pivot), turned);
+        angles = barrelline::AnglesOntoAim(pivot, held, aim);
+    } else {
+        AnglesBetweenPoints(aim, origin, angles);
+    }
+    return FVEC3{angles.x - rotation.x + EyeOffset, angles.y - rotation.y, 0.0f};
+}
+
+FVEC3 CHLOGrunt::MountAimAngles(int32_t mount, const FVEC3& origin, const FVEC3& aim) const
+{
+    // The gun's turn is counted from the mount's rest direction, which on the vehicle's models is
+    // its heading (as the vehicle's own gun aim takes it).
+    FVEC3 angles, rotation;
+    AnglesBetweenPoints(aim, origin, angles);
+    Vehicle->GetRotation(&rotation);
+    FVEC3 out{angles.x - rotation.x, angles.y - rotation.y, 0.0f};
+    // The eye's height over the gun counts unless the point lies nearer the mount's connector
+    // than the mount itself does (a point at the muzzle is aimed at as it lies).
+    FVEC3 connector;
+    const bool atMuzzle = Vehicle->GetMountPoint(Vehicle->GetWeapon(mount), 0, &connector) != nullptr &&
+                          Vec3LengthSq(Vec3Sub(aim, connector)) < Vec3LengthSq(Vec3Sub(origin, connector));
+    if (!atMuzzle) out.x += EyeOffset;
+    return out;
 }
 
 void CHLOGrunt::UpdateBurstPause()

@@ -129,6 +129,10 @@ const VehicleCase kVehicleCases[] = {
     // of the 200.
     {"lorry-gun", {"frame 1 board Truck: ", " rounds 200 200\n", "event 1 UnitKilled 64 63\n",
                    "frame 100 Truck active at ", " shots 3 rounds 197 200\n"}},
+    // Ordered to engage, the lorry's gunner lays its gun from the mount on the soldier abeam to the
+    // right (bearing 90), then on the one ahead to the left (bearing -53.1), the lorry having no
+    // target of its own.
+    {"gunner-aim", {"frame 120 Truck active at ", " turrets 90.0/", "frame 240 Truck active at ", " turrets -53.1/"}},
     // The manned gun turns on to the guard and its rounds kill him; the tank fired them.
     {"tank-guns", {"event 28 VehicleBoarded 62 63\n", "event 1 UnitKilled 64 63\n", " shots "}},
     // Restless it grazes; sent walking to a waypoint it turns to it and walks at 41.25 units a

@@ -22,6 +22,7 @@
 #include "tests/support/TestUnit.h"
 #include "objects/Unit.h"
 #include "player/LocalPlayer.h"
+#include "player/script/ScriptRows.h"
 #include "shell/LevelStart.h"
 #include "tools/owhlo/ObjectText.h"
 #include "world/NoiseEventManager.h"
@@ -45,7 +46,7 @@ const Form kForms[] = {
     {"damage", 2, 4},  {"heal", 2, 2},    {"seize", 2, 2},     {"release", 1, 1},  {"raise", 1, 1},
     {"lower", 1, 1},   {"alertness", 2, 3}, {"noise", 3, 10},   {"repeller", 2, 2}, {"crowd", 3, 3},
     {"player", 1, 1},  {"sees", 2, 2}, {"hears", 1, 1}, {"blind", 1, 1}, {"addbehaviour", 2, 3},
-    {"assault", 5, 5}, {"trace", 6, 6}, {"untargetable", 1, 1}, {"bumps", 2, 2},
+    {"assault", 5, 5}, {"trace", 6, 6}, {"untargetable", 1, 1}, {"bumps", 2, 2}, {"engage", 2, 2},
     {"loop", 10, 25},
 };
 
@@ -262,6 +263,12 @@ bool RunUnitCommand(int frame, const std::vector<std::string>& w, std::string* w
         if (seen == nullptr) return Fail(why, "no unit \"" + w[2] + "\"");
         unit->AddSeenTarget(seen, 0);
         unit->SetPrimaryTarget(seen);
+    } else if (verb == "engage") {
+        // The level's order to engage a target (UnitEngage): the target becomes the unit's primary
+        // target and the unit is engaged, alarm or none.
+        CHLO* target = FindObject(w[2]);
+        if (target == nullptr) return Fail(why, "no object \"" + w[2] + "\"");
+        script::UnitEngage(unit->ID, target->ID);
     } else if (verb == "blind") {
         // The unit's own perception step is switched off (the level scripts' perception-off word),
         // so only the scenario's sees gives it a target.
