@@ -1,0 +1,72 @@
+// A soldier's aim in the running game (the demo level started and stepped through the game's own
+// frame): a guard ordered to engage the player, weapon raised, turns his torso until the line of
+// his rifle's barrel, not of his eye, passes through the aim point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Core/Angles.h"
+#include "DemoObjectsSupport.h"
+#include "objects/HLOGrunt.h"
+#include "objects/HLOWeapon.h"
+#include "player/LocalPlayer.h"
+#include "player/script/ScriptRows.h"
+
+namespace demosoldieraimtest {
+
+using demoobjects::DemoObjectsTest;
+
+class DemoSoldierAimTest : public DemoObjectsTest {
+protected:
+    static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+};
+
+// How far a point lies from the line leaving `from` at the angles.
+float Miss(const FVEC3& from, const FVEC3& angles, const FVEC3& point)
+{
+    FVEC3 ahead;
+    AnglesToDirection(angles, ahead);
+    const FVEC3 to = Vec3Sub(point, from);
+    return Vec3Length(Vec3Sub(to, Vec3Scale(ahead, Vec3Dot(to, ahead))));
+}
+
+TEST_F(DemoSoldierAimTest, AnEngagedGuardLaysHisRiflesBarrelOnTheAimPoint) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(guard->HasWeapon(), 1);
+    StopTheSentry(guard);
+    FVEC3 at, rotation;
+    guard->GetPosition(&at);
+    guard->GetRotation(&rotation);
+    // The player stands 900 ahead of the guard and 25 degrees to his right.
+    FVEC3 way;
+    AnglesToDirection(FVEC3{0.0f, rotation.y + 25.0f, 0.0f}, way);
+    const FVEC3 there = Vec3Add(at, Vec3Scale(way, 900.0f));
+    player->SetPosition(&there, 1);
+    // The level's engage order; the attack's wish to aim keeps the rifle up.
+    script::UnitEngage(guard->ID, player->ID);
+    float closest = 1.0e9f, spineMiss = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+        guard->AimRequest = 1;
+        Frames(1);
+        if (i < 50) continue;
+        ASSERT_GE(guard->UpperBodyState, 1) << "the rifle is raised";
+        ASSERT_LE(guard->UpperBodyState, 6);
+        FVEC3 muzzle, turn, spine;
+        CHLOWeapon::GetFirePosition(AsWeapon(guard->CurrentItem), guard, &muzzle);
+        guard->GetRotation(&turn);
+        const FVEC3 barrel{turn.x + guard->TorsoRotation.x, turn.y + guard->TorsoRotation.y, 0.0f};
+        closest = std::fmin(closest, Miss(muzzle, barrel, guard->AimPoint));
+        // Where the barrel would point with the spine itself turned on to the aim point.
+        ASSERT_TRUE(guard->GetJointPosition(17, &spine));
+        FVEC3 straight;
+        AnglesBetweenPoints(guard->AimPoint, spine, straight);
+        spineMiss = Miss(muzzle, straight, guard->AimPoint);
+    }
+    EXPECT_LT(closest, 2.0f) << "the barrel's line passes through the aim point";
+    EXPECT_GT(spineMiss, 5.0f) << "turning the spine on to the point would miss it by the barrel's offset";
+}
+
+}  // namespace demosoldieraimtest
