@@ -136,7 +136,9 @@ void CHLOGrunt::ScanTargetJoints()
     if (target == nullptr || VisibleJoints == nullptr) return;
     const uint32_t now = GameMilliseconds();
     SearchJoint = SearchJoint >= kLastJoint || SearchJoint < kFirstJoint ? kFirstJoint : SearchJoint + 1;
-    const int seen = CanSee(target, SearchJoint);
+    // The joint's ray is kept in the sight cache: while neither soldier moves, the next round of
+    // the scan answers from it without a cast.
+    const int seen = CanSee(target, SearchJoint, 1, 1, 0, 0, 1);
     if (seen == 1) {
         *VisibleJoints |= JointBit(SearchJoint);
         JointSeenTimes[SearchJoint] = now;

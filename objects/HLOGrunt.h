@@ -612,6 +612,9 @@ public:
     FVEC3 SightCacheJointPositions[kGruntJoints];
     FVEC3 SightCacheEyePositions[kGruntJoints];
     uint32_t* SightCacheBits = nullptr;
+    // The joints whose entries above hold a ray's result since the cache was last dropped: an entry
+    // left from before a drop answers nothing, and one never filled does not count as an eye moved.
+    uint32_t SightCacheFilled = 0;
     int32_t MovementState = 0;
     int32_t LastBlendGroup = 0;
     CHLOVehicle* Vehicle = nullptr;

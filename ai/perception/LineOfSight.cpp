@@ -312,8 +312,9 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
                         self->SightCacheBits != nullptr;
     if (cached) {
         const bool sameTarget = self->SightCacheTarget == target && self->SightCacheValid != 0;
-        const bool eyeStill = Vec3LengthSq(Vec3Sub(eye, self->SightCacheEyePositions[joint])) <= kCacheEyeReach * kCacheEyeReach;
-        if (sameTarget && eyeStill &&
+        const bool filled = sameTarget && (self->SightCacheFilled & (1u << joint)) != 0;
+        const bool eyeStill = !filled || Vec3LengthSq(Vec3Sub(eye, self->SightCacheEyePositions[joint])) <= kCacheEyeReach * kCacheEyeReach;
+        if (filled && eyeStill &&
             Vec3LengthSq(Vec3Sub(point, self->SightCacheJointPositions[joint])) <= kCachePointReach * kCachePointReach) {
             ++perception::g_perceptionStats.sightCacheHits;
             const int cachedAnswer = static_cast<int>((*self->SightCacheBits >> joint) & 1u);
@@ -327,6 +328,7 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
         ++perception::g_perceptionStats.sightCacheMisses;
         if (!sameTarget || !eyeStill) {
             self->SightCacheValid = 0;
+            self->SightCacheFilled = 0;
             *self->SightCacheBits = 0;
         }
     }
@@ -355,6 +357,7 @@ int CHLOUnit::CanSee(CHLO* target, int32_t joint, int rayTest, int32_t /*spare*/
         self->SightCacheTarget = target;
         self->SightCacheEyePositions[joint] = eye;
         self->SightCacheJointPositions[joint] = point;
+        self->SightCacheFilled |= 1u << joint;
         if (visible != 0)
             *self->SightCacheBits |= 1u << joint;
         else

@@ -1,12 +1,14 @@
-// A soldier's aim in the running game (the demo level started and stepped through the game's own
-// frame): a guard ordered to engage the player, weapon raised, turns his torso until the line of
-// his rifle's barrel, not of his eye, passes through the aim point.
+// A soldier's aim and sight in the running game (the demo level started and stepped through the
+// game's own frame): a guard ordered to engage the player, weapon raised, turns his torso until the
+// line of his rifle's barrel, not of his eye, passes through the aim point; a guard's scan of his
+// target's joints answers from his sight cache while neither moves, as a fresh ray would.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "Core/Angles.h"
 #include "DemoObjectsSupport.h"
+#include "ai/perception/PerceptionSupport.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOWeapon.h"
 #include "player/LocalPlayer.h"
@@ -67,6 +69,39 @@ TEST_F(DemoSoldierAimTest, AnEngagedGuardLaysHisRiflesBarrelOnTheAimPoint) {
     }
     EXPECT_LT(closest, 2.0f) << "the barrel's line passes through the aim point";
     EXPECT_GT(spineMiss, 5.0f) << "turning the spine on to the point would miss it by the barrel's offset";
+}
+
+TEST_F(DemoSoldierAimTest, TheJointScanAnswersFromTheSightCacheWhileNeitherSoldierMoves) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    StopTheSentry(guard);
+    ASSERT_NE(guard->GruntFlags & GRUNTF_JOINTSCAN, 0u);
+    FVEC3 at, rotation;
+    guard->GetPosition(&at);
+    guard->GetRotation(&rotation);
+    FVEC3 way;
+    AnglesToDirection(FVEC3{0.0f, rotation.y, 0.0f}, way);
+    const FVEC3 there = Vec3Add(at, Vec3Scale(way, 600.0f));
+    player->SetPosition(&there, 1);
+    guard->PerceptionOff = 1;  // only the target given here
+    guard->AddSeenTarget(player, 1);
+    guard->SetPrimaryTarget(player);
+    Frames(25);  // a first round of the 21 joints fills the cache
+    perception::g_perceptionStats = perception::PerceptionStats{};
+    Frames(21);
+    EXPECT_GE(perception::g_perceptionStats.sightCacheHits, 15u) << "the second round casts few rays";
+    // The cached answers are the rays' own.
+    for (int32_t joint = 1; joint <= 21; ++joint)
+        EXPECT_EQ((*guard->VisibleJoints >> joint) & 1u, static_cast<uint32_t>(guard->CanSee(player, joint, 1, 1, 0, 0, 0)))
+            << "joint " << joint;
+    // The target steps aside: his joints are looked at afresh.
+    const FVEC3 aside = Vec3Add(there, FVEC3{way.z * 100.0f, 0.0f, -way.x * 100.0f});
+    player->SetPosition(&aside, 1);
+    perception::g_perceptionStats = perception::PerceptionStats{};
+    Frames(21);
+    EXPECT_GE(perception::g_perceptionStats.sightCacheMisses, 15u);
 }
 
 }  // namespace demosoldieraimtest
