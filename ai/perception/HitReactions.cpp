@@ -105,6 +105,15 @@ bool IsNonCombatant(const CHLOUnit* unit) { return std::strncmp(AITypeName(unit)
 
 int FlinchGroupRow(int32_t group) { return group / 4; }
 
+// The weapon record keeps no stun strength or stun seconds of their own: its column 9 flag stands
+// for the strength (a weapon that stuns) and its column 19 value, read as seconds and kept in
+// milliseconds, for the stun's length.
+int32_t StunStrength(const WeaponStat& weapon) { return weapon.column9; }
+uint32_t StunMilliseconds(const WeaponStat& weapon)
+{
+    return weapon.column19 > 0.0f && std::isfinite(weapon.column19) ? static_cast<uint32_t>(std::fmin(weapon.column19, 4.0e9f)) : 0u;
+}
+
 }  // namespace hitreactions
 
 float CHLOUnit::GetHitZoneFactor(int32_t joint)
@@ -146,11 +155,18 @@ void CHLOUnit::OnHit(uint16_t amount, CHLOUnit* victim, float shotYaw, int32_t j
     float damageIn = amount;
     if (victim->IsOtherSide() && shooterSoldier != nullptr) {
         const bool thrownToHead = weaponClass == kClassThrown && amount > 0 && (joint == 21 || joint == 20);
-        if (weaponClass == kClassFist || (melee != 0 && !thrownToHead)) {
+        const CHLOInventory* held = shooterSoldier->CurrentItem;
+        const WeaponStat* heldStat = AsWeapon(held) != nullptr ? held->GetWeaponStat() : nullptr;
+        const bool stunningWeapon = heldStat != nullptr && StunStrength(*heldStat) != 0;
+        if (weaponClass == kClassFist || (melee != 0 && !stunningWeapon && !thrownToHead)) {
             if (weaponClass != kClassFist) damageIn = kMeleeFistDamage;
             stunTime = kFistStun;
             stun = 1;
             victim->LastPuncher = shooter;
+        } else if (stunningWeapon) {
+            stunTime = StunMilliseconds(*heldStat);
+            stun = 1;
+            damageIn = static_cast<float>(StunStrength(*heldStat));
         } else if (thrownToHead) {
             stunTime = kThrownStun;
             stun = 1;
@@ -226,8 +242,11 @@ void CHLOUnit::OnHit(uint16_t amount, CHLOUnit* victim, float shotYaw, int32_t j
         ThrowDown(*victim, soldier, shotYaw, now);
         if ((victim->UnitStateFlags & UNITF_ONFIRE) != 0)
             group = 16;
-        else if (soldier != nullptr && soldier->IsOnLadder())
+        else if (soldier != nullptr && soldier->IsOnLadder()) {
+            // He falls off the ladder first.
+            soldier->RequestSpecialAction();
             group = 4;
+        }
         else if (weaponClass == kClassSubMachineGun || weaponClass == kClassMachineGun)
             group = previousHit != 0 && now - previousHit < kRapidFire ? 12 : 4;
         else if (weaponClass == kClassShotgun)

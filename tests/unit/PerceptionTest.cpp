@@ -4,6 +4,8 @@
 // reactions as one table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "ai/perception/PerceptionSupport.h"
 #include "ai/AIBrain.h"
 #include "objects/HLOGrunt.h"
+#include "objects/HLOWeapon.h"
+#include "objects/WeaponStats.h"
 #include "objects/MovementStates.h"
 #include "objects/HLOVehicle.h"
 #include "objects/StatNames.h"
@@ -636,9 +640,11 @@ TEST_F(PerceptionTest, ASoldierShotDownFlinchesByTheWeaponsGroup)
         int32_t previousHitBefore;  // ms before the last hit, -1 for none
         uint16_t lastAmount;
         int32_t rule;  // -1 for none
+        bool onLadder = false;
     };
     const Case cases[] = {
         {"a pistol: group 4", 3, -1, 100, 7},
+        {"a shotgun on a ladder: he falls off it (rule 58), group 4", 10, -1, 100, 7, true},
         {"a shotgun: group 8", 10, -1, 100, 15},
         {"a machine gun within 500 ms: group 12", 4, 499, 100, 19},
         {"a sub-machine gun within 500 ms: group 12", 1, 100, 100, 19},
@@ -658,14 +664,20 @@ TEST_F(PerceptionTest, ASoldierShotDownFlinchesByTheWeaponsGroup)
             Step(static_cast<uint32_t>(c.previousHitBefore));
         }
         victim.rules.clear();
+        if (c.onLadder) victim.MovementState = 57;
         CHLOUnit::OnHit(c.lastAmount, &victim, 180.0f, 17, c.weaponClass, shooter, nullptr, 0);
         EXPECT_EQ(victim.Life <= 0.0f, c.rule != -1);
+        EXPECT_EQ(!victim.rules.empty() && victim.rules.front() == 58, c.onLadder) << "off the ladder before the fall";
         // Events 7 to 22 are the flinch table's; a survivor may still ask for others (his wound).
         std::vector<int32_t> flinches;
         for (const int32_t rule : victim.rules)
             if (rule >= 7 && rule <= 22) flinches.push_back(rule);
         EXPECT_EQ(flinches, c.rule == -1 ? std::vector<int32_t>{} : std::vector<int32_t>{c.rule})
             << "all asked: " << ::testing::PrintToString(victim.rules);
+        if (c.onLadder) {
+            manager_->PurgeHLOs();
+            continue;
+        }
         // Shot down standing, he is thrown along the shot (yaw 180: toward -z), 10 to 30 degrees up.
         if (c.rule != -1) {
             ASSERT_EQ(MovementStateRow(victim.MovementState).Posture, POSTURE_UPRIGHT);
@@ -677,6 +689,35 @@ TEST_F(PerceptionTest, ASoldierShotDownFlinchesByTheWeaponsGroup)
             EXPECT_EQ(victim.ThrowTime, GameMilliseconds());
         }
         manager_->PurgeHLOs();
+    }
+}
+
+// A weapon whose record marks it as stunning (column 9, with the stun's seconds in column 19) stuns
+// an enemy for that long and does no damage, the level hearing event 76; the same weapon unmarked
+// hurts him.
+TEST_F(PerceptionTest, AStunningWeaponStunsAnEnemyForItsSecondsWithoutDamage)
+{
+    for (const bool stuns : {true, false}) {
+        SCOPED_TRACE(stuns ? "marked" : "unmarked");
+        g_events.clear();
+        WeaponStat baton;
+        baton.type = STAT_WEAPON;
+        baton.weaponClass = 0;
+        baton.column9 = stuns ? 1 : 0;
+        baton.column19 = 4000.0f;
+        CHLOWeapon* weapon = CHLOWeapon::MakeBareWeapon(&baton, 950);
+        std::unique_ptr<CHLOGrunt> shooter(CHLOGrunt::MakeBare(0, 900, 100.0f));
+        shooter->LastPosition = FVEC3{2000, 0, 500};
+        shooter->CurrentItem = weapon;
+        RecordingSoldier victim(1, 902);
+        victim.LastPosition = FVEC3{2000, 0, 0};
+        CHLOUnit::OnHit(30, &victim, 180.0f, 17, 0, shooter.get(), nullptr, 0);
+        EXPECT_EQ(victim.Life < 100.0f, !stuns);
+        EXPECT_EQ(victim.StunUntil, stuns ? GameMilliseconds() + 4000u : 0u);
+        EXPECT_EQ(EventsOf(76).size(), 1u) << "the stun's event, or the hurt unit's";
+        EXPECT_EQ(std::find(victim.rules.begin(), victim.rules.end(), 200) != victim.rules.end(), stuns);
+        shooter->CurrentItem = nullptr;
+        delete weapon;
     }
 }
 
