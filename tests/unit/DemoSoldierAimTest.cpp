@@ -21,6 +21,23 @@ using demoobjects::DemoObjectsTest;
 class DemoSoldierAimTest : public DemoObjectsTest {
 protected:
     static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    // The patrol guard held at his post and the player put before him, `distance` away and
+    // `turn` degrees right of his facing; the way to the player is returned.
+    void GuardFacingPlayer(float turn, float distance, FVEC3* way) {
+        guard_ = Soldier("PatrolGuard");
+        player_ = Soldier("PlayerSoldier");
+        ASSERT_NE(guard_, nullptr);
+        ASSERT_NE(player_, nullptr);
+        StopTheSentry(guard_);
+        FVEC3 at, rotation;
+        guard_->GetPosition(&at);
+        guard_->GetRotation(&rotation);
+        AnglesToDirection(FVEC3{0.0f, rotation.y + turn, 0.0f}, *way);
+        const FVEC3 there = Vec3Add(at, Vec3Scale(*way, distance));
+        player_->SetPosition(&there, 1);
+    }
+    CHLOGrunt* guard_ = nullptr;
+    CHLOGrunt* player_ = nullptr;
 };
 
 // How far a point lies from the line leaving `from` at the angles.
@@ -33,20 +50,11 @@ float Miss(const FVEC3& from, const FVEC3& angles, const FVEC3& point)
 }
 
 TEST_F(DemoSoldierAimTest, AnEngagedGuardLaysHisRiflesBarrelOnTheAimPoint) {
-    CHLOGrunt* guard = Soldier("PatrolGuard");
-    CHLOGrunt* player = Soldier("PlayerSoldier");
-    ASSERT_NE(guard, nullptr);
-    ASSERT_NE(player, nullptr);
-    ASSERT_EQ(guard->HasWeapon(), 1);
-    StopTheSentry(guard);
-    FVEC3 at, rotation;
-    guard->GetPosition(&at);
-    guard->GetRotation(&rotation);
-    // The player stands 900 ahead of the guard and 25 degrees to his right.
     FVEC3 way;
-    AnglesToDirection(FVEC3{0.0f, rotation.y + 25.0f, 0.0f}, way);
-    const FVEC3 there = Vec3Add(at, Vec3Scale(way, 900.0f));
-    player->SetPosition(&there, 1);
+    ASSERT_NO_FATAL_FAILURE(GuardFacingPlayer(25.0f, 900.0f, &way));
+    CHLOGrunt* guard = guard_;
+    CHLOGrunt* player = player_;
+    ASSERT_EQ(guard->HasWeapon(), 1);
     // The level's engage order; the attack's wish to aim keeps the rifle up.
     script::UnitEngage(guard->ID, player->ID);
     float closest = 1.0e9f, spineMiss = 0.0f;
@@ -72,19 +80,13 @@ TEST_F(DemoSoldierAimTest, AnEngagedGuardLaysHisRiflesBarrelOnTheAimPoint) {
 }
 
 TEST_F(DemoSoldierAimTest, TheJointScanAnswersFromTheSightCacheWhileNeitherSoldierMoves) {
-    CHLOGrunt* guard = Soldier("PatrolGuard");
-    CHLOGrunt* player = Soldier("PlayerSoldier");
-    ASSERT_NE(guard, nullptr);
-    ASSERT_NE(player, nullptr);
-    StopTheSentry(guard);
-    ASSERT_NE(guard->GruntFlags & GRUNTF_JOINTSCAN, 0u);
-    FVEC3 at, rotation;
-    guard->GetPosition(&at);
-    guard->GetRotation(&rotation);
     FVEC3 way;
-    AnglesToDirection(FVEC3{0.0f, rotation.y, 0.0f}, way);
-    const FVEC3 there = Vec3Add(at, Vec3Scale(way, 600.0f));
-    player->SetPosition(&there, 1);
+    ASSERT_NO_FATAL_FAILURE(GuardFacingPlayer(0.0f, 600.0f, &way));
+    CHLOGrunt* guard = guard_;
+    CHLOGrunt* player = player_;
+    ASSERT_NE(guard->GruntFlags & GRUNTF_JOINTSCAN, 0u);
+    FVEC3 there;
+    player->GetPosition(&there);
     guard->PerceptionOff = 1;  // only the target given here
     guard->AddSeenTarget(player, 1);
     guard->SetPrimaryTarget(player);
