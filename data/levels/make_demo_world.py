@@ -933,6 +933,8 @@ def main():
     comment("The level's movies (data/movies): the intro, played once from its level-start trigger.")
     line("movie DemoIntro.txt")
 
+    if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1].startswith("-")):
+        sys.exit("usage: make_demo_world.py [OUT.env.txt]  (writes the demo level's world description)")
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                                 "Demo.env.txt")
     with open(path, "w") as f:
