@@ -268,28 +268,29 @@ def demo_soldier():
 
 
 # ---- The crawl passage in the yard's north-west, clear of the tracer gun, the hut, the patrol and
-# every picture's subject: two low walls (the walls' stone, which the navigation build keeps units
+# every picture's subject: two walls (the walls' stone, which the navigation build keeps units
 # out of) in a row along x at z PIPE_Z with a gap between them, and a metal pipe across the gap
-# whose underside stands some 50 above the ground: a standing soldier cannot pass under it, a
-# crawling one can. The gap holds two cells of the navigation build's 60-unit grid (whose lines
+# whose underside stands some 100 above the ground: a crawling soldier's movement probe reaches 90
+# above his feet and passes under it, a standing or crouched one's reaches 160 and does not. The gap holds two cells of the navigation build's 60-unit grid (whose lines
 # lie at x = 40 + 60k, z = 60k), so that the markers either side of the pipe are in the gap;
 # levels/Demo.nav.txt marks them for crawling. ----
 PIPE_Z = 840.0
 PIPE_GAP = (-625.0, -495.0)                 # x of the walls' inner ends
-LOW_WALL_LENGTH, PIPE_LENGTH = 150.0, 170.0  # the LowWall and Pipe models (the pipe 20 into each wall)
-PIPE_UNDERSIDE = 65.0
+LOW_WALL_LENGTH, PIPE_LENGTH = 150.0, 170.0  # the PassageWall and Pipe models (the pipe 20 into each wall)
+PIPE_UNDERSIDE = 115.0
+PRONE_REACH, UPRIGHT_REACH = 90.0, 160.0     # the tops of a prone and an upright soldier's probe
 
 
 def crawl_pipe():
     middle = (PIPE_GAP[0] + PIPE_GAP[1]) / 2
     clearance = [PIPE_UNDERSIDE - ground(x, PIPE_Z) for x in range(int(PIPE_GAP[0]), int(PIPE_GAP[1]) + 1, 5)]
-    assert 40.0 <= min(clearance) and max(clearance) <= 60.0, clearance
+    assert PRONE_REACH + 5.0 <= min(clearance) and PIPE_UNDERSIDE + 20.0 < UPRIGHT_REACH, clearance
     comment("---- The crawl passage: low walls either side of a gap x %s..%s at z %s, a pipe across it\n"
             "with its underside at y %s ----" % (num(PIPE_GAP[0]), num(PIPE_GAP[1]), num(PIPE_Z), num(PIPE_UNDERSIDE)))
     for name, x in (("LowWallW", PIPE_GAP[0] - LOW_WALL_LENGTH / 2), ("LowWallE", PIPE_GAP[1] + LOW_WALL_LENGTH / 2)):
         # Sunk 20 below the lowest ground under it, so that no gap shows beneath it.
         base = min(ground(x + dx, PIPE_Z) for dx in range(-75, 76, 5)) - 20.0
-        instance(name, "LowWall", "Yard", (x, base, PIPE_Z))
+        instance(name, "PassageWall", "Yard", (x, base, PIPE_Z))
     instance("CrawlPipe", "Pipe", "Yard", (middle, PIPE_UNDERSIDE, PIPE_Z))
     line()
 
