@@ -245,7 +245,10 @@ TEST_F(DemoVehicleCrewTest, ThePlayerBoardsTheTaxiPlaneByItsAnimationWithItsDoor
     Frames(1);
     HoldControlKey(CONTROL_ACTION, kKeyAction, false);
     Frames(1);
-    EXPECT_EQ(player->MovementState, 206) << "the plane's leaving state";
+    // The demo plane's record names the car's kind index: its leaving rule is the car's.
+    EXPECT_EQ(plane->SettingA, 0);
+    EXPECT_EQ(player->MovementState, 108) << "the kind's leaving state";
+    EXPECT_EQ(player->Vehicle, plane) << "seated while the animation plays";
     const uint8_t out = player->BoardingDoor;
     ASSERT_NE(out, 255) << "the door nearest him opens";
     for (int i = 0; i < 300 && player->Vehicle != nullptr; ++i) Frames(1);
