@@ -384,10 +384,11 @@ void demoCheckSquadCall() {
     }
 }
 
-// The first time the player comes to the car, the car is woken and its driver gets out and goes
-// off duty (out of play), leaving the car free to board.
+// The first time the player's soldier comes to the car, the car is woken and its driver gets out
+// and goes off duty (out of play), leaving the car free to board. (Asked of the soldier, not of
+// whatever unit the player controls: a player put at the driver's controls keeps his car.)
 void demoCheckCarStop() {
-    if (g_carFreed || g_game->PlayerUnitInRegion(kCarStopRegion) == 0) return;
+    if (g_carFreed || g_game->UnitInRegion(kPlayerSoldier, kCarStopRegion) == 0) return;
     g_carFreed = 1;
     g_game->HLOActivate(kYardCar);
     g_game->GruntExitVehicle(kCarDriver);
