@@ -158,7 +158,7 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
     ASSERT_EQ(glass->GetPaneCount(), 2);
     CScratchWorldManagers& managers = world_->GetManagers();
     EXPECT_EQ(managers.switches.GetCount(), 1);
-    EXPECT_EQ(managers.regions.GetCount(), 10);
+    EXPECT_EQ(managers.regions.GetCount(), 11);
     EXPECT_EQ(managers.waypoints.GetCount(), 21);
     EXPECT_EQ(managers.guns.GetCount(), 1);
 }
