@@ -352,6 +352,7 @@ def game_objects():
 # the plane flying 1500 above them. Each has the physics flag and no start waypoint; the drivers
 # are guards of side 1 made before their vehicles. ----
 STAT_MACHINE = 2
+CAR_STOP = (3000.0, 8000.0)  # x, z of the car in the row (the first of it)
 
 
 def vehicles():
@@ -848,6 +849,9 @@ def main():
     # The yard's south-west corner west of the shrubs (region 9), where the player calls out the
     # squad (three of the pooled guards, who rest on the yard's west edge north of it).
     line('region SquadCall 0 at %s min -70 -250 -100 max 70 250 100' % vec(*SQUAD_CALL))
+    # Round the car in the proving ground's row (region 10), where the level wakes the car and
+    # sends its driver off duty, so that the player can take it.
+    line('region CarStop 0 at %s min -600 -250 -600 max 600 250 600' % vec(CAR_STOP[0], 150, CAR_STOP[1]))
     # The lever opens the corridor's door (object 1) when pulled. Its yaw is the way a soldier in
     # its box faces to pull it: south, towards the wall it stands on.
     line('switch "LeverA" RoomA DemoLever LeverBox at %s turn 0 180 0 objects 1 -1 value 0' % vec(250, 120, -2790))
