@@ -137,7 +137,9 @@ void CMission::SetOutcome(int32_t newOutcome, int32_t delayed) {
     if (ends && camera != nullptr) camera->SetPeekEnabled(0);
     if (newOutcome == outcome) return;
     if (delayed != 0) {
-        if (outcomeTime != 0) return;
+        // A mission already over stays over: a late delayed end (a guard's arrest reported after
+        // the ending cut-scene completed it) would otherwise replace the shown result 6 s later.
+        if (outcomeTime != 0 || IsMissionOver()) return;
         const uint32_t now = GameMilliseconds();
         const bool timeUp = g_stageSequencer.IsTimedRun() && g_stageSequencer.GetTimerState() == 0;
         pendingOutcome = newOutcome;
@@ -147,6 +149,13 @@ void CMission::SetOutcome(int32_t newOutcome, int32_t delayed) {
         return;
     }
     outcome = newOutcome;
+    // An end given at once settles the mission: a delayed one still waiting is dropped, so that
+    // it neither replaces this outcome when its time comes nor answers for it meanwhile.
+    if (outcomeTime != 0) {
+        outcomeTime = 0;
+        pendingOutcome = MO_RUNNING;
+        GameLinks().ClearOutcomeViewFlags();
+    }
     GameLinks().ShowMissionEndScreen();
 }
 

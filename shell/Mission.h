@@ -115,8 +115,9 @@ public:
     // ---- Outcome ----
     // The script's end call. The player's peek ends; with the converge flag (scriptFlag) 1 the
     // other side's soldiers and dogs turn on the player's unit. Delayed, the first outcome waits
-    // 6 s (none in a timed run whose time is up) for UpdateMission, and later calls change
-    // nothing; else it is shown at once.
+    // 6 s (none in a timed run whose time is up) for UpdateMission, and later delayed calls
+    // change nothing; else it is shown at once and drops a delayed one still waiting. A mission
+    // that is over takes no delayed end.
     void SetOutcome(int32_t outcome, int32_t delayed);
     // The outcome, pending or final.
     int32_t GetOutcome() const { return outcomeTime != 0 ? pendingOutcome : outcome; }

@@ -168,6 +168,11 @@ constexpr int32_t kKillZoneRestriction = 2;
 // south-west corner, then called out north of it, facing north, their backs to the corner: a
 // leader and the two men who follow him.
 constexpr int32_t kSquadCallRegion = 9;
+// The car in the proving ground's row (its driver aboard, both out of play until woken) and the
+// region round it, where the level wakes the car and sends its driver off duty.
+constexpr int32_t kCarStopRegion = 10;
+constexpr int32_t kYardCar = 31;
+constexpr int32_t kCarDriver = 32;
 constexpr int32_t kSquadLeader = kFirstPoolGuard + 3;
 constexpr int32_t kSquadMen[] = {kFirstPoolGuard + 4, kFirstPoolGuard + 5};
 constexpr float kSquadLeaderAt[3] = {-910.0f, 5.0f, -620.0f};
@@ -203,6 +208,7 @@ int32_t g_firstObjective = -1;
 int32_t g_secondObjective = -1;
 int32_t g_missionOver = 0;  // the exit has ended the mission; the region is not checked again
 int32_t g_splitAsked = 0;   // the split view is asked for (the player is among the shrubs)
+int32_t g_carFreed = 0;     // the row's car is woken and its driver gone off duty
 int32_t g_lampGlow = 0;  // the lamp's glow switch as it was before the level held the lamp dark
 int32_t g_yardWoke = 0;  // the yard's spawn zone has woken (event 18)
 int32_t g_actionHint = 0;  // 1 while the ACTION hint waits for the key, 2 once it was pressed
@@ -378,6 +384,17 @@ void demoCheckSquadCall() {
     }
 }
 
+// The first time the player's soldier comes to the car, the car is woken and its driver gets out
+// and goes off duty (out of play), leaving the car free to board. (Asked of the soldier, not of
+// whatever unit the player controls: a player put at the driver's controls keeps his car.)
+void demoCheckCarStop() {
+    if (g_carFreed || g_game->UnitInRegion(kPlayerSoldier, kCarStopRegion) == 0) return;
+    g_carFreed = 1;
+    g_game->HLOActivate(kYardCar);
+    g_game->GruntExitVehicle(kCarDriver);
+    g_game->HLODeactivate(kCarDriver);
+}
+
 void demoLevelUpdate() {
     if (!g_firstFrameDone) {
         // The level's play begins with the world's: an intro in movie mode holds the game clock
@@ -390,6 +407,7 @@ void demoLevelUpdate() {
     demoCheckExit();
     demoCheckShrubWatch();
     demoCheckSquadCall();
+    demoCheckCarStop();
     if (g_actionHint == 1 && g_game->InputIsControlPressed(kControlAction)) {
         g_actionHint = 2;
         g_game->HudCloseMessage();

@@ -114,6 +114,32 @@ TEST_F(MissionTest, OutcomeBecomesFinalSixSecondsLaterAndTheEndScreenRunsOnce) {
     EXPECT_EQ(links_.endScreens, 1);
 }
 
+// A level that completes the mission at the end of its closing cut-scene after a guard's arrest
+// reported a delayed failure during it, and one whose player is caught after the completion: the
+// completion stands, both at once and when the delayed failure would have been due.
+TEST_F(MissionTest, AFinalOutcomeIsNotReplacedByADelayedOne) {
+    struct Case {
+        const char* name;
+        bool failureFirst;
+    };
+    for (const Case c : {Case{"failure pending, then completed", true}, Case{"completed, then a late failure", false}}) {
+        SCOPED_TRACE(c.name);
+        mission_.Init();
+        links_.endScreens = 0;
+        if (c.failureFirst) mission_.SetOutcome(MO_FAILED, 1);
+        mission_.SetOutcome(MO_COMPLETED, 0);
+        if (!c.failureFirst) mission_.SetOutcome(MO_FAILED, 1);
+        EXPECT_FALSE(mission_.IsOutcomePending());
+        EXPECT_EQ(mission_.GetOutcome(), MO_COMPLETED);
+        EXPECT_EQ(links_.viewFlag, 0);
+        clocks_.Step(7000);
+        mission_.UpdateMission();
+        EXPECT_EQ(mission_.outcome, MO_COMPLETED);
+        EXPECT_EQ(mission_.GetOutcome(), MO_COMPLETED);
+        EXPECT_EQ(links_.endScreens, 1);
+    }
+}
+
 TEST_F(MissionTest, TimedRunWhoseTimeIsUpEndsAtOnce) {
     ASSERT_TRUE(g_stageSequencer.FindStageByName("LevelA.dll", false));
     g_stageSequencer.MarkCampaignComplete();
