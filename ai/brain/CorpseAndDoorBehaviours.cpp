@@ -102,7 +102,9 @@ void CBehaviourBlockedByDoor::Start()
     m_done = 0;
     m_giveUpTime = 0;
     if (m_door == nullptr) return;
-    m_savedDestination = unit.MoveInfo.GetDestination();
+    // Where the soldier was going: his route's end, or, walking without a route (towards a
+    // waypoint), the point he steers to; a finished route's end is no longer his aim.
+    m_savedDestination = unit.MoveInfo.GetStatus() == MOVE_HAS_ROUTE ? unit.MoveInfo.GetDestination() : unit.Destination;
     const FVEC3 p = DoorwayMiddle(*m_door);
     unit.TurnToFacePosition(&p, 0);
     FVEC3 rotation;
@@ -267,8 +269,14 @@ void HandDoorToBrain(CHLOUnit& soldier, CHLODoor* door)
     auto* behaviour = soldier.Brain != nullptr
                           ? dynamic_cast<CBehaviourBlockedByDoor*>(soldier.Brain->GetBehaviour(BEHAVIOUR_BLOCKED_BY_DOOR))
                           : nullptr;
-    if (behaviour != nullptr) behaviour->SetDoor(door);
-    else soldier.ReissueRoute();
+    const char* why = door->Blocked != 0 ? "held" : "locked";
+    if (behaviour != nullptr) {
+        behaviour->SetDoor(door);
+        Log(soldier, "door", "%d %s: to the brain", static_cast<int>(door->ID), why);
+    } else {
+        Log(soldier, "door", "%d %s: route again", static_cast<int>(door->ID), why);
+        soldier.ReissueRoute();
+    }
 }
 
 }  // namespace brain
