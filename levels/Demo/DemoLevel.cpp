@@ -201,8 +201,8 @@ constexpr int32_t kPrisoner = 21;
 // him out to his post in room A (F0), a walk through the office door.
 constexpr int32_t kOfficeFerret = kFirstPoolGuard + 5;
 constexpr int32_t kCorridorRegion = 2;  // CorridorSphere
-constexpr int32_t kFerretPost = 21;     // F0
-constexpr float kFerretInOffice[3] = {0.0f, 0.0f, -1150.0f};
+constexpr int32_t kFerretDesk = 22;     // F1, on to F0
+constexpr float kFerretInOffice[3] = {0.0f, 0.0f, -1030.0f};
 constexpr float kFacingSouth[3] = {0.0f, 180.0f, 0.0f};
 
 GameFuncs* g_game = nullptr;
@@ -396,7 +396,7 @@ void demoCheckOfficeCall() {
         return;
     g_game->HLOActivate(kOfficeFerret);
     g_game->GruntPlaceAt(kOfficeFerret, kFerretInOffice, kFacingSouth);
-    g_game->UnitSetWaypoint(kOfficeFerret, kFerretPost);
+    g_game->UnitSetWaypoint(kOfficeFerret, kFerretDesk);
 }
 
 void demoLevelUpdate() {
