@@ -267,14 +267,10 @@ int CBehaviourSpotOpenDoor::CanStart()
             const float range = unit.GetSightRange(door);
             if (brain::DistanceSq(eye, at) >= range * range) continue;
             // The line ends a little above the door's base: the floor it stands on is not in the way.
-            // It ends at the hinge, so the leaf itself is often the first thing it meets: that is
-            // the door seen, not hidden.
             const FVEC3 seen{at.x, at.y + kDoorSightLift, at.z};
             RecordAIRay(unit.Probe.zone, eye, seen, kDoorSightRayFlags);
-            _HITINFO* hit = nullptr;
             if (g_pEnvironment != nullptr &&
-                g_pEnvironment->CastRay(unit.Probe.zone, eye, seen, kDoorSightRayFlags, nullptr, &hit, nullptr) == 0 &&
-                (hit == nullptr || hit->owner != door))
+                g_pEnvironment->CastRay(unit.Probe.zone, eye, seen, kDoorSightRayFlags, nullptr, nullptr, nullptr) == 0)
                 continue;
             m_door = door;
             return 1;
