@@ -37,9 +37,10 @@
 // when the game asks (event 61), which keeps the alarm and the guard on him; a kill zone far out on
 // the proving ground is restricted to clearance 2. Three of the pooled guards make a squad the
 // level calls out on the yard's west edge the first time the player steps into the yard's
-// south-west corner, the two men following their leader. The office's ferret waits in the locked
-// office until the player first steps into the corridor while its door is still shut; he is then
-// called out to his post in room A, through the office door. Its other events are answered from a small table; it keeps an empty save block.
+// south-west corner, the two men following their leader. The office's ferret is out of play until
+// the player first steps into the corridor while the office door is still shut; he is then put at
+// his desk in the office, facing its door, and called out to his post in room A, through the door.
+// Its other events are answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
 
@@ -196,9 +197,10 @@ constexpr const char* kSentryHat = "Cap";
 constexpr int32_t kOfficeDoor = 1;
 constexpr int32_t kPrisoner = 21;
 // The office's ferret, the last of the pooled guards (the spawn points take the first three; the
-// squad would take him back to its corner): the first time the player steps into the corridor while the office door is still
-// shut (the lever opens it), the level puts him in the office, out of the player's sight, and calls
-// him out to his post in room A (F0), a walk through the office door.
+// squad would take him to its corner): the first time the player steps into the corridor while the
+// office door is still shut (the lever opens it), the level puts him at his desk in the office
+// (F1), where he stands three seconds facing the door, and sends him on to his post in room A
+// (F0), a walk through the office door.
 constexpr int32_t kOfficeFerret = kFirstPoolGuard + 5;
 constexpr int32_t kCorridorRegion = 2;  // CorridorSphere
 constexpr int32_t kFerretDesk = 22;     // F1, on to F0
