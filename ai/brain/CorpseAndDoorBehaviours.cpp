@@ -29,6 +29,7 @@ constexpr int kStopTurningRule = 27;
 constexpr int kForceRuleUnarmed = 179;
 constexpr int kForceRuleArmed = 178;
 constexpr uint8_t kApproachInView = 0x40;
+constexpr int32_t kDestinationWaypoint = 1;
 
 CHLOUnit* LocalPlayerUnit()
 {
@@ -102,9 +103,11 @@ void CBehaviourBlockedByDoor::Start()
     m_done = 0;
     m_giveUpTime = 0;
     if (m_door == nullptr) return;
-    // Where the soldier was going: his route's end, or, walking without a route (towards a
-    // waypoint), the point he steers to; a finished route's end is no longer his aim.
-    m_savedDestination = unit.MoveInfo.GetStatus() == MOVE_HAS_ROUTE ? unit.MoveInfo.GetDestination() : unit.Destination;
+    // Where the soldier was going: his route's end, or, walking straight at a waypoint without a
+    // route, the waypoint he steers to (the route's end he kept from an earlier walk is not his aim).
+    const bool toWaypoint = unit.DestinationKind == corpseanddoor::kDestinationWaypoint &&
+                            unit.MoveInfo.GetStatus() != MOVE_HAS_ROUTE;
+    m_savedDestination = toWaypoint ? unit.Destination : unit.MoveInfo.GetDestination();
     const FVEC3 p = DoorwayMiddle(*m_door);
     unit.TurnToFacePosition(&p, 0);
     FVEC3 rotation;
