@@ -433,10 +433,12 @@ DOG_KENNEL = (200.0, 1450.0)
 
 
 def reinforcements():
-    comment("The reinforcements: six pooled guards (identifiers 45 to 50)")
+    comment("The reinforcements: six pooled guards (identifiers 45 to 50); the last is a ferret (a security\n"
+            "man who follows up noises and open doors), whom the level also calls out of the office")
     for k in range(6):
-        line("hlo Figure Yard PoolGuard%d %d at %s player 1 priority 1 stat Guard stattype %d startwaypoint -1 "
-             "statvalues 2 3 0 0 0 0 0 0 active 0" % (k + 1, 45 + k, vec(3000 + 100 * k, 0, POOL_AT_Z), STAT_HUMAN))
+        line("hlo Figure Yard PoolGuard%d %d at %s player 1 priority 1 stat %s stattype %d startwaypoint -1 "
+             "statvalues 2 3 0 0 0 0 0 0 active 0" % (k + 1, 45 + k, vec(3000 + 100 * k, 0, POOL_AT_Z),
+                                                    "Ferret" if k == 5 else "Guard", STAT_HUMAN))
     line("hlo Dog Yard PoolDog 51 at %s player 1 priority 1 stat GuardDog stattype %d startwaypoint -1 "
          "statvalues 2 3 3 1 -1 2 0 0 active 0" % (vec(3700, 0, POOL_AT_Z), STAT_ANIMAL))
 
@@ -817,6 +819,10 @@ def main():
     kennel_x, kennel_z = DOG_KENNEL
     line("waypoint \"D0\" at %s direction %s wait 0 next -1 modes 0 0" % (
         vec(kennel_x, 0, kennel_z), vec(0, heading(0 - kennel_x, 1000 - kennel_z), 0)))
+    comment("The office ferret's post F0 in room A before its corridor door, facing the room, and his desk F1\n"
+            "by the office's window, facing its door, where he stands three seconds before he goes to F0.")
+    line('waypoint "F0" at 0 0 -2270 direction 0 180 0 wait 0 next -1 modes 0 0')
+    line('waypoint "F1" at 0 0 -1030 direction 0 180 0 wait 3000 next 21 modes 0 0')
     comment("Navigation: cells split down to 60 wide (the unit size 15, doubled), so that a cell fits\n"
             "in every 120-wide doorway.")
     line("navigation 15 alternative 0")
