@@ -16,15 +16,6 @@ int spheresOverlap(const BSPHERE& a, const BSPHERE& b)
     return reach * reach + kMargin >= Vec3LengthSq(Vec3Sub(a.centre, b.centre)) ? 1 : 0;
 }
 
-int BSPHERE::ClassifyPlane(const FPLANE& plane) const
-{
-    float distance = plane.Distance(centre);
-    float reach = radius + kMargin;
-    if (distance > reach) return 1;
-    if (distance < -reach) return -1;
-    return 0;
-}
-
 void BSPHERE::Merge(const BSPHERE& other)
 {
     FVEC3 offset = Vec3Sub(other.centre, centre);

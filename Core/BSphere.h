@@ -8,8 +8,16 @@ struct BSPHERE {
     FVEC3 centre;
     float radius = 0.0f;
 
-    // 1 in front of the plane, -1 behind, 0 straddling (with a margin of 0.0001).
-    int ClassifyPlane(const FPLANE& plane) const;
+    // 1 in front of the plane, -1 behind, 0 straddling (with a margin of 0.0001). Inline: the
+    // tree queries classify a sphere at every node they descend through.
+    int ClassifyPlane(const FPLANE& plane) const
+    {
+        const float distance = plane.Distance(centre);
+        const float reach = radius + 0.0001f;
+        if (distance > reach) return 1;
+        if (distance < -reach) return -1;
+        return 0;
+    }
     // Grows this sphere to the smallest one along the centres' line that spans both; when one
     // sphere already holds the other the larger one is kept.
     void Merge(const BSPHERE& other);

@@ -10,28 +10,10 @@
 
 namespace {
 
-uint32_t Read32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-uint16_t Read16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-float ReadFloat(const uint8_t* p)
-{
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-FVEC3 ReadVec(const uint8_t* p) { return FVEC3{ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)}; }
+using fbspread::Read16;
+using fbspread::Read32;
+using fbspread::ReadFloat;
+using fbspread::ReadVec;
 
 constexpr float kEndless = std::numeric_limits<float>::infinity();
 
@@ -127,47 +109,6 @@ constexpr uint32_t kColumnMaxCellsPerPolygon = 64;
 constexpr uint32_t kColumnMaxCellsPerQuery = 16;
 
 }  // namespace
-
-uint16_t FBSPPolygon::VertexCount() const { return Read16(m_record); }
-uint16_t FBSPPolygon::Surface() const { return Read16(m_record + 2); }
-FVEC3 FBSPPolygon::Centre() const { return ReadVec(m_record + 4); }
-float FBSPPolygon::Bound() const { return ReadFloat(m_record + 16); }
-FVEC3 FBSPPolygon::Vertex(int index) const
-{
-    return ReadVec(m_record + kHeaderBytes + kVertexBytes * static_cast<size_t>(index));
-}
-
-FBSPPolygon NextPolygon(const FBSPPolygon& polygon)
-{
-    if (!polygon) return FBSPPolygon();
-    const FBSPPolygon next(polygon.Record() + polygon.Bytes());
-    return next.VertexCount() != 0 ? next : FBSPPolygon();
-}
-
-FPLANE FBSPNode::Plane() const
-{
-    const uint8_t* p = m_tree->Block() + m_offset;
-    FPLANE plane;
-    plane.normal = ReadVec(p);
-    plane.d = ReadFloat(p + 12);
-    return plane;
-}
-
-uint32_t FBSPNode::Link(uint32_t field) const { return Read32(m_tree->Block() + m_offset + field); }
-
-FBSPPolygon FBSPNode::List(uint32_t field) const
-{
-    const uint32_t link = Link(field);
-    if (link == 0) return FBSPPolygon();
-    const FBSPPolygon first(m_tree->Block() + link);
-    return first.VertexCount() != 0 ? first : FBSPPolygon();
-}
-
-FBSPNode FBSPNode::Child(uint32_t field) const
-{
-    const uint32_t link = Link(field);
-    return link != 0 ? FBSPNode(m_tree, link) : FBSPNode();
-}
 
 CFBSPTree::~CFBSPTree()
 {

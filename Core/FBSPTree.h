@@ -7,11 +7,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Core/Plane.h"
 #include "Core/Vector.h"
+
+// Little-endian fields of a tree block, read where they lie (a block has no alignment). Inline:
+// the queries read a node's plane and links at every step of their descent.
+namespace fbspread {
+inline uint32_t Read32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline uint16_t Read16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline float ReadFloat(const uint8_t* p)
+{
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline FVEC3 ReadVec(const uint8_t* p) { return FVEC3{ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)}; }
+}  // namespace fbspread
 
 // A polygon record of a tree list: vertex count (16-bit), surface number (16-bit), bounding
 // centre, bound value, then the vertices. Also made by hand for single-polygon tests.
@@ -29,11 +54,14 @@ public:
     bool operator==(const FBSPPolygon& other) const { return m_record == other.m_record; }
     const uint8_t* Record() const { return m_record; }
 
-    uint16_t VertexCount() const;
-    uint16_t Surface() const;
-    FVEC3 Centre() const;
-    float Bound() const;
-    FVEC3 Vertex(int index) const;
+    uint16_t VertexCount() const { return fbspread::Read16(m_record); }
+    uint16_t Surface() const { return fbspread::Read16(m_record + 2); }
+    FVEC3 Centre() const { return fbspread::ReadVec(m_record + 4); }
+    float Bound() const { return fbspread::ReadFloat(m_record + 16); }
+    FVEC3 Vertex(int index) const
+    {
+        return fbspread::ReadVec(m_record + kHeaderBytes + kVertexBytes * static_cast<size_t>(index));
+    }
     size_t Bytes() const { return kHeaderBytes + kVertexBytes * VertexCount(); }
 
 private:
@@ -41,7 +69,12 @@ private:
 };
 
 // The record after this one, or a null polygon when that record ends the list.
-FBSPPolygon NextPolygon(const FBSPPolygon& polygon);
+inline FBSPPolygon NextPolygon(const FBSPPolygon& polygon)
+{
+    if (!polygon) return FBSPPolygon();
+    const FBSPPolygon next(polygon.Record() + polygon.Bytes());
+    return next.VertexCount() != 0 ? next : FBSPPolygon();
+}
 
 class CFBSPTree;
 
@@ -211,3 +244,28 @@ private:
     std::vector<FBSPColumnEntry> m_columnEntries;
     std::vector<uint32_t> m_columnAnywhere;
 };
+
+inline FPLANE FBSPNode::Plane() const
+{
+    const uint8_t* p = m_tree->Block() + m_offset;
+    FPLANE plane;
+    plane.normal = fbspread::ReadVec(p);
+    plane.d = fbspread::ReadFloat(p + 12);
+    return plane;
+}
+
+inline uint32_t FBSPNode::Link(uint32_t field) const { return fbspread::Read32(m_tree->Block() + m_offset + field); }
+
+inline FBSPPolygon FBSPNode::List(uint32_t field) const
+{
+    const uint32_t link = Link(field);
+    if (link == 0) return FBSPPolygon();
+    const FBSPPolygon first(m_tree->Block() + link);
+    return first.VertexCount() != 0 ? first : FBSPPolygon();
+}
+
+inline FBSPNode FBSPNode::Child(uint32_t field) const
+{
+    const uint32_t link = Link(field);
+    return link != 0 ? FBSPNode(m_tree, link) : FBSPNode();
+}

@@ -103,6 +103,13 @@ void PutOnUniformLook(CHLOGrunt* soldier, const CHLOInventory* item)
 
 }  // namespace grunthand
 
+void CHLOGrunt::PutAwayHeldItem()
+{
+    CAnimInstance* anim = GetAnimInstance();
+    const int connector = grunthand::ConnectorOf(anim, CurrentItem);
+    if (connector >= 0) anim->AttachToConnector(connector, nullptr);
+}
+
 void CHLOGrunt::SelectItem(CHLOInventory* item, int /*flag*/)
 {
     using namespace grunthand;

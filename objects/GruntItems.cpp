@@ -534,9 +534,12 @@ CHLOInventory* CHLOGrunt::CreateItem(const char* statName, int32_t statType, int
     if (item == nullptr) return nullptr;
     if (count != 0 && IsPlayerSide()) {
         const InventoryStat* inventory = item->GetInventoryStat();
-        const uint64_t amount = static_cast<uint64_t>(inventory != nullptr ? inventory->roundsPerPack : 0) *
-                                static_cast<uint32_t>(count > 0 ? count : 0);
-        item->quantity = gruntitems::Cap(amount);
+        const uint32_t perUnit = inventory != nullptr ? inventory->roundsPerPack : 0u;
+        const uint64_t amount = static_cast<uint64_t>(perUnit) * static_cast<uint32_t>(count > 0 ? count : 0);
+        // An endless magazine stays endless: times a count and capped it would become 254 rounds
+        // that run out (a kit's knife, stone or charge).
+        const bool endless = stat->type == STAT_WEAPON && perUnit == kUnlimitedMagazine;
+        item->quantity = endless ? kUnlimitedMagazine : gruntitems::Cap(amount);
     }
     return item;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Core/DebugMessage.h"
+#include "Core/EventLog.h"
 #include "ai/brain/BikeBehaviours.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
@@ -79,6 +80,14 @@ int32_t KindRule(const int32_t* table, const CHLOVehicle* v)
     return kind >= 0 && kind < 5 ? table[kind] : -1;
 }
 
+// The state a leaving animation plays in, for the event log.
+void LogLeavingState(const CHLOGrunt& soldier)
+{
+    EventLogLine("grunt", "%d leaving vehicle %d state %d", static_cast<int>(soldier.ID),
+                 soldier.Vehicle != nullptr ? static_cast<int>(soldier.Vehicle->ID) : -1,
+                 static_cast<int>(soldier.MovementState));
+}
+
 }  // namespace gruntvehicle
 
 using namespace gruntvehicle;
@@ -127,11 +136,23 @@ int CHLOGrunt::EnterVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role)
     SetCrewState(role, seat);
     if (vehicle->Propulsion != PROP_BIKE && Instance != nullptr) Instance->flags &= ~0x2u;
     FollowTarget = nullptr;
+    // Seated, his hands are on the wheel or the gun: the held item is put away until he is out.
+    PutAwayHeldItem();
     GruntFlags &= ~kBoardingFlag;
     BoardingVehicle = nullptr;
     UpdateStruckByVehicles();
     TellLevel(kEventBoarded, {ID, vehicle->ID});
     return 1;
+}
+
+void CHLOGrunt::TakeSeatState(int32_t role, int32_t seat)
+{
+    if (Vehicle == nullptr || Vehicle->Propulsion == PROP_BIKE) return;
+    const int32_t rule = Vehicle->Propulsion == PROP_TROLLY ? 171 : 61;
+    LastVehicleRule = rule;
+    if (RequestAction(rule) == 0) return;
+    SetCrewState(role, seat);
+    PutAwayHeldItem();
 }
 
 int CHLOGrunt::BoardVehicle(int32_t seat, CHLOVehicle* vehicle, int32_t role)
@@ -208,6 +229,7 @@ int CHLOGrunt::LeaveVehicle()
             if (role != kCrewRoleDriver && role != kCrewRoleGunner && RequestAction(kRuleVaultOut) != 0) {
                 LastVehicleRule = kRuleVaultOut;
                 GruntFlags |= kBoardingFlag;
+                LogLeavingState(*this);
                 return 1;
             }
             // The rest get out by the half-track's own animation; a half-track that names another
@@ -227,6 +249,7 @@ bool CHLOGrunt::StartLeaving(int32_t rule)
     if (RequestAction(rule) == 0) return false;
     BlendTimer = 1.0f;
     GruntFlags |= gruntvehicle::kBoardingFlag;
+    LogLeavingState(*this);
     return true;
 }
 
@@ -319,14 +342,33 @@ void CHLOGrunt::ExitVehicle()
     GruntFlags2 &= ~GRUNTF2_LEAVEVEHICLE;
     GruntFlags &= ~kBoardingFlag;
     vehicle->UpdateForceTarget();
+    // Out on his feet he runs (a trolley's rider kneels), the mode he had kept for later.
+    const int32_t outMode = kind == PROP_TROLLY ? MOVE_KNEEL : MOVE_RUN;
+    if (MoveMode != MOVE_RUN || kind == PROP_TROLLY) SetMovementMode(outMode, 0);
     TellLevel(kEventLeft, {ID, vehicle->ID});
     Vehicle = nullptr;
     BoardingVehicle = nullptr;
     if (Instance != nullptr) {
         Instance->flags |= 0x2u;
         Instance->Enable();
+        if (HeldProp == nullptr) Instance->flags |= 0x8u;
     }
+    // The item put away on boarding is in his hand again.
+    SelectItem(CurrentItem, 0);
+    UpdateProbeShape();
     UpdateStruckByVehicles();
+    // Whatever walk he had before he got in is over: he stands where he got out.
+    MoveInfo.ResetProgress();
+    DestinationKind = 0;
+    RouteSearch.Reset();
+    if (Action != HOLD_POSITION) {
+        if (Action != STUCK_WHILST_ROUTING) FacePending = 0;
+        Action = HOLD_POSITION;
+        ActionTime = GameMilliseconds();
+    }
+    EventLogLine("grunt", "%d out of vehicle %d state %d mode %d item %d action %d", static_cast<int>(ID),
+                 static_cast<int>(vehicle->ID), static_cast<int>(MovementState), static_cast<int>(MoveMode),
+                 CurrentItem != nullptr ? static_cast<int>(CurrentItem->ID) : -1, static_cast<int>(Action));
 }
 
 // The rider follows his motorbike: idle while it stands, upright while it runs straight, leaning

@@ -495,6 +495,8 @@ public:
 
     // ---- The item in hand (GruntHand.cpp) ----
     void SelectItem(CHLOInventory* item, int flag);
+    // The held item off the hand connector (still the current item): put away in a vehicle.
+    void PutAwayHeldItem();
     int WearUniform(CHLOInventory* item);
     int PickUpItem(CHLOInventory* item);
     void DropHeldItem();
@@ -836,6 +838,9 @@ public:
     int CompleteBoarding();
     // The player's request to get out.
     int LeaveVehicle();
+    // A creation-record crew member already in his seat takes the seat states a boarding gives
+    // (a motorbike's rider is left as he is: the bike's own mounting sets him astride).
+    void TakeSeatState(int32_t role, int32_t seat);
     // The leaving animation of the kind's rule, played backwards by the crew step.
     bool StartLeaving(int32_t rule);
     void UpdateLeaving();

@@ -248,8 +248,10 @@ void CHLOVehicle::SeatCreationCrew(const _HLODEF& def)
             DebugMessage("CHLOVehicle(): seat %d for \"%s\" is not free", def.ItemValues2[i], def.ItemNames[i]);
             continue;
         }
-        // The crew boards as any soldier boards: his remount remembers the vehicle he rode.
+        // The crew boards as any soldier boards: his remount remembers the vehicle he rode, and he
+        // sits in his role's seat state, from which the leaving rules take him out again.
         NoteVehicleBoarded(unit, this);
+        if (auto* grunt = dynamic_cast<CHLOGrunt*>(unit)) grunt->TakeSeatState(role, seat);
         if ((Flags & HLOF_ACTIVE) == 0) unit->Activate(0);
     }
 }

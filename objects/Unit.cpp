@@ -152,6 +152,13 @@ void CHLOUnit::Construct(int32_t startWaypoint, int32_t aiType, int32_t kindWord
         Brain = new CAIBrain(this);
     }
     if (Type == HLOT_ANIMAL) aiType = hlounit::kDogAIType;
+    if (aiType >= kUnitAITypeCount) {
+        // The behaviour-set table has 13 rows: a record naming another gets no row of memory
+        // past the table, only an empty brain and a report.
+        DebugMessage("unit %d: its record names unit AI type %d, which is no row (0 to %d); its brain stays empty",
+                     static_cast<int>(ID), static_cast<int>(aiType), static_cast<int>(kUnitAITypeCount - 1));
+        aiType = -1;
+    }
     if (aiType >= 0) {
         Brain->SetType(aiType);
         Brain->AddRow(aiType);

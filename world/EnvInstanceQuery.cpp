@@ -18,13 +18,13 @@
 
 namespace envinstancequery {
 
-bool Hierarchical(const CEnvInstance* instance) {
+inline bool Hierarchical(const CEnvInstance* instance) {
     return instance->object != nullptr && instance->object->objectType == OTYPE_TRANSFORMANIM;
 }
 
 // Per-node tests need the animated instance's node matrices; without them a hierarchical object
 // is tested whole.
-bool PerNode(const CEnvInstance* instance) { return Hierarchical(instance) && AnimatedInstanceLink().IsInstalled(); }
+inline bool PerNode(const CEnvInstance* instance) { return Hierarchical(instance) && AnimatedInstanceLink().IsInstalled(); }
 
 bool QueryNode(const CEnvObject* node) {
     return (node->geometryKind == GEOM_MESH || node->geometryKind == GEOM_MESH3) &&
@@ -37,6 +37,28 @@ const BoundRecord& WholeBounds(const CEnvInstance* instance) {
         if (current != nullptr) return *current;
     }
     return instance->object->GetBounds();
+}
+
+// Whether a sweep's box in an object's space (the sphere's path from start along motion, both
+// carried by the inverse matrix, grown by the local radius) lies farther from the bound sphere's
+// centre than its radius on the x or the z axis alone. Each axis is worked out exactly as the
+// whole test works it out, and the squared gaps of the three axes only add, so the whole test
+// turns away every sweep this does; most movers are far off on the ground's axes, and this spares
+// them the rest of the carrying.
+[[gnu::always_inline]] inline bool SweepFarOnXOrZ(const _MATRIX& inverse, const FVEC3& start, const FVEC3& motion, float radius, const BSPHERE& s) {
+    const float reachSq = s.radius * s.radius;
+    auto far = [&](float from, float along, float centre) {
+        const float to = from + along;
+        const float gap = std::clamp(centre, std::min(from, to) - radius, std::max(from, to) + radius) - centre;
+        return gap * gap > reachSq;
+    };
+    const float x = start.x, y = start.y, z = start.z;
+    if (far(x * inverse._11 + y * inverse._21 + z * inverse._31 + inverse._41,
+            motion.x * inverse._11 + motion.y * inverse._21 + motion.z * inverse._31, s.centre.x)) {
+        return true;
+    }
+    return far(x * inverse._13 + y * inverse._23 + z * inverse._33 + inverse._43,
+               motion.x * inverse._13 + motion.y * inverse._23 + motion.z * inverse._33, s.centre.z);
 }
 
 uint32_t CollisionMask() { return g_pEnvironment != nullptr ? g_pEnvironment->GetCollisionMask() : 0; }
@@ -195,18 +217,22 @@ int CEnvInstance::GatherSweepCandidate() {
     auto test = [&](const CEnvObject* node, const _MATRIX& inverse, SphereCandidate& out) {
         const int32_t kind = node->collisionKind;
         if (kind < COLLIDE_SWEEPBOX || kind > COLLIDE_TREE) return false;
+        const float radius = scale.x != 0.0f ? query->sphere.radius / scale.x : query->sphere.radius;
+        const BoundRecord& bounds = node == object && !perNode ? envinstancequery::WholeBounds(this)
+                                                               : node->GetCollisionBounds();
+        const BSPHERE& s = bounds.sphere;
+        if (kind != COLLIDE_SPHERE && envinstancequery::SweepFarOnXOrZ(inverse, query->sphere.centre, query->motion,
+                                                                       radius, s)) {
+            return false;
+        }
         FVEC3 localStart, localMotion;
         inverse.TransformPoint(query->sphere.centre, localStart);
         inverse.TransformNormal(query->motion, localMotion);
-        const float radius = scale.x != 0.0f ? query->sphere.radius / scale.x : query->sphere.radius;
         const FVEC3 localEnd = Vec3Add(localStart, localMotion);
         const FVEC3 lo{std::min(localStart.x, localEnd.x) - radius, std::min(localStart.y, localEnd.y) - radius,
                        std::min(localStart.z, localEnd.z) - radius};
         const FVEC3 hi{std::max(localStart.x, localEnd.x) + radius, std::max(localStart.y, localEnd.y) + radius,
                        std::max(localStart.z, localEnd.z) + radius};
-        const BoundRecord& bounds = node == object && !perNode ? envinstancequery::WholeBounds(this)
-                                                               : node->GetCollisionBounds();
-        const BSPHERE& s = bounds.sphere;
         if (kind == COLLIDE_SPHERE) {
             // The swept box's own sphere against the object's sphere.
             const FVEC3 mid = Vec3Scale(Vec3Add(lo, hi), 0.5f);

@@ -81,14 +81,6 @@ void CEnvObject::ExamineNodeName(const char* nodeName) {
     }
 }
 
-const BoundRecord& CEnvObject::GetBounds() const {
-    return objectType == OTYPE_TRANSFORMANIM ? objectBounds : nodeBounds;
-}
-
-const BoundRecord& CEnvObject::GetCollisionBounds() const {
-    return ((objectFlags & OBJF_NODECOLLISION) != 0 || objectType != OTYPE_TRANSFORMANIM) ? nodeBounds : objectBounds;
-}
-
 int CEnvObject::GetConnectorPoint(int number, FVEC3& out) const {
     if (connectorTable == nullptr || number < 0 || number >= kConnectorTableSize) return 0;
     const int32_t entry = connectorTable[number];

@@ -106,8 +106,11 @@ public:
     NameText GetName() const { return FormatNameHash(nameHash); }
     void ExamineNodeName(const char* nodeName);
 
-    const BoundRecord& GetBounds() const;
-    const BoundRecord& GetCollisionBounds() const;
+    // Inline: the queries' per-instance stages read them for every candidate.
+    const BoundRecord& GetBounds() const { return objectType == OTYPE_TRANSFORMANIM ? objectBounds : nodeBounds; }
+    const BoundRecord& GetCollisionBounds() const {
+        return ((objectFlags & OBJF_NODECOLLISION) != 0 || objectType != OTYPE_TRANSFORMANIM) ? nodeBounds : objectBounds;
+    }
     // 1 with the point of connector table entry number (0 to 4), 0 without a table or entry.
     int GetConnectorPoint(int number, FVEC3& out) const;
     void SetHitRegions();

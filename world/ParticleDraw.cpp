@@ -164,7 +164,13 @@ void CParticleManager::DrawModel(CParticle& p, const ParticleDrawView& view)
     RenderEffect override;
     const bool overridden =
         ParticleModelOverride(p, m_kinds[p.kind < PT_KIND_COUNT ? p.kind : 0].renderMode, NowMs(), override);
+    // The late pass draws with depth writes off for the sprites it queues, but a solid model (a
+    // thrown grenade, a spent case) must keep its depth: the held-back instances and the order
+    // table draw after it and would paint over it. A faded or tinted model stays see-through.
+    const bool solid = !overridden && device != nullptr;
+    const uint32_t depthWrites = solid ? device->SetZWriteEnable(1) : 0u;
     if (p.model->mesh != nullptr) p.model->mesh->Draw(nullptr, overridden ? &override : nullptr, nullptr);
+    if (solid) device->SetZWriteEnable(static_cast<int>(depthWrites));
     ++g_WorldRenderStats.particleModelsDrawn;
     if (lit && view.lights != nullptr) view.lights->DisableObjectLights();
 }

@@ -43,8 +43,6 @@ void CWorldQuery::Leave() {
     FBSPSetSphereCallback(s_stack[s_depth].m_callbackBefore);
 }
 
-CWorldQuery* CWorldQuery::Active() { return s_depth > 0 ? &s_stack[s_depth - 1] : nullptr; }
-
 CWorldQuery& CWorldQuery::Finished() { return s_stack[s_depth < kQueryDepth ? s_depth : kQueryDepth - 1]; }
 
 bool CWorldQuery::AddRay(const RayCandidate& candidate) {

@@ -47,8 +47,9 @@ public:
     // Gives the context back and puts back the polygon callback that was installed when it was
     // taken (the outer query's, or a caller's own).
     static void Leave();
-    // The context of the innermost running query (null when none runs).
-    static CWorldQuery* Active();
+    // The context of the innermost running query (null when none runs). Inline: the per-instance
+    // stages of every query ask for it.
+    static CWorldQuery* Active() { return s_depth > 0 ? &s_stack[s_depth - 1] : nullptr; }
     // The context the last query at this depth used (its last contact stays readable).
     static CWorldQuery& Finished();
     static int Depth() { return s_depth; }

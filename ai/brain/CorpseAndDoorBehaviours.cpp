@@ -29,6 +29,7 @@ constexpr int kStopTurningRule = 27;
 constexpr int kForceRuleUnarmed = 179;
 constexpr int kForceRuleArmed = 178;
 constexpr uint8_t kApproachInView = 0x40;
+constexpr int32_t kDestinationWaypoint = 1;
 
 CHLOUnit* LocalPlayerUnit()
 {
@@ -102,7 +103,11 @@ void CBehaviourBlockedByDoor::Start()
     m_done = 0;
     m_giveUpTime = 0;
     if (m_door == nullptr) return;
-    m_savedDestination = unit.MoveInfo.GetDestination();
+    // Where the soldier was going: his route's end, or, walking straight at a waypoint without a
+    // route, the waypoint he steers to (the route's end he kept from an earlier walk is not his aim).
+    const bool toWaypoint = unit.DestinationKind == corpseanddoor::kDestinationWaypoint &&
+                            unit.MoveInfo.GetStatus() != MOVE_HAS_ROUTE;
+    m_savedDestination = toWaypoint ? unit.Destination : unit.MoveInfo.GetDestination();
     const FVEC3 p = DoorwayMiddle(*m_door);
     unit.TurnToFacePosition(&p, 0);
     FVEC3 rotation;
@@ -267,8 +272,14 @@ void HandDoorToBrain(CHLOUnit& soldier, CHLODoor* door)
     auto* behaviour = soldier.Brain != nullptr
                           ? dynamic_cast<CBehaviourBlockedByDoor*>(soldier.Brain->GetBehaviour(BEHAVIOUR_BLOCKED_BY_DOOR))
                           : nullptr;
-    if (behaviour != nullptr) behaviour->SetDoor(door);
-    else soldier.ReissueRoute();
+    const char* why = door->Blocked != 0 ? "held" : "locked";
+    if (behaviour != nullptr) {
+        behaviour->SetDoor(door);
+        Log(soldier, "door", "%d %s: to the brain", static_cast<int>(door->ID), why);
+    } else {
+        Log(soldier, "door", "%d %s: route again", static_cast<int>(door->ID), why);
+        soldier.ReissueRoute();
+    }
 }
 
 }  // namespace brain

@@ -189,7 +189,12 @@ int CBehaviourInvestigate::Update()
     } else {
         m_watchStamp = 0;
     }
-    if (static_cast<int32_t>(now - m_endTime) > 0) return 0;
+    if (static_cast<int32_t>(now - m_endTime) > 0) {
+        // The end time is renewed while the suspect gives cause; a level may also set it.
+        brain::Log(unit, "investigate", "over %d (end time %u)", static_cast<int>(brain::IdOf(m_suspect)),
+                   static_cast<unsigned>(m_endTime));
+        return 0;
+    }
     if (brain::DistanceSq(brain::PositionOf(unit), brain::PositionOf(*m_suspect)) < kFaceRangeSq) {
         brain::TurnOnSpot(unit, TURN_ON_SPOT_TO_FACE_TARGET);
         return 1;

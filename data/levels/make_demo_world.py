@@ -268,28 +268,29 @@ def demo_soldier():
 
 
 # ---- The crawl passage in the yard's north-west, clear of the tracer gun, the hut, the patrol and
-# every picture's subject: two low walls (the walls' stone, which the navigation build keeps units
+# every picture's subject: two walls (the walls' stone, which the navigation build keeps units
 # out of) in a row along x at z PIPE_Z with a gap between them, and a metal pipe across the gap
-# whose underside stands some 50 above the ground: a standing soldier cannot pass under it, a
-# crawling one can. The gap holds two cells of the navigation build's 60-unit grid (whose lines
+# whose underside stands some 100 above the ground: a crawling soldier's movement probe reaches 90
+# above his feet and passes under it, a standing or crouched one's reaches 160 and does not. The gap holds two cells of the navigation build's 60-unit grid (whose lines
 # lie at x = 40 + 60k, z = 60k), so that the markers either side of the pipe are in the gap;
 # levels/Demo.nav.txt marks them for crawling. ----
 PIPE_Z = 840.0
 PIPE_GAP = (-625.0, -495.0)                 # x of the walls' inner ends
-LOW_WALL_LENGTH, PIPE_LENGTH = 150.0, 170.0  # the LowWall and Pipe models (the pipe 20 into each wall)
-PIPE_UNDERSIDE = 65.0
+LOW_WALL_LENGTH, PIPE_LENGTH = 150.0, 170.0  # the PassageWall and Pipe models (the pipe 20 into each wall)
+PIPE_UNDERSIDE = 115.0
+PRONE_REACH, UPRIGHT_REACH = 90.0, 160.0     # the tops of a prone and an upright soldier's probe
 
 
 def crawl_pipe():
     middle = (PIPE_GAP[0] + PIPE_GAP[1]) / 2
     clearance = [PIPE_UNDERSIDE - ground(x, PIPE_Z) for x in range(int(PIPE_GAP[0]), int(PIPE_GAP[1]) + 1, 5)]
-    assert 40.0 <= min(clearance) and max(clearance) <= 60.0, clearance
+    assert PRONE_REACH + 5.0 <= min(clearance) and PIPE_UNDERSIDE + 20.0 < UPRIGHT_REACH, clearance
     comment("---- The crawl passage: low walls either side of a gap x %s..%s at z %s, a pipe across it\n"
             "with its underside at y %s ----" % (num(PIPE_GAP[0]), num(PIPE_GAP[1]), num(PIPE_Z), num(PIPE_UNDERSIDE)))
     for name, x in (("LowWallW", PIPE_GAP[0] - LOW_WALL_LENGTH / 2), ("LowWallE", PIPE_GAP[1] + LOW_WALL_LENGTH / 2)):
         # Sunk 20 below the lowest ground under it, so that no gap shows beneath it.
         base = min(ground(x + dx, PIPE_Z) for dx in range(-75, 76, 5)) - 20.0
-        instance(name, "LowWall", "Yard", (x, base, PIPE_Z))
+        instance(name, "PassageWall", "Yard", (x, base, PIPE_Z))
     instance("CrawlPipe", "Pipe", "Yard", (middle, PIPE_UNDERSIDE, PIPE_Z))
     line()
 
@@ -351,6 +352,7 @@ def game_objects():
 # the plane flying 1500 above them. Each has the physics flag and no start waypoint; the drivers
 # are guards of side 1 made before their vehicles. ----
 STAT_MACHINE = 2
+CAR_STOP = (3000.0, 8000.0)  # x, z of the car in the row (the first of it)
 
 
 def vehicles():
@@ -431,10 +433,12 @@ DOG_KENNEL = (200.0, 1450.0)
 
 
 def reinforcements():
-    comment("The reinforcements: six pooled guards (identifiers 45 to 50)")
+    comment("The reinforcements: six pooled guards (identifiers 45 to 50); the last is a ferret (a security\n"
+            "man who follows up noises and open doors), whom the level also calls out of the office")
     for k in range(6):
-        line("hlo Figure Yard PoolGuard%d %d at %s player 1 priority 1 stat Guard stattype %d startwaypoint -1 "
-             "statvalues 2 3 0 0 0 0 0 0 active 0" % (k + 1, 45 + k, vec(3000 + 100 * k, 0, POOL_AT_Z), STAT_HUMAN))
+        line("hlo Figure Yard PoolGuard%d %d at %s player 1 priority 1 stat %s stattype %d startwaypoint -1 "
+             "statvalues 2 3 0 0 0 0 0 0 active 0" % (k + 1, 45 + k, vec(3000 + 100 * k, 0, POOL_AT_Z),
+                                                    "Ferret" if k == 5 else "Guard", STAT_HUMAN))
     line("hlo Dog Yard PoolDog 51 at %s player 1 priority 1 stat GuardDog stattype %d startwaypoint -1 "
          "statvalues 2 3 3 1 -1 2 0 0 active 0" % (vec(3700, 0, POOL_AT_Z), STAT_ANIMAL))
 
@@ -815,6 +819,10 @@ def main():
     kennel_x, kennel_z = DOG_KENNEL
     line("waypoint \"D0\" at %s direction %s wait 0 next -1 modes 0 0" % (
         vec(kennel_x, 0, kennel_z), vec(0, heading(0 - kennel_x, 1000 - kennel_z), 0)))
+    comment("The office ferret's post F0 in room A before its corridor door, facing the room, and his desk F1\n"
+            "by the office's window, facing its door, where he stands three seconds before he goes to F0.")
+    line('waypoint "F0" at 0 0 -2270 direction 0 180 0 wait 0 next -1 modes 0 0')
+    line('waypoint "F1" at 0 0 -1030 direction 0 180 0 wait 3000 next 21 modes 0 0')
     comment("Navigation: cells split down to 60 wide (the unit size 15, doubled), so that a cell fits\n"
             "in every 120-wide doorway.")
     line("navigation 15 alternative 0")
@@ -847,6 +855,9 @@ def main():
     # The yard's south-west corner west of the shrubs (region 9), where the player calls out the
     # squad (three of the pooled guards, who rest on the yard's west edge north of it).
     line('region SquadCall 0 at %s min -70 -250 -100 max 70 250 100' % vec(*SQUAD_CALL))
+    # Round the car in the proving ground's row (region 10), where the level wakes the car and
+    # sends its driver off duty, so that the player can take it.
+    line('region CarStop 0 at %s min -600 -250 -600 max 600 250 600' % vec(CAR_STOP[0], 150, CAR_STOP[1]))
     # The lever opens the corridor's door (object 1) when pulled. Its yaw is the way a soldier in
     # its box faces to pull it: south, towards the wall it stands on.
     line('switch "LeverA" RoomA DemoLever LeverBox at %s turn 0 180 0 objects 1 -1 value 0' % vec(250, 120, -2790))

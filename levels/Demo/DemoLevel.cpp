@@ -37,7 +37,10 @@
 // when the game asks (event 61), which keeps the alarm and the guard on him; a kill zone far out on
 // the proving ground is restricted to clearance 2. Three of the pooled guards make a squad the
 // level calls out on the yard's west edge the first time the player steps into the yard's
-// south-west corner, the two men following their leader. Its other events are answered from a small table; it keeps an empty save block.
+// south-west corner, the two men following their leader. The office's ferret is out of play until
+// the player first steps into the corridor while the office door is still shut; he is then put at
+// his desk in the office, facing its door, and called out to his post in room A, through the door.
+// Its other events are answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
 
@@ -168,6 +171,11 @@ constexpr int32_t kKillZoneRestriction = 2;
 // south-west corner, then called out north of it, facing north, their backs to the corner: a
 // leader and the two men who follow him.
 constexpr int32_t kSquadCallRegion = 9;
+// The car in the proving ground's row (its driver aboard, both out of play until woken) and the
+// region round it, where the level wakes the car and sends its driver off duty.
+constexpr int32_t kCarStopRegion = 10;
+constexpr int32_t kYardCar = 31;
+constexpr int32_t kCarDriver = 32;
 constexpr int32_t kSquadLeader = kFirstPoolGuard + 3;
 constexpr int32_t kSquadMen[] = {kFirstPoolGuard + 4, kFirstPoolGuard + 5};
 constexpr float kSquadLeaderAt[3] = {-910.0f, 5.0f, -620.0f};
@@ -193,6 +201,16 @@ constexpr const char* kSentryHat = "Cap";
 // Room B's door (the office's, on the corridor's side) and the prisoner on the proving ground.
 constexpr int32_t kOfficeDoor = 1;
 constexpr int32_t kPrisoner = 21;
+// The office's ferret, the last of the pooled guards (the spawn points take the first three; the
+// squad would take him to its corner): the first time the player steps into the corridor while the
+// office door is still shut (the lever opens it), the level puts him at his desk in the office
+// (F1), where he stands three seconds facing the door, and sends him on to his post in room A
+// (F0), a walk through the office door.
+constexpr int32_t kOfficeFerret = kFirstPoolGuard + 5;
+constexpr int32_t kCorridorRegion = 2;  // CorridorSphere
+constexpr int32_t kFerretDesk = 22;     // F1, on to F0
+constexpr float kFerretInOffice[3] = {0.0f, 0.0f, -1030.0f};
+constexpr float kFacingSouth[3] = {0.0f, 180.0f, 0.0f};
 
 GameFuncs* g_game = nullptr;
 OwSoundBank* g_musicBank = nullptr;
@@ -203,6 +221,7 @@ int32_t g_firstObjective = -1;
 int32_t g_secondObjective = -1;
 int32_t g_missionOver = 0;  // the exit has ended the mission; the region is not checked again
 int32_t g_splitAsked = 0;   // the split view is asked for (the player is among the shrubs)
+int32_t g_carFreed = 0;     // the row's car is woken and its driver gone off duty
 int32_t g_lampGlow = 0;  // the lamp's glow switch as it was before the level held the lamp dark
 int32_t g_yardWoke = 0;  // the yard's spawn zone has woken (event 18)
 int32_t g_actionHint = 0;  // 1 while the ACTION hint waits for the key, 2 once it was pressed
@@ -378,6 +397,27 @@ void demoCheckSquadCall() {
     }
 }
 
+// The first time the player's soldier comes to the car, the car is woken and its driver gets out
+// and goes off duty (out of play), leaving the car free to board. (Asked of the soldier, not of
+// whatever unit the player controls: a player put at the driver's controls keeps his car.)
+void demoCheckCarStop() {
+    if (g_carFreed || g_game->UnitInRegion(kPlayerSoldier, kCarStopRegion) == 0) return;
+    g_carFreed = 1;
+    g_game->HLOActivate(kYardCar);
+    g_game->GruntExitVehicle(kCarDriver);
+    g_game->HLODeactivate(kCarDriver);
+}
+
+// The ferret is called out once; a restored game whose ferret is already out keeps him as saved.
+void demoCheckOfficeCall() {
+    if (g_game->PlayerUnitInRegion(kCorridorRegion) == 0 || g_game->HLOIsActive(kOfficeFerret) != 0 ||
+        g_game->DoorIsOpen(kOfficeDoor) != 0)
+        return;
+    g_game->HLOActivate(kOfficeFerret);
+    g_game->GruntPlaceAt(kOfficeFerret, kFerretInOffice, kFacingSouth);
+    g_game->UnitSetWaypoint(kOfficeFerret, kFerretDesk);
+}
+
 void demoLevelUpdate() {
     if (!g_firstFrameDone) {
         // The level's play begins with the world's: an intro in movie mode holds the game clock
@@ -390,6 +430,8 @@ void demoLevelUpdate() {
     demoCheckExit();
     demoCheckShrubWatch();
     demoCheckSquadCall();
+    demoCheckCarStop();
+    demoCheckOfficeCall();
     if (g_actionHint == 1 && g_game->InputIsControlPressed(kControlAction)) {
         g_actionHint = 2;
         g_game->HudCloseMessage();

@@ -45,6 +45,8 @@ bool CHUDItemCountCtrl::CountText(CHLOInventory* item, int32_t totalOnly, char* 
     if (info.kind == kItemKindWeapon || info.kind == kItemKindPieces) {
         int32_t quantity = hud_item_count::Quantity(item, info);
         if (info.kind == kItemKindWeapon && quantity < 0) quantity = 0;
+        // A thrown weapon's endless supply (the magazine of 255) is no count, as for other weapons.
+        if (info.kind == kItemKindWeapon && quantity >= kHiddenQuantity) return false;
         std::snprintf(text, static_cast<size_t>(size), "%d", quantity);
         return true;
     }

@@ -10,7 +10,7 @@ class CHLOInventory;
 
 class CHUDItemCountCtrl : public CGUITextCtrl {
 public:
-    // Ordinary weapons show no count from this quantity on.
+    // Weapons, thrown ones too, show no count from this quantity on (an endless magazine).
     static constexpr int32_t kHiddenQuantity = 255;
 
     void DrawContent(float x, float y, float width, float height, int32_t state) override;

@@ -129,7 +129,8 @@ protected:
         if (Log().find("ai behaviour chosen 23 BEHAVIOUR_ATTACK") == std::string::npos) return false;
         auto* player = static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit);
         player->UnitStateFlags |= UNITF_NOTTARGETABLE;
-        const FVEC3 behindDoorB{0.0f, 0.0f, -1800.0f};
+        // Up the corridor, short of its middle, where the level would call the office's ferret out.
+        const FVEC3 behindDoorB{0.0f, 0.0f, -1600.0f};
         player->SetPosition(&behindDoorB, 1);
         return true;
     }

@@ -3,6 +3,7 @@
 // arcs; the seat table; the impact sounds and effect timers; the giblets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -658,6 +659,17 @@ TEST_F(AIDirectorTest, UnitsAreFilledFromTheirTypesRow)
     CAIBrain none(nullptr);
     none.AddRow(getUnitAITypeFromName("Nobody"));
     EXPECT_EQ(none.GetBehaviourCount(), 0);
+    // A record naming a row past the table: an empty brain and a report, no row read past it.
+    std::vector<std::string> reports;
+    SetDebugMessageSink([](const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); },
+                        &reports);
+    CHLOTestUnit* stray = Unit("X", FVEC3{400, 0, 0}, 1, kUnitAITypeCount);
+    SetDebugMessageSink(nullptr, nullptr);
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(stray->Brain->GetBehaviourCount(), 0);
+    EXPECT_STREQ(stray->Brain->GetTypeName(), "");
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                            [](const std::string& line) { return line.find("unit AI type 13, which is no row") != std::string::npos; }));
     CHLOTestUnit* first = Unit("C1", FVEC3{200, 0, 0}, 0, 11);
     EXPECT_EQ(CallCompanion(), first);
     CHLOTestUnit* second = Unit("C2", FVEC3{300, 0, 0}, 0, 11);

@@ -490,4 +490,36 @@ TEST_F(DemoDoorBrainTest, AGuardOpensTheShutDoorOnHisRouteAndALockedOneGoesToHis
     }
 }
 
+// A guard walking to a waypoint beyond the locked door has no route: what he steered to is the
+// waypoint, and that is where he goes on to once the lever opens the door (a route's end kept from
+// an earlier walk, or none at all, would send him elsewhere).
+TEST_F(DemoDoorBrainTest, AWaypointWalkerHeldByTheLockedDoorGoesOnToHisWaypoint) {
+    ASSERT_TRUE(StartDemoLevel()) << GetLevelStartFailure();
+    CHLODoor* door = DoorB();
+    auto* guard = AsGrunt(Find("PatrolGuard"));
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(guard, nullptr);
+    RunTheLevelsFirstFrame();
+    ASSERT_NE(door->DoorFlags & CHLODoor::kLocked, 0u) << "the level locks the office";
+    const FVEC3 inRoomB{0.0f, 0.0f, -1150.0f};
+    const FVEC3 facingSouth{0.0f, 180.0f, 0.0f};
+    guard->PlaceAt(&inRoomB, &facingSouth);
+    constexpr int32_t kPostInRoomA = 21;  // F0, at 0 0 -2270
+    guard->SetWaypoint(kPostInRoomA);
+    for (int i = 0; i < 600 && guard->Brain->GetCurrentBehaviourType() != BEHAVIOUR_BLOCKED_BY_DOOR; ++i) Frames(1);
+    ASSERT_EQ(guard->Brain->GetCurrentBehaviourType(), BEHAVIOUR_BLOCKED_BY_DOOR) << "held at the locked door";
+    FVEC3 at{};
+    guard->GetPosition(&at);
+    EXPECT_GT(at.z, -1405.0f) << "on the office's side of it";
+    FVEC3 inBox{250, 100, -2740};
+    ASSERT_EQ(g_pSwitchManager->OperateSwitchAt(inBox, nullptr), 1);
+    for (int i = 0; i < 600 && at.z > -2200.0f; ++i) {
+        Frames(1);
+        guard->GetPosition(&at);
+    }
+    EXPECT_LT(at.z, -2200.0f) << "through the corridor into room A";
+    EXPECT_NEAR(guard->MoveInfo.GetDestination().z, -2270.0f, 1.0f) << "bound for his waypoint";
+    EXPECT_NEAR(at.x, 0.0f, 60.0f) << "along the corridor, not off to the yard";
+}
+
 }  // namespace demodoorstest

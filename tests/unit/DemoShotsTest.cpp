@@ -43,6 +43,7 @@
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
 #include "shell/InterfaceMode.h"
+#include "shell/screens/HUDItemCountCtrl.h"
 
 namespace demoshotstest {
 
@@ -467,6 +468,37 @@ TEST_F(DemoShotsTest, ThePlayersRoundLeavesItsMarkOnTheWall) {
 // 10 above where it landed, reach 1000 for 2500 ms, the thrower its source), which the seated
 // guard within reach holds: whether the player's FIRE sends the stone straight into the terrace
 // or a hand throw lets it bounce until it comes to rest. A grenade that comes to rest posts none.
+// The kit's counts as the HUD shows them: its two grenades (one a unit) go one a throw, and the
+// last throw empties them; an endless supply (the stone, the knife: a magazine of -1) stays
+// endless whatever the kit's count, and the HUD shows no number for it.
+TEST_F(DemoShotsTest, TheKitsGrenadesCountDownAndEndlessThrownItemsStayEndless) {
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(player, nullptr);
+    CHLOWeapon* grenade = AsWeapon(player->FindWeaponOfClass(WEAPON_GRENADE));
+    CHLOWeapon* stone = AsWeapon(player->FindWeaponOfClass(WEAPON_THROWN_PROJECTILE));
+    ASSERT_NE(grenade, nullptr);
+    ASSERT_NE(stone, nullptr);
+    char text[48] = {};
+    const auto shown = [&text](CHLOInventory* item) {
+        return CHUDItemCountCtrl::CountText(item, 0, text, sizeof text) ? std::string(text) : std::string("none");
+    };
+    EXPECT_EQ(shown(grenade), "2");
+    ASSERT_EQ(CHLOWeapon::Throw(grenade, player), 1);
+    EXPECT_EQ(shown(grenade), "1");
+    ASSERT_EQ(CHLOWeapon::Throw(grenade, player), 1);
+    EXPECT_EQ(grenade->quantity, 0u);
+    EXPECT_EQ(stone->quantity, kUnlimitedMagazine);
+    ASSERT_EQ(CHLOWeapon::Throw(stone, player), 1);
+    EXPECT_EQ(stone->quantity, kUnlimitedMagazine);
+    EXPECT_EQ(shown(stone), "none");
+    CHLOInventory* knives = player->CreateItem("Knife", STAT_WEAPON, 3);
+    ASSERT_NE(knives, nullptr);
+    EXPECT_EQ(knives->quantity, kUnlimitedMagazine) << "not 3 x 255 capped at 254";
+    CHLOInventory* grenades = player->CreateItem("Grenade", STAT_WEAPON, 3);
+    ASSERT_NE(grenades, nullptr);
+    EXPECT_EQ(grenades->quantity, 3u);
+}
+
 TEST_F(DemoShotsTest, AThrownStoneLandsAsAnInvestigationNoiseTheSeatedGuardHears) {
     struct Case {
         const char* name;

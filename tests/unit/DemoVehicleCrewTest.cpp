@@ -237,7 +237,24 @@ TEST_F(DemoVehicleCrewTest, ThePlayerBoardsTheTaxiPlaneByItsAnimationWithItsDoor
     const CDrivablePlaneDynObject::Part& door = body->GetPart(player->BoardingDoor);
     EXPECT_EQ(door.angle, door.openAngle) << "open at once";
     Frames(200);
-    EXPECT_EQ(player->Vehicle, plane) << "seated at the animation's end";
+    ASSERT_EQ(player->Vehicle, plane) << "seated at the animation's end";
+    // ACTION again: out through the door by the boarding played backwards, the door shut behind.
+    Frames(3);
+    ASSERT_EQ(g_localPlayers[0].contextActionKind, 4) << "leaving is offered at rest";
+    HoldControlKey(CONTROL_ACTION, kKeyAction, true);
+    Frames(1);
+    HoldControlKey(CONTROL_ACTION, kKeyAction, false);
+    Frames(1);
+    // The demo plane's record names the car's kind index: its leaving rule is the car's.
+    EXPECT_EQ(plane->SettingA, 0);
+    EXPECT_EQ(player->MovementState, 108) << "the kind's leaving state";
+    EXPECT_EQ(player->Vehicle, plane) << "seated while the animation plays";
+    const uint8_t out = player->BoardingDoor;
+    ASSERT_NE(out, 255) << "the door nearest him opens";
+    for (int i = 0; i < 300 && player->Vehicle != nullptr; ++i) Frames(1);
+    EXPECT_EQ(player->Vehicle, nullptr) << "out of the plane";
+    EXPECT_EQ(player->MovementState, 3);
+    EXPECT_NE(body->GetPart(out).angle, body->GetPart(out).openAngle) << "the door closes behind him";
 }
 
 // A vehicle that names the player's held item as its key: ACTION locks it while it stands unlocked

@@ -225,6 +225,9 @@ TEST(AABBoxTest, ClipEdgesAndTurns)
 
 TEST(OBBoxTest, FromMinMaxAndPose)
 {
+    // Scratch matrices the process holds already (a level left running by an earlier test) are
+    // not the box's: it must give back what it takes.
+    const int inUse = TempMatrixInUse();
     OBBOX plain;
     plain.FromMinMax(FVEC3{0, 0, 0}, FVEC3{0.5f, 4, 6}, nullptr);
     ExpectVec(plain.centre, 0.25f, 2, 3, 0);
@@ -248,7 +251,7 @@ TEST(OBBoxTest, FromMinMaxAndPose)
     expectedPose.TransformNormal(FVEC3{1, 0, 0}, axis);
     ExpectVec(posed.xAxis, axis.x, axis.y, axis.z);
     ExpectVec(posed.centre, 5, 6, 7);
-    EXPECT_EQ(TempMatrixInUse(), 0);
+    EXPECT_EQ(TempMatrixInUse(), inUse);
 }
 
 TEST(OBBoxTest, ContainmentTolerances)
@@ -273,6 +276,7 @@ TEST(OBBoxTest, ContainmentTolerances)
 
 TEST(OBBoxTest, IntersectSegment)
 {
+    const int inUse = TempMatrixInUse();
     _MATRIX turn;
     turn.Identity();
     turn.RotateY(90);
@@ -290,7 +294,7 @@ TEST(OBBoxTest, IntersectSegment)
     EXPECT_EQ(face / 2, 2);  // a face across the box's own z axis
     EXPECT_NEAR(fraction, 0.3f, 1e-5f);
     EXPECT_EQ(box.IntersectSegment(FVEC3{0, 50, 0}, FVEC3{100, 50, 0}, point), 0);
-    EXPECT_EQ(TempMatrixInUse(), 0);
+    EXPECT_EQ(TempMatrixInUse(), inUse);
 }
 
 }  // namespace

@@ -180,6 +180,8 @@ TEST_F(HUDStatusCtrlTest, ItemCountTextFollowsTheKindAndTheMagazine) {
         {"no magazine", weapon(0, 45, 15, 60), 0, nullptr},
         {"weapon class 5 shows none", weapon(30, 45, 15, 60, WEAPON_ANTI_TANK), 0, nullptr},
         {"thrown weapon, always shown", weapon(1, -3, 0, 0, WEAPON_GRENADE), 0, "0"},
+        {"grenades carried", weapon(1, 2, 0, 0, WEAPON_GRENADE), 0, "2"},
+        {"an endless thrown weapon shows no count", weapon(255, 255, 0, 0, WEAPON_GRENADE), 0, nullptr},
         {"counted pieces", kit.Item(kit.ItemRecord(kItemKindPieces), 7), 0, "7"},
         {"other kinds show none", kit.Item(kit.ItemRecord(STAT_UNIFORM), 3), 0, nullptr},
     };

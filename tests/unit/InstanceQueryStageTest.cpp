@@ -105,6 +105,59 @@ TEST_F(InstanceQueryStageTest, SweepStepByCollisionKind) {
     EXPECT_EQ(reports, 1);
 }
 
+// A mover's sweep gather turns a sweep away early on its x or z gap alone; every answer must
+// still be the whole box test's, worked out here in the object's space, around an object turned
+// on two axes and scaled (so that every column of its inverse matrix counts) whose bound sphere
+// lies off its origin, for sweeps passing on every side of it.
+TEST_F(InstanceQueryStageTest, SweepGatherAnswersAsTheWholeBoxTestAroundATurnedObject) {
+    CEnvObject* object = maker_.Box(FVEC3{20, 20, 20});
+    object->nodeBounds.sphere.centre = FVEC3{6, -4, 9};
+    const FVEC3 scale{1.5f, 1.5f, 1.5f};
+    CEnvInstance* mover = env_->CreateInstance("turned", object, &scale, FVEC3{-500, 100, 0}, FVEC3{20, 35, 0}, 0, 0);
+    rooms_.roomA->AddChild(mover);
+    Finish();
+    const BSPHERE& bound = object->nodeBounds.sphere;
+    auto wholeBoxTest = [&](const BSPHERE& sphere, const FVEC3& motion) {
+        FVEC3 start, along;
+        mover->inverseMatrix.TransformPoint(sphere.centre, start);
+        mover->inverseMatrix.TransformNormal(motion, along);
+        const FVEC3 end = Vec3Add(start, along);
+        const float r = sphere.radius / scale.x;
+        const FVEC3 lo{std::min(start.x, end.x) - r, std::min(start.y, end.y) - r, std::min(start.z, end.z) - r};
+        const FVEC3 hi{std::max(start.x, end.x) + r, std::max(start.y, end.y) + r, std::max(start.z, end.z) + r};
+        const FVEC3 nearest{std::clamp(bound.centre.x, lo.x, hi.x), std::clamp(bound.centre.y, lo.y, hi.y),
+                            std::clamp(bound.centre.z, lo.z, hi.z)};
+        return Vec3LengthSq(Vec3Sub(nearest, bound.centre)) > bound.radius * bound.radius ? 0 : 1;
+    };
+    const FVEC3 motions[] = {{0, 0, 0}, {40, 0, 0}, {0, 0, -40}, {25, 15, 25}, {-30, -20, 10}};
+    int taken = 0, turnedAway = 0;
+    for (const int32_t kind : {COLLIDE_TREE, COLLIDE_BOX}) {
+        object->collisionKind = kind;
+        for (const FVEC3& motion : motions) {
+            for (float dy = -90.0f; dy <= 90.0f; dy += 45.0f) {
+                for (float dx = -120.0f; dx <= 120.0f; dx += 10.0f) {
+                    for (float dz = -120.0f; dz <= 120.0f; dz += 10.0f) {
+                        const BSPHERE sphere{FVEC3{-500.0f + dx, 100.0f + dy, dz}, 12.0f};
+                        WorldQueryScope scope;
+                        scope.query().sphere = sphere;
+                        scope.query().motion = motion;
+                        scope.query().objectFlags = 0;
+                        scope.query().sphereCount = 0;
+                        const int expected = wholeBoxTest(sphere, motion);
+                        ASSERT_EQ(mover->GatherSweepCandidate(), expected)
+                            << "kind " << kind << " at " << dx << ", " << dy << ", " << dz << " moving " << motion.x
+                            << ", " << motion.y << ", " << motion.z;
+                        (expected != 0 ? taken : turnedAway) += 1;
+                    }
+                }
+            }
+        }
+    }
+    // The sweeps pass both near enough to be taken and far enough to be turned away.
+    EXPECT_GT(taken, 100);
+    EXPECT_GT(turnedAway, 1000);
+}
+
 TEST_F(InstanceQueryStageTest, HitRecordWorldPointAndSlideVector) {
     // A wall turned a quarter round y: its local +x face points along world -z.
     CEnvObject* slab = maker_.Box(FVEC3{10, 100, 100});

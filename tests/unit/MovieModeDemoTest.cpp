@@ -52,6 +52,9 @@ protected:
     }
     static void RunFrames(int count) { demolevelfiles::RunSteppedFrames(count, 20); }
     void StartDemo(Intro intro = Intro::Skipped) {
+        // The script's game words live for the process: a level another test left during a movie
+        // (its abort sets the movie word) would otherwise start this one in movie mode.
+        g_scriptGameWords = ScriptGameWords{};
         StartDemoGame(0, intro);
         game_ = GetGameFuncs();
     }

@@ -54,8 +54,8 @@ TEST_F(OwhloTest, ListPrintsTheDemoLevelsObjectsByPlayerAndType) {
     ASSERT_EQ(status, 0) << out;
     // The world's own (the yard's six things to pick up among them, the pooled reinforcements), the
     // 20 birds and 6 chickens the level's set-up puts in the yard and the soldiers' carried items the
-    // level start makes (the player's stone among them).
-    for (const char* line : {"level Demo: 154 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
+    // level start makes (the player's stone among them; the pooled ferret carries none).
+    for (const char* line : {"level Demo: 150 objects\n", "player 0 feature active:\n", "player 0 bird active:\n",
                              "player 1 guard dog active:\n", "  44 guard dog CHLOAnimal stat GuardDog ",
                              "player 0 chicken active:\n", " chicken CHLOCritterChicken stat Chicken ",
                              "  13 feature CHLOFeature stat OilDrum hash 0xDDF6D6A1 at 750.00 -13.22 -900.00 flags 0x201\n",
@@ -395,11 +395,11 @@ TEST_F(OwhloTest, TheGuardPatrolScenarioWalksItsWholeLoop) {
     int status = -1;
     const std::string out = RunScenario(SourceDir() + "/data/objects/scenarios/guard-patrol.scn", "", status);
     ASSERT_EQ(status, 0) << out;
-    for (const char* line : {"frame 1 loop PatrolGuard: waypoints 21 to 24\n", "frame 1 lead SleepingGuard by PatrolGuard: linked\n",
+    for (const char* line : {"frame 1 loop PatrolGuard: waypoints 23 to 26\n", "frame 1 lead SleepingGuard by PatrolGuard: linked\n",
                              "frame 2 PatrolGuard state 9 (STANDING_WALK_WITH_PISTOL)\n",
                              "frame 100 PatrolGuard active at -219.92 1.29 -600.00"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-    EXPECT_EQ(WaypointsReached(out, 22), (std::vector<int>{21, 22, 23, 24, 21}));
+    EXPECT_EQ(WaypointsReached(out, 22), (std::vector<int>{23, 24, 25, 26, 23}));
     EXPECT_EQ(out.find("STUCK"), std::string::npos);
     EXPECT_NE(StateAt(out, 1700, "PatrolGuard").find("FOLLOW_WAYPOINTS destination 160.00 -1.42 -600.00"), std::string::npos)
         << "on its second lap";

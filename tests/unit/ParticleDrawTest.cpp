@@ -214,6 +214,38 @@ TEST_F(ParticleDrawTest, AModelParticleBuildsItsMatrixUnlessItsOwnerKeepsIt)
     model.Free();
 }
 
+// The pass runs with depth writes off for its sprites; a solid model (a thrown grenade) writes its
+// depth, so that what the late pass draws after it does not paint over it, and the pass's state
+// is put back. A faded model stays see-through and writes none.
+TEST_F(ParticleDrawTest, ASolidModelParticleWritesItsDepthAndAFadedOneDoesNot)
+{
+    CEnvObject model;
+    model.Init(nullptr);
+    CParticle* p = ring->AddParticle(FVEC3{0, 0, 300}, PT_FRAGMENT, &model);
+    ASSERT_EQ(p->DrawKind(), 1u);
+    p->model = &model;
+    const std::string on = scene::RenderStateLineFor(plat::RS_ZWRITEENABLE, 1);
+    const std::string off = scene::RenderStateLineFor(plat::RS_ZWRITEENABLE, 0);
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        {"solid", 0, {on, off}},
+        {"tinted", CParticle::FLAG_COLOUR_SET, {}},
+        {"fading", CParticle::FLAG_FADING | CParticle::FLAG_TIMED, {}},
+    };
+    for (const Case& c : cases) {
+        p->flags = (p->flags & ~(CParticle::FLAG_COLOUR_SET | CParticle::FLAG_FADING | CParticle::FLAG_TIMED)) | c.flags;
+        device.SetZWriteEnable(0);
+        ClearRecords();
+        Draw();
+        EXPECT_EQ(Lines("SetRenderState " + std::to_string(plat::RS_ZWRITEENABLE) + " "), c.writes) << c.name;
+    }
+    model.Free();
+}
+
 TEST_F(ParticleDrawTest, AModelParticlesOverrideFollowsItsColourOrItsFade)
 {
     CParticle p;

@@ -41,6 +41,8 @@
 #include "objects/HLOInventory.h"
 #include "objects/HLOManager.h"
 #include "objects/HLOVehicle.h"
+#include "media/anim/AnimInstance.h"
+#include "objects/Stats.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
 #include "Core/InputState.h"
@@ -753,15 +755,40 @@ TEST_F(PlayerControlDemoTest, ActionBoardsTheCarThroughItsDoorAndASecondPressLea
     const std::string log = Log();
     EXPECT_NE(log.find("player boarding " + std::to_string(car->ID) + " seat 0"), std::string::npos);
     EXPECT_NE(log.find("event 81 " + std::to_string(car->ID)), std::string::npos) << "the level hears the boarding";
-    // At rest in the car, ACTION offers and performs the leaving.
+    // Seated, the held item is off his hand.
+    CHLOInventory* const item = soldier_->CurrentItem;
+    auto* const anim = soldier_->GetAnimInstance();
+    const int hand = item != nullptr && item->GetInventoryStat() != nullptr && anim != nullptr
+                         ? anim->FindConnector(item->GetInventoryStat()->holdNodeHash)
+                         : -1;
+    ASSERT_GE(hand, 0) << "the demo player holds an item on a connector";
+    EXPECT_EQ(anim->GetConnectorAttachment(hand), nullptr) << "put away in the car";
+    // At rest in the car, ACTION offers and performs the leaving: the boarding played backwards in
+    // the car's leaving state, then out on his feet, running, the item in hand, holding his place
+    // whatever he walked before.
+    soldier_->MoveMode = MOVE_WALK;
+    soldier_->Action = FOLLOW_ROUTE;
     Frames(3);
     ASSERT_EQ(p.contextActionKind, ACTION_LEAVE_VEHICLE);
     HoldControlKey(CONTROL_ACTION, kKeyE, true);
     Frames(2);
     HoldControlKey(CONTROL_ACTION, kKeyE, false);
+    EXPECT_EQ(soldier_->MovementState, 108) << "the car's leaving state";
+    EXPECT_EQ(soldier_->Vehicle, car) << "still seated while the animation plays";
     for (int i = 0; i < 300 && soldier_->Vehicle != nullptr; ++i) Frames(1);
     EXPECT_EQ(soldier_->Vehicle, nullptr) << "out of the car";
     EXPECT_EQ(car->GetCrew(0), nullptr);
+    EXPECT_EQ(soldier_->MovementState, 3) << "standing";
+    EXPECT_EQ(soldier_->MoveMode, MOVE_RUN);
+    EXPECT_EQ(soldier_->PreviousMoveMode, MOVE_WALK) << "the mode he had is kept";
+    EXPECT_EQ(soldier_->Action, HOLD_POSITION);
+    EXPECT_EQ(soldier_->CurrentItem, item);
+    EXPECT_NE(anim->GetConnectorAttachment(hand), nullptr) << "the item in hand again";
+    const std::string out = Log();
+    const std::string id = std::to_string(soldier_->ID) + " ";
+    EXPECT_NE(out.find("grunt " + id + "leaving vehicle " + std::to_string(car->ID) + " state 108"), std::string::npos);
+    EXPECT_NE(out.find("grunt " + id + "out of vehicle " + std::to_string(car->ID) + " state 3 mode 3"),
+              std::string::npos);
 }
 
 // A motorbike is mounted at once, astride in the rider's idle state, where the movement rules
