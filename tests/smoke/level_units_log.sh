@@ -2,7 +2,10 @@
 # level_units_log.sh REPLAY_DIR: the kept level logs (replayed byte for byte by smoke_replay_NAME)
 # show the units the levels' play drives acting in the game, each case a log line that must come
 # after the level's start: Level10's proximity units switched on near the player's walk, Level12's
-# searchers on their search rounds, its dog team sent out and its truck driving its road.
+# searchers on their search rounds, its dog team sent out and its truck driving its road, and
+# Level19's alarm wave and point 13 reviving their soldiers (event 66: soldier, spawn point), who
+# walk to their posts (207 put at his), the squad's first two points theirs once building 236 falls,
+# and the final wave's first soldier running at the player on his way out.
 set -euo pipefail
 dir=${1:?usage: level_units_log.sh REPLAY_DIR}
 status=0
@@ -30,6 +33,20 @@ Level12 ai unit463 action Action : FOLLOW_WAYPOINTS
 Level12 ai unit265 target 255
 Level12 event 10 462 186
 Level12 event 10 462 196
+Level19 event 66 200 119
+Level19 event 66 202 135
+Level19 event 66 190 125
+Level19 event 66 205 118
+Level19 event 66 207 116
+Level19 event 66 204 92
+Level19 event 66 206 117
+Level19 event 66 224 132
+Level19 ai unit224 attack start 127
+Level19 ai unit200 action Action : FOLLOW_WAYPOINTS
+Level19 ai unit202 action Action : FOLLOW_WAYPOINTS
+Level19 ai unit190 action Action : FOLLOW_WAYPOINTS
+Level19 ai unit205 action Action : FOLLOW_WAYPOINTS
+Level19_saveload event 66 200 119
 CASES
 [ $status -eq 0 ] && echo "level units: every case acts in its kept log"
 exit $status
