@@ -8,6 +8,7 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/EventLog.h"
 #include "Core/Hash.h"
 #include "dynamics/BikeDynObject.h"
 #include "dynamics/DrivablePlaneDynObject.h"
@@ -601,7 +602,10 @@ int CHLOVehicle::IsIdleFarAway() const
 void CHLOVehicle::SliceUpdate()
 {
     if (RamDamage != 0.0f) {
+        const float lifeBefore = Life;
         ApplyDamage(RamDamage, RamAttacker, 0, 4.0f, 0);
+        EventLogLine("object", "vehicle %d rammed: damage %.2f by %d, life %.2f -> %.2f", static_cast<int>(ID),
+                     RamDamage, RamAttacker != nullptr ? static_cast<int>(RamAttacker->ID) : -1, lifeBefore, Life);
         if (RamAttacker != nullptr && RamAttacker->Type == HLOT_SOLDIER) RamAttacker->StampWeaponUse();
         RamDamage = 0.0f;
         RamAttacker = nullptr;

@@ -3,6 +3,7 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/EventLog.h"
 #include "Core/Hash.h"
 #include "Core/MatrixMaths.h"
 #include "Core/MemTrack.h"
@@ -710,8 +711,14 @@ int CEnvInstance::DetachPieces(CEnvObject* debris, int32_t count, int blast) {
     return g_pPropPool->DetachPieces(this, debris, count, envinstance::kPiecePriority, blast, 1.0f, 0);
 }
 
-int CEnvInstance::DefaultDamageCallback(CEnvInstance* instance, float amount, CEnvInstance* /*other*/) {
-    if (instance != nullptr) instance->Damage(amount);
+int CEnvInstance::DefaultDamageCallback(CEnvInstance* instance, float amount, CEnvInstance* other) {
+    if (instance == nullptr) return 1;
+    // Something moving struck the instance (a vehicle, a thrown prop): the log tells what and how hard.
+    const float before = instance->damage != nullptr ? instance->damage->health : 0.0f;
+    const int broken = instance->Damage(amount);
+    EventLogLine("world", "instance %s struck by %s: %.2f, health %.2f -> %.2f%s", instance->GetName().c_str(),
+                 other != nullptr ? other->GetName().c_str() : "nothing", amount, before,
+                 instance->damage != nullptr ? instance->damage->health : 0.0f, broken != 0 ? ", broken" : "");
     return 1;
 }
 

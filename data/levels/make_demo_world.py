@@ -296,6 +296,21 @@ def crawl_pipe():
 
 
 
+# ---- The ram course north of the demo car's place in the row (CAR_STOP, the car facing north):
+# a damageable crate on the car's way and, beyond it, a wall across it, for a driver to run into.
+RAM_CRATE_Z, RAM_WALL_Z = 8700.0, 9300.0
+RAM_CRATE_DAMAGE = "flags 0x400000 damage 20 3 Shard_wood_01 0 0 255 -1 -1"
+
+
+def ram_course():
+    x = CAR_STOP[0]
+    assert CAR_STOP[1] + 300.0 < RAM_CRATE_Z < RAM_WALL_Z - 300.0 and RAM_WALL_Z + 10.0 < FIELD[3]
+    comment("---- The ram course: a damageable crate at x %s z %s on the demo car's way north, a wall\n"
+            "across it at z %s ----" % (num(x), num(RAM_CRATE_Z), num(RAM_WALL_Z)))
+    instance("RamCrate", "Crate", "Yard", (x, 0, RAM_CRATE_Z), extra=RAM_CRATE_DAMAGE)
+    instance("RamWall", "Wall", "Yard", (x, 0, RAM_WALL_Z), turn=(0, 90, 0))
+    line()
+
 # ---- The yard's game objects (statistics in stats/Demo.txt): south of the crate field, three
 # crates with rigid bodies (instance flag 0x200000 and the "Crate" record of dynamics/), an oil drum
 # whose object stat raises a blast, and a fence of two breakable boards; in the yard's north-west,
@@ -686,6 +701,7 @@ def main():
     proving_ground()
     demo_soldier()
     crawl_pipe()
+    ram_course()
     comment("%d crates and pillars" % count)
     line()
 

@@ -9,6 +9,7 @@
 #include "Core/DebugMessage.h"
 #include "Core/Hash.h"
 #include "Core/Input.h"
+#include "Core/MatrixStack.h"
 #include "Core/EventLog.h"
 #include "objects/Boid.h"
 #include "objects/HLOGrunt.h"
@@ -403,6 +404,30 @@ TEST_F(DemoLevelStartTest, ARestartKeepsTheLevelsAnimationsAndAnotherStageFlushe
 
     KelmResetEnvironment(0);
     EXPECT_EQ(g_pAnimManager->Count(), 0);
+}
+
+// The scratch matrices held while a level runs are the render device's six, taken for its life
+// and given back when it goes; starting the level again and running it takes none for good.
+TEST_F(DemoLevelStartTest, ALevelStartAndItsFramesKeepNoScratchMatrixBeyondTheDevicesSix) {
+    const int before = TempMatrixInUse();
+    {
+        CRenderDevice device;
+        EXPECT_EQ(TempMatrixInUse(), before + 6);
+    }
+    EXPECT_EQ(TempMatrixInUse(), before);
+
+    StartChosenLevel("Demo.dll");
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    RunFrames(30);
+    const int running = TempMatrixInUse();
+    // In a process of its own (an earlier test's level may still hold its device) they are the six.
+    if (before == 0) EXPECT_EQ(running, g_pRenderDevice != nullptr ? 6 : 0);
+    g_stageSequencer.RestartStage(false);
+    RunFrames(1);
+    StageStartFrame();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    RunFrames(30);
+    EXPECT_EQ(TempMatrixInUse(), running);
 }
 
 }  // namespace demolevelstarttest
