@@ -353,6 +353,11 @@ def game_objects():
 # are guards of side 1 made before their vehicles. ----
 STAT_MACHINE = 2
 CAR_STOP = (3000.0, 8000.0)  # x, z of the car in the row (the first of it)
+BIKE_STOP = (5400.0, 8000.0)  # x, z of the motorbike in the row (the third)
+HALF_TRACK_STOP = (10200.0, 8000.0)  # x, z of the half-track in the row (the seventh)
+# The row's half-track is the demo's own, whose kind gets its crew in and out by the half-track's
+# animations; every other vehicle's statistics record is named after its model.
+VEHICLE_STATS = {"DemoHalfTrack": "TroopHalfTrack"}
 
 
 def vehicles():
@@ -362,7 +367,8 @@ def vehicles():
         text = "hlo %s Yard %s %d at %s" % (model, name, identifier, vec(*at))
         if yaw:
             text += " turn " + vec(0, yaw, 0)
-        text += " flags %d stat %s stattype %d startwaypoint -1" % (PHYSICAL, model, STAT_MACHINE)
+        text += " flags %d stat %s stattype %d startwaypoint -1" % (PHYSICAL, VEHICLE_STATS.get(model, model),
+                                                                     STAT_MACHINE)
         if crew:
             text += " items 1 %s %d 0" % crew
         line(text)
@@ -858,6 +864,12 @@ def main():
     # Round the car in the proving ground's row (region 10), where the level wakes the car and
     # sends its driver off duty, so that the player can take it.
     line('region CarStop 0 at %s min -600 -250 -600 max 600 250 600' % vec(CAR_STOP[0], 150, CAR_STOP[1]))
+    # Round the motorbike in the row (region 11), where the level sends the bike off with its rider
+    # the first time the player's soldier comes up (and throws the rider off on the way), and round
+    # the half-track (region 12), where the level wakes it and gives the player a seat in its back.
+    line('region BikeStop 0 at %s min -600 -250 -600 max 600 250 600' % vec(BIKE_STOP[0], 150, BIKE_STOP[1]))
+    line('region HalfTrackStop 0 at %s min -600 -250 -600 max 600 250 600'
+         % vec(HALF_TRACK_STOP[0], 150, HALF_TRACK_STOP[1]))
     # The lever opens the corridor's door (object 1) when pulled. Its yaw is the way a soldier in
     # its box faces to pull it: south, towards the wall it stands on.
     line('switch "LeverA" RoomA DemoLever LeverBox at %s turn 0 180 0 objects 1 -1 value 0' % vec(250, 120, -2790))
