@@ -352,7 +352,6 @@ void CHLOGrunt::KnockOut(int leap)
             RequestAction(kRuleKnockedOut);
             GruntFlags |= GRUNTF_KNOCKEDDOWN;
             KnockDownTime = GameMilliseconds();
-            KnockDownFallen = 0;
             EventLogLine("grunt", "%d knocked out of vehicle %d: rag doll", static_cast<int>(ID),
                          static_cast<int>(IdOf(vehicle)));
         } else {

@@ -205,10 +205,7 @@ void CHLOGrunt::ProcessKnockDown()
 {
     using namespace gruntprocess;
     if ((GruntFlags & GRUNTF_KNOCKEDDOWN) == 0 || Life <= 0.0f) return;
-    // The rag doll's rest counts once it has fallen: at the knock-down it is still for a moment.
-    const int atRest = RagDollAtRest();
-    if (atRest == 0) KnockDownFallen = 1;
-    const bool rested = atRest != 0 && KnockDownFallen != 0;
+    const bool rested = RagDollAtRest() != 0;
     if (!rested && GameMilliseconds() <= KnockDownTime + kGetUpTime) return;
     if (CanTakeDamage() && Destructible != 0) {
         CHLO* above = FindObjectAbove();

@@ -249,7 +249,6 @@ void CHLOGrunt::ResetState(const _HLODEF* def)
     GruntFlags2 = (GruntFlags2 & GRUNTF2_CONSTRUCTED) | GRUNTF2_FIDGETS;
     RegroundUntil = 0;
     KnockDownTime = 0;
-    KnockDownFallen = 0;
     ItemSearchCursor = 0;
 
     int32_t alertness = Alertness;

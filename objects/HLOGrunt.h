@@ -703,9 +703,6 @@ public:
     int32_t LastReactionSound = 0;
     int32_t HatsBlown = 0;
     uint32_t KnockDownTime = 0;
-    // Whether the knocked-down body has moved since the knock-down: a rag doll just let go is still
-    // for a moment before it falls, which is not the rest it gets up from.
-    int32_t KnockDownFallen = 0;
     CHLO* HitSource = nullptr;
     CHLO* HitAttacker = nullptr;
     float HitStrength = 0.0f;

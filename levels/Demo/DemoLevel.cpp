@@ -40,6 +40,10 @@
 // south-west corner, the two men following their leader. The office's ferret is out of play until
 // the player first steps into the corridor while the office door is still shut; he is then put at
 // his desk in the office, facing its door, and called out to his post in room A, through the door.
+// In the proving ground's row the level wakes the car and sends its driver off duty when the
+// player first comes to it; it wakes the motorbike and sends it off with its rider, whom it throws
+// off eight seconds on; and it wakes the half-track and the taxiing plane and seats the player in
+// the half-track's back.
 // Its other events are answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
@@ -181,7 +185,7 @@ constexpr int32_t kCarDriver = 32;
 // rider off duty (out and out of play), leaving it free to ride; whoever rides it out of the
 // region is thrown off it (row 485) and flies on with its speed, lies in his rag doll until it
 // rests and gets up.
-constexpr int32_t kBikeStopRegion = 11;
+constexpr int32_t kBikeWayRegion = 11;
 constexpr int32_t kYardBike = 35;
 constexpr int32_t kBikeRider = 36;
 constexpr int32_t kBikeRoute = 11;  // T2
@@ -189,11 +193,12 @@ constexpr float kBikeThrottle = 1.0f;
 constexpr float kBikeThrottlePercent = 100.0f;
 constexpr uint32_t kRiderThrownAfter = 8000;
 constexpr int32_t kThrownWithoutLeap = 0;
-// The half-track in the row (out of play until woken) and the region round it: the first time the
-// player's soldier comes up, the level wakes it and gives him a seat in its back (its first
-// passenger's seat, behind the driver's and the gunner's).
-constexpr int32_t kHalfTrackStopRegion = 12;
+// The half-track in the row (out of play until woken) and a region on the way to it, south-west of
+// it: the first time the player's soldier comes by on foot, the level wakes it and gives him a seat
+// in its back (its first passenger's seat, behind the driver's and the gunner's).
+constexpr int32_t kHalfTrackWayRegion = 12;
 constexpr int32_t kYardHalfTrack = 38;
+constexpr int32_t kYardTaxiPlane = 40;  // beside it in the row, woken with it
 constexpr int32_t kHalfTrackBackSeat = 2;
 constexpr int32_t kSquadLeader = kFirstPoolGuard + 3;
 constexpr int32_t kSquadMen[] = {kFirstPoolGuard + 4, kFirstPoolGuard + 5};
@@ -430,14 +435,14 @@ void demoCheckCarStop() {
     g_game->HLODeactivate(kCarDriver);
 }
 
-// The first time the player's soldier comes to the motorbike, the bike and its rider are woken and
+// The first time the player's soldier comes by the motorbike, the bike and its rider are woken and
 // ride off; the rider is thrown off on the way: he falls in his rag doll and gets up once it rests.
 void demoCheckBikeStop() {
     if (g_bikeRide == 1 && g_game->GetGameTime() >= g_bikeRideStart + kRiderThrownAfter) {
         g_bikeRide = 2;
         g_game->GruntVehicleAction(kBikeRider, kThrownWithoutLeap);
     }
-    if (g_bikeRide != 0 || g_game->UnitInRegion(kPlayerSoldier, kBikeStopRegion) == 0) return;
+    if (g_bikeRide != 0 || g_game->UnitInRegion(kPlayerSoldier, kBikeWayRegion) == 0) return;
     g_bikeRide = 1;
     g_bikeRideStart = g_game->GetGameTime();
     g_game->HLOActivate(kYardBike);
@@ -448,12 +453,16 @@ void demoCheckBikeStop() {
     g_game->VehicleSetDriving(kYardBike, kDriveAlongWaypoints);
 }
 
-// The first time the player's soldier comes to the half-track, it is woken and he is given a seat
-// in its back, from which he gets out over its side.
+// The first time the player's soldier comes by the half-track on foot, it and the taxiing plane
+// beside it are woken and he is given a seat in the half-track's back, from which he gets out over
+// its side.
 void demoCheckHalfTrackStop() {
-    if (g_halfTrackLift || g_game->UnitInRegion(kPlayerSoldier, kHalfTrackStopRegion) == 0) return;
+    if (g_halfTrackLift || g_game->UnitInRegion(kPlayerSoldier, kHalfTrackWayRegion) == 0 ||
+        g_game->GruntGetVehicle(kPlayerSoldier) != -1)
+        return;
     g_halfTrackLift = 1;
     g_game->HLOActivate(kYardHalfTrack);
+    g_game->HLOActivate(kYardTaxiPlane);
     g_game->GruntBoardVehicleSeat(kPlayerSoldier, kYardHalfTrack, kHalfTrackBackSeat);
 }
 
