@@ -180,10 +180,10 @@ constexpr int32_t kSquadCallRegion = 9;
 constexpr int32_t kCarStopRegion = 10;
 constexpr int32_t kYardCar = 31;
 constexpr int32_t kCarDriver = 32;
-// The motorbike in the row with its rider aboard (both out of play until woken) and the region
-// round it: the first time the player's soldier comes up, the level wakes the bike and sends its
-// rider off duty (out and out of play), leaving it free to ride; whoever rides it out of the
-// region is thrown off it (row 485) and flies on with its speed, lies in his rag doll until it
+// The motorbike in the row with its rider aboard (both out of play until woken) and a region on the
+// way to it, south-west of it: the first time the player's soldier comes by, the level wakes them
+// and sends the bike off at full throttle towards the lorry loop's T2; eight seconds on it throws
+// the rider off (row 485), who tumbles on with the bike's speed, lies in his rag doll until it
 // rests and gets up.
 constexpr int32_t kBikeWayRegion = 11;
 constexpr int32_t kYardBike = 35;
@@ -437,7 +437,7 @@ void demoCheckCarStop() {
 
 // The first time the player's soldier comes by the motorbike, the bike and its rider are woken and
 // ride off; the rider is thrown off on the way: he falls in his rag doll and gets up once it rests.
-void demoCheckBikeStop() {
+void demoCheckBikeRide() {
     if (g_bikeRide == 1 && g_game->GetGameTime() >= g_bikeRideStart + kRiderThrownAfter) {
         g_bikeRide = 2;
         g_game->GruntVehicleAction(kBikeRider, kThrownWithoutLeap);
@@ -456,7 +456,7 @@ void demoCheckBikeStop() {
 // The first time the player's soldier comes by the half-track on foot, it and the taxiing plane
 // beside it are woken and he is given a seat in the half-track's back, from which he gets out over
 // its side.
-void demoCheckHalfTrackStop() {
+void demoCheckHalfTrackLift() {
     if (g_halfTrackLift || g_game->UnitInRegion(kPlayerSoldier, kHalfTrackWayRegion) == 0 ||
         g_game->GruntGetVehicle(kPlayerSoldier) != -1)
         return;
@@ -489,8 +489,8 @@ void demoLevelUpdate() {
     demoCheckShrubWatch();
     demoCheckSquadCall();
     demoCheckCarStop();
-    demoCheckBikeStop();
-    demoCheckHalfTrackStop();
+    demoCheckBikeRide();
+    demoCheckHalfTrackLift();
     demoCheckOfficeCall();
     if (g_actionHint == 1 && g_game->InputIsControlPressed(kControlAction)) {
         g_actionHint = 2;
