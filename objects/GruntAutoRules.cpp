@@ -197,6 +197,12 @@ bool CHLOGrunt::CompleteState(FVEC3* position, FVEC3* rotation, bool* stop, bool
     case 202:
         GruntFlags2 |= GRUNTF2_SEATED;
         ExitVehicle();
+        // Out at the vehicle's exit point: the step goes on from where he now stands, not from his
+        // seat (which would put him back inside the vehicle).
+        GetPosition(position);
+        GetRotation(rotation);
+        Probe.position = *position;
+        *startNow = true;
         break;
     case 118: *startNow = true; break;
     case 136: case 137: case 138: case 300: TellLevel(kEventSurrender, {ID}); break;

@@ -6,6 +6,7 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/EventLog.h"
 #include "Core/Hash.h"
 #include "Core/RandomTables.h"
 #include "dynamics/DynamicsManager.h"
@@ -351,9 +352,13 @@ void CHLOGrunt::KnockOut(int leap)
             RequestAction(kRuleKnockedOut);
             GruntFlags |= GRUNTF_KNOCKEDDOWN;
             KnockDownTime = GameMilliseconds();
+            EventLogLine("grunt", "%d knocked out of vehicle %d: rag doll", static_cast<int>(ID),
+                         static_cast<int>(IdOf(vehicle)));
         } else {
             RequestAction(kRuleKnockedOutNoBody);
             if (leap != 0) Leap(300.0f, 478.54f);  // the 300 jump take-off's speeds
+            EventLogLine("grunt", "%d knocked out of vehicle %d: no rag doll, state %d", static_cast<int>(ID),
+                         static_cast<int>(IdOf(vehicle)), static_cast<int>(MovementState));
         }
     }
     // A local player watches his soldier lie until he gets up (which brings the follow view back).

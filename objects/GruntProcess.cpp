@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Core/Clock.h"
+#include "Core/EventLog.h"
 #include "Core/RandomTables.h"
 #include "Core/ServiceTrace.h"
 #include "ai/nav/MovementObserver.h"
@@ -204,7 +205,8 @@ void CHLOGrunt::ProcessKnockDown()
 {
     using namespace gruntprocess;
     if ((GruntFlags & GRUNTF_KNOCKEDDOWN) == 0 || Life <= 0.0f) return;
-    if (!RagDollAtRest() && GameMilliseconds() <= KnockDownTime + kGetUpTime) return;
+    const bool rested = RagDollAtRest() != 0;
+    if (!rested && GameMilliseconds() <= KnockDownTime + kGetUpTime) return;
     if (CanTakeDamage() && Destructible != 0) {
         CHLO* above = FindObjectAbove();
         if (above != nullptr && above->Type == HLOT_VEHICLE && !IsVehicleBike(above)) {
@@ -214,7 +216,11 @@ void CHLOGrunt::ProcessKnockDown()
             return;
         }
     }
-    SetMovementState(RagDollFaceDown() ? kFaceDownGetUp : kFaceUpGetUp);
+    const int faceDown = RagDollFaceDown();
+    SetMovementState(faceDown != 0 ? kFaceDownGetUp : kFaceUpGetUp);
+    EventLogLine("grunt", "%d gets up: rag doll %s, face %s, state %d", static_cast<int>(ID),
+                 rested ? "at rest" : "not at rest after 4 s", faceDown != 0 ? "down" : "up",
+                 static_cast<int>(MovementState));
     StartMovementStateAnim(MovementState, 0);
     ReleaseRagDoll();
     GruntFlags &= ~GRUNTF_KNOCKEDDOWN;

@@ -368,6 +368,13 @@ def game_objects():
 # are guards of side 1 made before their vehicles. ----
 STAT_MACHINE = 2
 CAR_STOP = (3000.0, 8000.0)  # x, z of the car in the row (the first of it)
+# On the way to the motorbike (the row's third) and to the half-track (its seventh), south-west of
+# each and clear of the places beside them: the level acts when the player's soldier comes by.
+BIKE_WAY = (4700.0, 7750.0)
+HALF_TRACK_WAY = (9300.0, 7600.0)
+# The row's half-track is the demo's own, whose kind gets its crew in and out by the half-track's
+# animations; every other vehicle's statistics record is named after its model.
+VEHICLE_STATS = {"DemoHalfTrack": "TroopHalfTrack"}
 
 
 def vehicles():
@@ -377,7 +384,8 @@ def vehicles():
         text = "hlo %s Yard %s %d at %s" % (model, name, identifier, vec(*at))
         if yaw:
             text += " turn " + vec(0, yaw, 0)
-        text += " flags %d stat %s stattype %d startwaypoint -1" % (PHYSICAL, model, STAT_MACHINE)
+        text += " flags %d stat %s stattype %d startwaypoint -1" % (PHYSICAL, VEHICLE_STATS.get(model, model),
+                                                                     STAT_MACHINE)
         if crew:
             text += " items 1 %s %d 0" % crew
         line(text)
@@ -874,6 +882,13 @@ def main():
     # Round the car in the proving ground's row (region 10), where the level wakes the car and
     # sends its driver off duty, so that the player can take it.
     line('region CarStop 0 at %s min -600 -250 -600 max 600 250 600' % vec(CAR_STOP[0], 150, CAR_STOP[1]))
+    # On the way to the motorbike in the row (region 11), where the level sends the bike off with
+    # its rider the first time the player's soldier comes by (and throws the rider off on the way),
+    # and on the way to the half-track (region 12), where the level wakes it and the plane beside it
+    # and gives the player a seat in the half-track's back.
+    line('region BikeWay 0 at %s min -250 -250 -250 max 250 250 250' % vec(BIKE_WAY[0], 150, BIKE_WAY[1]))
+    line('region HalfTrackWay 0 at %s min -300 -250 -300 max 300 250 300'
+         % vec(HALF_TRACK_WAY[0], 150, HALF_TRACK_WAY[1]))
     # The lever opens the corridor's door (object 1) when pulled. Its yaw is the way a soldier in
     # its box faces to pull it: south, towards the wall it stands on.
     line('switch "LeverA" RoomA DemoLever LeverBox at %s turn 0 180 0 objects 1 -1 value 0' % vec(250, 120, -2790))

@@ -137,11 +137,13 @@ RULES = {
     175: ("BoardLorry", [(STANDING + TURNS, 163)]),
     211: ("BoardHalfTrack", [(STANDING + TURNS, 201)]),
     180: ("BoardPlane", [(STANDING + TURNS, 205)]),
-    # Leaving by the kind's animation from the seat states (the program's leaving table; the
-    # half-track's crew and a field car's get out at once), and a half-track's passenger vaulting
-    # over its side.
+    # Leaving by the kind's animation from the seat states (the program's leaving table; a field
+    # car's crew gets out at once), and a half-track's passenger vaulting over its side.
     183: ("LeaveCar", [(IN_VEHICLE, 108)]),
     191: ("LeaveLorry", [(IN_VEHICLE, 164)]),
+    # A half-track's driver and gunner get out by its own animation, played forwards; its end
+    # takes them out (the completion of rule 0).
+    212: ("LeaveHalfTrack", [(IN_VEHICLE, 202)]),
     192: ("LeavePlane", [(IN_VEHICLE + [213, 216], 206)]),
     106: ("VaultOut", [(IN_VEHICLE, 117)]),
     # Blows: the fist's or knife's punch standing (107; also the computer's automatic blow before

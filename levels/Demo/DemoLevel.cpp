@@ -40,6 +40,10 @@
 // south-west corner, the two men following their leader. The office's ferret is out of play until
 // the player first steps into the corridor while the office door is still shut; he is then put at
 // his desk in the office, facing its door, and called out to his post in room A, through the door.
+// In the proving ground's row the level wakes the car and sends its driver off duty when the
+// player first comes to it; it wakes the motorbike and sends it off with its rider, whom it throws
+// off eight seconds on; and it wakes the half-track and the taxiing plane and seats the player in
+// the half-track's back.
 // Its other events are answered from a small table; it keeps an empty save block.
 #include "levels/Demo/DemoAnimations.h"
 #include "player/script/LevelContract.h"
@@ -176,6 +180,26 @@ constexpr int32_t kSquadCallRegion = 9;
 constexpr int32_t kCarStopRegion = 10;
 constexpr int32_t kYardCar = 31;
 constexpr int32_t kCarDriver = 32;
+// The motorbike in the row with its rider aboard (both out of play until woken) and a region on the
+// way to it, south-west of it: the first time the player's soldier comes by, the level wakes them
+// and sends the bike off at full throttle towards the lorry loop's T2; eight seconds on it throws
+// the rider off (row 485), who tumbles on with the bike's speed, lies in his rag doll until it
+// rests and gets up.
+constexpr int32_t kBikeWayRegion = 11;
+constexpr int32_t kYardBike = 35;
+constexpr int32_t kBikeRider = 36;
+constexpr int32_t kBikeRoute = 11;  // T2
+constexpr float kBikeThrottle = 1.0f;
+constexpr float kBikeThrottlePercent = 100.0f;
+constexpr uint32_t kRiderThrownAfter = 8000;
+constexpr int32_t kThrownWithoutLeap = 0;
+// The half-track in the row (out of play until woken) and a region on the way to it, south-west of
+// it: the first time the player's soldier comes by on foot, the level wakes it and gives him a seat
+// in its back (its first passenger's seat, behind the driver's and the gunner's).
+constexpr int32_t kHalfTrackWayRegion = 12;
+constexpr int32_t kYardHalfTrack = 38;
+constexpr int32_t kYardTaxiPlane = 40;  // beside it in the row, woken with it
+constexpr int32_t kHalfTrackBackSeat = 2;
 constexpr int32_t kSquadLeader = kFirstPoolGuard + 3;
 constexpr int32_t kSquadMen[] = {kFirstPoolGuard + 4, kFirstPoolGuard + 5};
 constexpr float kSquadLeaderAt[3] = {-910.0f, 5.0f, -620.0f};
@@ -222,6 +246,9 @@ int32_t g_secondObjective = -1;
 int32_t g_missionOver = 0;  // the exit has ended the mission; the region is not checked again
 int32_t g_splitAsked = 0;   // the split view is asked for (the player is among the shrubs)
 int32_t g_carFreed = 0;     // the row's car is woken and its driver gone off duty
+int32_t g_bikeRide = 0;  // 1 while the row's motorbike rides off, 2 once its rider is thrown
+uint32_t g_bikeRideStart = 0;  // the game time the bike set off
+int32_t g_halfTrackLift = 0;  // the row's half-track is woken and the player seated in its back
 int32_t g_lampGlow = 0;  // the lamp's glow switch as it was before the level held the lamp dark
 int32_t g_yardWoke = 0;  // the yard's spawn zone has woken (event 18)
 int32_t g_actionHint = 0;  // 1 while the ACTION hint waits for the key, 2 once it was pressed
@@ -408,6 +435,37 @@ void demoCheckCarStop() {
     g_game->HLODeactivate(kCarDriver);
 }
 
+// The first time the player's soldier comes by the motorbike, the bike and its rider are woken and
+// ride off; the rider is thrown off on the way: he falls in his rag doll and gets up once it rests.
+void demoCheckBikeRide() {
+    if (g_bikeRide == 1 && g_game->GetGameTime() >= g_bikeRideStart + kRiderThrownAfter) {
+        g_bikeRide = 2;
+        g_game->GruntVehicleAction(kBikeRider, kThrownWithoutLeap);
+    }
+    if (g_bikeRide != 0 || g_game->UnitInRegion(kPlayerSoldier, kBikeWayRegion) == 0) return;
+    g_bikeRide = 1;
+    g_bikeRideStart = g_game->GetGameTime();
+    g_game->HLOActivate(kYardBike);
+    g_game->HLOActivate(kBikeRider);
+    g_game->VehicleSetValue(kYardBike, kBikeThrottle);
+    g_game->VehicleSetThrottle(kYardBike, kBikeThrottlePercent);
+    g_game->UnitSetWaypoint(kYardBike, kBikeRoute);
+    g_game->VehicleSetDriving(kYardBike, kDriveAlongWaypoints);
+}
+
+// The first time the player's soldier comes by the half-track on foot, it and the taxiing plane
+// beside it are woken and he is given a seat in the half-track's back, from which he gets out over
+// its side.
+void demoCheckHalfTrackLift() {
+    if (g_halfTrackLift || g_game->UnitInRegion(kPlayerSoldier, kHalfTrackWayRegion) == 0 ||
+        g_game->GruntGetVehicle(kPlayerSoldier) != -1)
+        return;
+    g_halfTrackLift = 1;
+    g_game->HLOActivate(kYardHalfTrack);
+    g_game->HLOActivate(kYardTaxiPlane);
+    g_game->GruntBoardVehicleSeat(kPlayerSoldier, kYardHalfTrack, kHalfTrackBackSeat);
+}
+
 // The ferret is called out once; a restored game whose ferret is already out keeps him as saved.
 void demoCheckOfficeCall() {
     if (g_game->PlayerUnitInRegion(kCorridorRegion) == 0 || g_game->HLOIsActive(kOfficeFerret) != 0 ||
@@ -431,6 +489,8 @@ void demoLevelUpdate() {
     demoCheckShrubWatch();
     demoCheckSquadCall();
     demoCheckCarStop();
+    demoCheckBikeRide();
+    demoCheckHalfTrackLift();
     demoCheckOfficeCall();
     if (g_actionHint == 1 && g_game->InputIsControlPressed(kControlAction)) {
         g_actionHint = 2;

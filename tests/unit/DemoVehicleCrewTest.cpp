@@ -205,8 +205,8 @@ TEST_F(DemoVehicleCrewTest, ACrewedDamagedLorryRestoresWithItsCrewSeatedAndSaves
     EXPECT_EQ(Differences(first, second), "");
 }
 
-// The taxi plane boards by its animation like the car, but its door nearest the seat stands open
-// at once rather than swinging open part way through: the player beside it presses ACTION.
+// The taxi plane boards by its own animation (205), its door nearest the seat standing open at once
+// rather than swinging open part way through as a car's: the player beside it presses ACTION.
 TEST_F(DemoVehicleCrewTest, ThePlayerBoardsTheTaxiPlaneByItsAnimationWithItsDoorSnappedOpen) {
     constexpr int kKeyAction = 0x12;
     CHLOVehicle* plane = Vehicle("YardTaxiPlane");
@@ -232,6 +232,7 @@ TEST_F(DemoVehicleCrewTest, ThePlayerBoardsTheTaxiPlaneByItsAnimationWithItsDoor
     HoldControlKey(CONTROL_ACTION, kKeyAction, false);
     Frames(1);
     EXPECT_EQ(player->BoardingVehicle, plane) << "boarding by the animation, not seated at once";
+    EXPECT_EQ(player->MovementState, 205) << "the plane's own boarding state";
     EXPECT_EQ(player->Vehicle, nullptr);
     ASSERT_NE(player->BoardingDoor, 255);
     const CDrivablePlaneDynObject::Part& door = body->GetPart(player->BoardingDoor);
@@ -245,9 +246,9 @@ TEST_F(DemoVehicleCrewTest, ThePlayerBoardsTheTaxiPlaneByItsAnimationWithItsDoor
     Frames(1);
     HoldControlKey(CONTROL_ACTION, kKeyAction, false);
     Frames(1);
-    // The demo plane's record names the car's kind index: its leaving rule is the car's.
-    EXPECT_EQ(plane->SettingA, 0);
-    EXPECT_EQ(player->MovementState, 108) << "the kind's leaving state";
+    // The demo plane's record names the plane's kind index: its leaving rule is the plane's.
+    EXPECT_EQ(plane->SettingA, 3);
+    EXPECT_EQ(player->MovementState, 206) << "the kind's leaving state";
     EXPECT_EQ(player->Vehicle, plane) << "seated while the animation plays";
     const uint8_t out = player->BoardingDoor;
     ASSERT_NE(out, 255) << "the door nearest him opens";

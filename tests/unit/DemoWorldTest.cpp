@@ -158,7 +158,7 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
     ASSERT_EQ(glass->GetPaneCount(), 2);
     CScratchWorldManagers& managers = world_->GetManagers();
     EXPECT_EQ(managers.switches.GetCount(), 1);
-    EXPECT_EQ(managers.regions.GetCount(), 11);
+    EXPECT_EQ(managers.regions.GetCount(), 13);
     EXPECT_EQ(managers.waypoints.GetCount(), 23);
     EXPECT_EQ(managers.guns.GetCount(), 1);
 }
@@ -303,7 +303,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     int code = -1;
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
-    for (const char* line : {"zones 6\n", "portals 14\n", "waypoints 23\n", "regions 11\n", "switches 1\n", "panes 2\n",
+    for (const char* line : {"zones 6\n", "portals 14\n", "waypoints 23\n", "regions 13\n", "switches 1\n", "panes 2\n",
                              "emitters 1\n", "tracers 1\n", "reports 20\n",
                              "game objects 50: vehicle x10 soldier x14 feature x8 building x1 inventory item x3 "
                              "weapon x7 door x4 target x1 guard dog x2\n"})

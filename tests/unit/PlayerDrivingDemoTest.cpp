@@ -290,6 +290,39 @@ TEST_F(PlayerDrivingDemoTest, ACarWithoutDoorsIsBoardedWithoutTheAnimation) {
     EXPECT_NE(soldier_->MovementState, 107);
 }
 
+// The demo's half-track has the half-track's own kind: its driver and its gunner get out through
+// its leaving animation (202), a passenger in its back vaults out over its side (117); each is out,
+// standing beside the half-track, only once his animation has played, and his seat is free again.
+TEST_F(PlayerDrivingDemoTest, EachOfTheHalfTracksCrewGetsOutByTheHalfTracksOwnAnimation) {
+    StartDemo();
+    const struct {
+        int32_t seat;
+        int32_t role;
+        int32_t leaving;
+    } cases[] = {{0, kCrewRoleDriver, 202}, {1, kCrewRoleGunner, 202}, {2, kCrewRolePassenger, 117}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("seat " + std::to_string(c.seat));
+        CHLOVehicle* halfTrack = StandBeside("YardHalfTrack", 250.0f);
+        ASSERT_NE(halfTrack, nullptr);
+        ASSERT_EQ(soldier_->EnterVehicle(c.seat, halfTrack, c.role), 1);
+        Frames(5);
+        ASSERT_EQ(soldier_->Vehicle, halfTrack);
+        ASSERT_EQ(soldier_->LeaveVehicle(), 1);
+        EXPECT_EQ(soldier_->MovementState, c.leaving);
+        Frames(3);
+        EXPECT_EQ(soldier_->Vehicle, halfTrack) << "still aboard while the animation plays";
+        for (int i = 0; i < 300 && soldier_->Vehicle != nullptr; ++i) Frames(1);
+        ASSERT_EQ(soldier_->Vehicle, nullptr);
+        EXPECT_EQ(soldier_->MovementState, 3);
+        EXPECT_EQ(halfTrack->GetCrew(c.seat), nullptr);
+        Frames(5);
+        FVEC3 at, centre;
+        soldier_->GetPosition(&at);
+        halfTrack->GetPosition(&centre);
+        EXPECT_GT(std::hypot(at.x - centre.x, at.z - centre.z), 100.0f) << "out at its side, not inside it";
+    }
+}
+
 // In the half-track the inventory key opens the seat list of the real vehicle: the driving row
 // and a row for its gun, the driver's row selected; choosing the gun's row moves the player into
 // the gunner's seat.
