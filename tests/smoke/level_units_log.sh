@@ -5,7 +5,8 @@
 # searchers on their search rounds, its dog team sent out and its truck driving its road;
 # Level21's courtyard guard got up and set on the player after its scene, the man kept busy there
 # let go, region 28's two men woken, the exit town's three cars driving their round, and (on foot
-# in the courtyard) the reinforcements' two pooled soldiers coming in at its spawn point.
+# in the courtyard) the reinforcements' two pooled soldiers coming in at its spawn point; and the
+# walk of Level20's picture: the fence cut through and the plane's stand reached beyond it.
 set -euo pipefail
 dir=${1:?usage: level_units_log.sh REPLAY_DIR}
 status=0
@@ -45,6 +46,8 @@ Level21 event 10 91 24[0-3]
 Level21_courtyard ai unit94 attack start 0 at
 Level21_courtyard ai unit95 attack start 0 at
 Level21_courtyard event 1 0 9[45]
+Level20_apron script RouteConnect \(91, 86, 1, 3, 1\)
+Level20_apron script HudShowMessage \(text 2566672846\)
 CASES
 [ $status -eq 0 ] && echo "level units: every case acts in its kept log"
 exit $status
