@@ -17,6 +17,7 @@
 #include "media/movie/Video.h"
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
+#include "objects/Stats.h"
 #include "platform/os/Os.h"
 #include "platform/sound/SoundDevice.h"
 #include "player/LevelTable.h"
@@ -248,6 +249,17 @@ static void keepDrawnSummary() {
     std::snprintf(line, sizeof line, "last frame drawn: %u instances in %u zones, %d of %d soldiers",
                   g_WorldRenderStats.instancesDrawn, g_WorldRenderStats.zonesDrawn, drawn, soldiers);
     g_drawnSummary = line;
+    // The vehicles among them by the model their statistics name, so that a picture's check can
+    // tell a vehicle drawn with its own shape from one drawn as the plain box of its kind.
+    std::string vehicles;
+    g_pHLOManager->ForEachOfType(HLOT_VEHICLE, [&](CHLO* hlo) {
+        if (!hlo->Instance || hlo->Instance->FramesSinceRendered() != 1) return 0;
+        const char* model = hlo->Stat != nullptr && hlo->Stat->modelName[0] != 0 ? hlo->Stat->modelName : "-";
+        std::snprintf(line, sizeof line, "%s%s %d", vehicles.empty() ? "" : ", ", model, hlo->ID);
+        vehicles += line;
+        return 0;
+    });
+    g_drawnSummary += "\nvehicles drawn: " + (vehicles.empty() ? std::string("none") : vehicles);
 }
 
 void reportHeadlessRun() {

@@ -13,10 +13,12 @@ script, and commit the outputs.
   backwards: the airplane guns fire a round from each along
   the connector's heading turned half round, that is along the plane's own heading.
 - DemoTaxiPlane: a small plane a viewer can tell at a glance: the fuselage (the physics' body
-  box), the wings across it (its wing box), the tailplane and the fin at its back, the nose and the
-  gear legs the wheels hang on; its outer sizes stay the plain box's.
-- FuelTruck: the airfield's fuel truck: a chassis, the cab and bonnet at its front, and the fuel
-  tank behind the cab in a colour of its own; the outer sizes of the plain truck.
+  box), the wings across it (its wing box), the tailplane and the fin at its back, the nose with
+  the propeller, the cockpit's glass, and the gear legs with their dark tyres; its outer sizes
+  stay the plain box's.
+- FuelTruck: the airfield's fuel truck: a chassis, the cab and bonnet at its front with the cab's
+  glass, six dark wheels, and the fuel tank behind the cab, rounded along its edges, in a colour of
+  its own; the outer sizes of the plain truck.
 - Goat: the goat of the vehicle states, a body, a head and four legs, one node for each bone of
   the goat's skeleton in ../anims/Goat.txt (the rest offsets are the same), so that its
   animations (standing, grazing, the 30-frame walk, dying) move it. The goat alone faces -z (its
@@ -39,7 +41,7 @@ TRANSFORM_ANIM = 4   # object type of hierarchical objects
 # places turned half round (the goat's vehicle kind expects it).
 GEOM_MESH, GEOM_BONE = 0, 3
 # The surface of each texture's geometry: metal plate, the goat's hide as the dog's, and wood.
-SURFACES = {"Metal": 2, "Cloth": 1, "Wood": 1}
+SURFACES = {"Metal": 2, "Cloth": 1, "Wood": 1, "Scorched": 2, "Glass": 2}
 TURNED_HALF = "0 1 0 0"  # the quaternion of half a turn about y
 
 
@@ -98,27 +100,47 @@ def taxi_plane():
     # 1000 across the wings, 250 high, 800 long, as the plain box was; the fuselage and the wings
     # lie where the physics' two boxes are (dynamics/DemoTaxiPlane.txt), the gear legs above its
     # main wheels. The wings and the tail's surfaces are doped fabric over wood, so they stand out
-    # from the metal fuselage.
+    # from the metal fuselage; the propeller's two blades stand across the nose, the cockpit's
+    # glass on top ahead of the wings, the tyres dark under the gear legs and the tail skid.
     body = [((-100, 100, -330), (100, 220, 340)),     # fuselage
             ((-80, 110, 340), (80, 210, 400)),        # nose
             ((-50, 140, -400), (50, 210, -330)),      # tail cone
-            ((140, 0, 90), (160, 100, 110)),          # gear legs
-            ((-160, 0, 90), (-140, 100, 110))]
+            ((140, 30, 90), (160, 100, 110)),         # gear legs
+            ((-160, 30, 90), (-140, 100, 110)),
+            ((-20, 140, 400), (20, 180, 425)),        # the propeller's hub
+            ((-5, 60, -375), (5, 140, -365))]         # the tail skid's strut
     surfaces = [((-500, 160, -25), (500, 185, 125)),  # wings
                 ((-180, 190, -400), (180, 205, -320)),  # tailplane
-                ((-8, 205, -400), (8, 250, -320))]    # fin
+                ((-8, 205, -400), (8, 250, -320)),    # fin
+                ((-12, 40, 425), (12, 280, 435)),     # the propeller's blades
+                ((-120, 148, 425), (120, 172, 435))]
+    glass = [((-60, 220, 150), (60, 262, 300))]       # the cockpit's canopy
+    tyres = [((135, 0, 65), (165, 60, 135)), ((-165, 0, 65), (-135, 60, 135)),
+             ((-10, 40, -385), (10, 60, -355))]
     return [("DEMOTAXIPLANE", None, (0, 0, 0), "0 0 0 1", 0, body, "Metal"),
-            ("WINGS", "DEMOTAXIPLANE", (0, 0, 0), "0 0 0 1", 0, surfaces, "Wood")]
+            ("WINGS", "DEMOTAXIPLANE", (0, 0, 0), "0 0 0 1", 0, surfaces, "Wood"),
+            ("CANOPY", "DEMOTAXIPLANE", (0, 0, 0), "0 0 0 1", 0, glass, "Glass"),
+            ("TYRES", "DEMOTAXIPLANE", (0, 0, 0), "0 0 0 1", 0, tyres, "Scorched")]
 
 
 def fuel_truck():
     # 200 wide, 220 high, 500 long, as the plain truck: the chassis over the wheels, the cab and
-    # its bonnet at the front, the tank behind the cab.
+    # its bonnet at the front, the tank behind the cab, rounded off along its edges and lower than
+    # the cab, with its filler hatch on top; the cab's windows and the six dark wheels show which
+    # end is which from any side.
     return [
         ("FUELTRUCK", None, (0, 0, 0), "0 0 0 1", 0,
          [((-95, 40, -250), (95, 70, 250)), ((-100, 70, 20), (100, 220, 170)), ((-80, 70, 170), (80, 150, 250))],
          "Metal"),
-        ("TANK", "FUELTRUCK", (0, 0, 0), "0 0 0 1", 0, [((-90, 70, -250), (90, 200, 0))], "Cloth"),
+        ("TANK", "FUELTRUCK", (0, 0, 0), "0 0 0 1", 0,
+         [((-90, 95, -240), (90, 165, 0)), ((-65, 70, -240), (65, 190, 0)), ((-20, 190, -150), (20, 200, -100))],
+         "Cloth"),
+        ("WINDOWS", "FUELTRUCK", (0, 0, 0), "0 0 0 1", 0,
+         [((-85, 150, 170), (85, 205, 174)), ((-104, 150, 60), (-100, 205, 160)), ((100, 150, 60), (104, 205, 160))],
+         "Glass"),
+        ("WHEELS", "FUELTRUCK", (0, 0, 0), "0 0 0 1", 0,
+         [((x0, 0, z0), (x0 + 14, 60, z0 + 60)) for x0 in (-104, 90) for z0 in (170, -110, -200)],
+         "Scorched"),
     ]
 
 

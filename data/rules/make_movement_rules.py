@@ -34,7 +34,9 @@ RULES = {
                           ([149, 150], 102), (BOARDING, 68),
                           ([118, 192, 246, 203, 339, 223], 3), ([202], 3), ([144, 168], 3),
                           # The hold taken, the strangler squeezes and the victim struggles (part B).
-                          ([140], 142), ([141], 143)]),
+                          ([140], 142), ([141], 143),
+                          # Up from lying flat on the back, standing again.
+                          ([281], 3)]),
     1: ("Stop", [([9], 10), ([10], 3), ([13], 14), ([14], 3), ([15], 16), ([16], 3), ([21], 22), ([22], 18),
                  ([23], 24), ([24], 18), ([82, 83], 79)]),
     2: ("Fall", [(STANDING + [9, 13, 15], 27)]),
@@ -213,6 +215,9 @@ RULES = {
     # down in (the demolition level's charge); the level hears the animation's end and the soldier
     # stands again.
     104: ("PlungeDetonator", [(STANDING + TURNS + CROUCHED, 115)]),
+    # Getting up from lying flat on the back (the chase level's courtyard guard, laid flat by its
+    # scene); the level hears the animation's end and hands him back his senses.
+    268: ("GetUpFromBack", [([280], 281)]),
 }
 
 

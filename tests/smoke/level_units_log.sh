@@ -2,10 +2,14 @@
 # level_units_log.sh REPLAY_DIR: the kept level logs (replayed byte for byte by smoke_replay_NAME)
 # show the units the levels' play drives acting in the game, each case a log line that must come
 # after the level's start: Level10's proximity units switched on near the player's walk, Level12's
-# searchers on their search rounds, its dog team sent out and its truck driving its road, and
+# searchers on their search rounds, its dog team sent out and its truck driving its road;
 # Level19's alarm wave and point 13 reviving their soldiers (event 66: soldier, spawn point), who
 # walk to their posts (207 put at his), the squad's first two points theirs once building 236 falls,
-# and the final wave's first soldier running at the player on his way out.
+# and the final wave's first soldier running at the player on his way out;
+# Level21's courtyard guard got up and set on the player after its scene, the man kept busy there
+# let go, region 28's two men woken, the exit town's three cars driving their round, and (on foot
+# in the courtyard) the reinforcements' two pooled soldiers coming in at its spawn point; and the
+# walk of Level20's picture: the fence cut through and the plane's stand reached beyond it.
 set -euo pipefail
 dir=${1:?usage: level_units_log.sh REPLAY_DIR}
 status=0
@@ -47,6 +51,20 @@ Level19 ai unit202 action Action : FOLLOW_WAYPOINTS
 Level19 ai unit190 action Action : FOLLOW_WAYPOINTS
 Level19 ai unit205 action Action : FOLLOW_WAYPOINTS
 Level19_saveload event 66 200 119
+Level21 event 63 23 0
+Level21 ai unit23 target 0
+Level21 ai behaviour stopped 88 BEHAVIOUR_DISTRACTED
+Level21 ai behaviour chosen 98 BEHAVIOUR_DISTRACTED 65
+Level21 ai behaviour chosen 99 BEHAVIOUR_DISTRACTED 65
+Level21 ai vehicle80 destination DESTINATION_WAYPOINT at -500 0 700
+Level21 event 10 51 24[0-3]
+Level21 event 10 84 24[0-3]
+Level21 event 10 91 24[0-3]
+Level21_courtyard ai unit94 attack start 0 at
+Level21_courtyard ai unit95 attack start 0 at
+Level21_courtyard event 1 0 9[45]
+Level20_apron script RouteConnect \(91, 86, 1, 3, 1\)
+Level20_apron script HudShowMessage \(text 2566672846\)
 CASES
 [ $status -eq 0 ] && echo "level units: every case acts in its kept log"
 exit $status

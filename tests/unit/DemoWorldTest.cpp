@@ -113,7 +113,8 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
                               report.find("hierarchical object #0x9E43C155 placed without animation") !=
                                   std::string::npos ||
                               // the tank and the two planes, models of named parts that nothing animates
-                              report.find("#0x523D93B9 : 1194635e Has 2 transforms") != std::string::npos ||
+                              // (the taxiing plane's body, wings, cockpit glass and tyres)
+                              report.find("#0x523D93B9 : 1194635e Has 4 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x523D93B9 placed without animation") !=
                                   std::string::npos ||
                               report.find("#0x19E6096B : 84472c86 Has 3 transforms") != std::string::npos ||
