@@ -320,12 +320,16 @@ int CBehaviourSpotOpenDoor::Update()
         return 1;
     }
     if ((m_door->DoorFlags & CHLODoor::kClosed) != 0) return 0;
-    if (unit.StartFollowingRoute() != 1) return 1;
     const FVEC3 door = DoorPosition(*m_door);
+    // The point lies along the leaf as it stands open, so a unit walking to it is stopped by the
+    // leaf short of the route's end and steers round it for ever: within reach counts as arrived,
+    // whatever the route still says.
     const FVEC3 beside = Vec3Add(door, Vec3Scale(DoorDirection(*m_door, 90.0f), kBesideDoor));
     const FVEC3 here = brain::PositionOf(unit);
     const float dx = here.x - beside.x, dz = here.z - beside.z;
-    if (dx * dx + dz * dz < kCloseReachSq) {
+    const bool withinReach = dx * dx + dz * dz < kCloseReachSq;
+    if (!withinReach && unit.StartFollowingRoute() != 1) return 1;
+    if (withinReach) {
         if (brain::Faces(unit, door)) m_door->Operate(1, &unit, 1, CHLODoor::kDefaultSound, 0);
         else unit.TurnToFacePosition(&door, 0);
     } else {

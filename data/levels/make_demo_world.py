@@ -14,12 +14,15 @@ import math
 import os
 import sys
 
-# ---- The landscape tile: the height the object tool gives its grid (terrain 16 2000 40) ----
+# ---- The landscape tile: the height the object tool gives its grid (terrain 16 2000 40
+# leveleast): the east edge lies at 0, level with the proving ground that meets it ----
 CELLS, SIZE, AMPLITUDE = 16, 2000.0, 40.0
 YARD_CENTRE = (0.0, 0.0, 0.0)
 
 
 def vertex_height(i, j):
+    if i == CELLS:
+        return 0.0
     return AMPLITUDE * math.sin(i * 0.7) * math.cos(j * 0.5)
 
 
@@ -274,11 +277,29 @@ def demo_soldier():
 # above his feet and passes under it, a standing or crouched one's reaches 160 and does not. The gap holds two cells of the navigation build's 60-unit grid (whose lines
 # lie at x = 40 + 60k, z = 60k), so that the markers either side of the pipe are in the gap;
 # levels/Demo.nav.txt marks them for crawling. ----
+# The crate field's outer faces (8 x 8 crates of 60, 75 apart from (300, -800)).
+CRATE_FIELD_EAST, CRATE_FIELD_NORTH = 300.0 + 75 * 7 + 30, -800.0 + 75 * 7 + 30
 PIPE_Z = 840.0
 PIPE_GAP = (-625.0, -495.0)                 # x of the walls' inner ends
 LOW_WALL_LENGTH, PIPE_LENGTH = 150.0, 170.0  # the PassageWall and Pipe models (the pipe 20 into each wall)
 PIPE_UNDERSIDE = 115.0
 PRONE_REACH, UPRIGHT_REACH = 90.0, 160.0     # the tops of a prone and an upright soldier's probe
+
+
+# ---- The apron's south face beside the crate field: between the two lies a 45-wide strip of
+# ground, too narrow for a soldier, under a face of the apron 25 to 80 high. A stone kerb 10 deep
+# along that face (x 350..800; east of it the apron's edge is a step a soldier climbs) in the walls'
+# stone, its top the apron's, tells the navigation build the strip is no way: its cells are
+# blocked, so a route along the field's north side keeps to the apron. ----
+KERB = (APRON[0], 800.0, APRON[2] - 10.0, APRON[2])   # x0, x1, z0, z1
+
+
+def apron_kerb():
+    assert KERB[1] <= CRATE_FIELD_EAST + 100.0 and KERB[2] > CRATE_FIELD_NORTH
+    comment("---- The apron's kerb beside the crate field: x %s..%s z %s..%s, top y %s ----"
+            % (num(KERB[0]), num(KERB[1]), num(KERB[2]), num(KERB[3]), num(APRON_TOP)))
+    instance("ApronKerb", "ApronKerb", "Yard", ((KERB[0] + KERB[1]) / 2, APRON_BOTTOM, (KERB[2] + KERB[3]) / 2))
+    line()
 
 
 def crawl_pipe():
@@ -614,16 +635,17 @@ def main():
     count += 1
     line()
 
-    comment("---- The yard: a field of crates on the ground (some stacked), a row of pillars along\n"
+    comment("---- The yard: a field of crates on the ground (some stacked; their wood is stacked wood, which\n"
+            "the navigation build keeps units out of), a row of pillars along\n"
             "its west edge, the ledge with its stairs and ladder, the tracer gun ----")
     for ix in range(8):
         for iz in range(8):
             x, z = 300 + 75 * ix, -800 + 75 * iz
             h = ground(x, z)
-            instance("CrateY_%d_%d" % (ix, iz), "Crate", "Yard", (x, h, z))
+            instance("CrateY_%d_%d" % (ix, iz), "FieldCrate", "Yard", (x, h, z))
             count += 1
             if ix % 3 == 0 and iz % 2 == 0:
-                instance("CrateY_%d_%dUp" % (ix, iz), "CrateTall", "Yard", (x, h + 60, z))
+                instance("CrateY_%d_%dUp" % (ix, iz), "FieldCrateTall", "Yard", (x, h + 60, z))
                 count += 1
     comment("An oil drum east of the crate field: the fourth rifle round (40 each) bursts its 150, and it goes up\n"
             "in a blast of 100 over 300.")
@@ -710,6 +732,7 @@ def main():
     demo_soldier()
     crawl_pipe()
     ram_course()
+    apron_kerb()
     comment("%d crates and pillars" % count)
     line()
 

@@ -223,7 +223,7 @@ TEST_F(AIDemoLevelTest, TheFarYardsGuardWalksOffAlongHisRouteWithoutAStop)
     static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit)->UnitStateFlags |= UNITF_NOTTARGETABLE;
     RunFrames(1300);
     const std::string lines = Log();
-    ASSERT_NE(lines.find("ai YardGuard route HAS_ROUTE length 10 to -300 2 -600"), std::string::npos)
+    ASSERT_NE(lines.find("ai YardGuard route HAS_ROUTE length 15 to -300 2 -600"), std::string::npos)
         << lines.substr(0, 4000);
     EXPECT_EQ(lines.find("ai YardGuard stuck"), std::string::npos);
     EXPECT_EQ(lines.find("ai YardGuard unstick"), std::string::npos);

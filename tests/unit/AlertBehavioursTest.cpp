@@ -560,6 +560,17 @@ TEST_F(AlertBehavioursTest, TheFerretClosesADoorAnEnemyLeftOpen)
     const FVEC3 beside = Vec3Add(At(door), Vec3Scale(side, 100.0f));
     EXPECT_NEAR(ferret->MoveInfo.GetDestination().x, beside.x, 1.0f);
     EXPECT_NEAR(ferret->MoveInfo.GetDestination().z, beside.z, 1.0f);
+    // The point lies along the open leaf, which stops a walker short of it with his route still
+    // on: out of reach he walks on, within reach (75) he stops to turn to the door.
+    rotation.y -= 90.0f;
+    FVEC3 front;
+    AnglesToDirection(rotation, front);
+    Face(ferret, Vec3Add(beside, Vec3Scale(front, 100.0f)), beside);
+    ferret->Brain->Think();
+    EXPECT_EQ(ferret->Action, FOLLOW_ROUTE) << "out of reach";
+    Face(ferret, Vec3Add(beside, Vec3Scale(front, 50.0f)), Vec3Add(beside, Vec3Scale(front, 100.0f)));
+    ferret->Brain->Think();
+    EXPECT_EQ(ferret->Action, TURN_ON_SPOT_TO_FACE_POSITION) << "short of the route's end, within reach";
     Arrive(ferret);
     Face(ferret, beside, Vec3Add(beside, Vec3Scale(side, 100.0f)));
     ferret->Brain->Think();

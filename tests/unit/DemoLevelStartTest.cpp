@@ -258,9 +258,9 @@ TEST_F(DemoLevelStartTest, TheLevelStartLoadsTheWholeEnvironment) {
     EXPECT_EQ(g_pEnvironment->MakeLevelFileName("OCT").text, std::string("DEMO.OCT"));
     ASSERT_NE(g_pEffectSprites, nullptr) << "Effects.img is loaded at start-up";
     EXPECT_EQ(g_pEnvironment->GetEffectSpriteSheet(), g_pEffectSprites);
-    // Default.spl's eight surfaces with Default.sdl's decal table of 16 kinds a surface.
+    // Default.spl's nine surfaces with Default.sdl's decal table of 16 kinds a surface.
     ASSERT_NE(GetSurfaceManager(), nullptr);
-    EXPECT_EQ(GetSurfaceManager()->Count(), 8);
+    EXPECT_EQ(GetSurfaceManager()->Count(), 9);
     EXPECT_EQ(GetSurfaceManager()->KindsPerSurface(), 16);
     // Demo.rfx, read after the shared files: its glazier block is its own.
     EXPECT_NE(std::find(effectBlocks.begin(), effectBlocks.end(), "glazier"), effectBlocks.end());

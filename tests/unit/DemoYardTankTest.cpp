@@ -116,7 +116,8 @@ protected:
             BoardBlows::calls[k] = 0;
             board->SetDamageCallback(breakable ? &BoardBlows::Told : nullptr);
         }
-        PlaceTank(750, 0, 0);
+        // Wholly on the apron, its rear 40 short of the south edge and the kerb beyond it.
+        PlaceTank(750, 100, 0);
         tank_->SetTrackDemand(demand, demand);
         for (int tenth = 0; tenth < 80 && TankAt().z < kFenceZ + 1.0f; ++tenth) Run(0.1f);
     }

@@ -142,6 +142,32 @@ TEST_F(OwevoTest, ARoomsSideDoorOpensASecondDoorwayInTheDoorWall) {
     }
 }
 
+// A landscape tile with `leveleast`: its east edge lies at 0 (level with flat ground beside it)
+// and every other vertex keeps the grid's own height, so nothing else placed on it moves.
+TEST_F(OwevoTest, ALevelEastTilesEastEdgeLiesAtZeroAndTheRestKeepsItsHeights) {
+    const evo::Model plain = evo::TerrainShape("Tile", 16, 2000, 40, 5);
+    const evo::Model level = evo::TerrainShape("Tile", 16, 2000, 40, 5, true);
+    const auto& a = plain.nodes[0].vertices;
+    const auto& b = level.nodes[0].vertices;
+    ASSERT_EQ(a.size(), b.size());
+    int edge = 0;
+    float highestBefore = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "vertex at " << a[i].x << " " << a[i].z);
+        EXPECT_EQ(a[i].x, b[i].x);
+        EXPECT_EQ(a[i].z, b[i].z);
+        if (a[i].x == 1000.0f) {
+            ++edge;
+            highestBefore = std::fmax(highestBefore, a[i].y);
+            EXPECT_EQ(b[i].y, 0.0f);
+        } else {
+            EXPECT_EQ(b[i].y, a[i].y);
+        }
+    }
+    EXPECT_EQ(edge, 17);
+    EXPECT_GT(highestBefore, 30.0f) << "the plain tile's east edge stands above flat ground";
+}
+
 // A strip of passing landscape: its ground tiles cover it at y 2, and its posts' arms stand at
 // head height over the footboards (from x 190 out to the posts at 400) and nowhere nearer the line,
 // so a rider inside the carriage is never in their path.

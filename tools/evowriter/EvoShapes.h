@@ -172,13 +172,16 @@ inline Model StairsShape(const std::string& name, int steps, float height, float
     return m;
 }
 
-// A landscape tile (type 5) from a height grid of cells x cells, `size` units wide.
-inline Model TerrainShape(const std::string& name, int cells, float size, float amplitude, uint16_t surface) {
+// A landscape tile (type 5) from a height grid of cells x cells, `size` units wide. With
+// `levelEast` its east edge (+x) lies at height 0, level with flat ground laid beside it.
+inline Model TerrainShape(const std::string& name, int cells, float size, float amplitude, uint16_t surface,
+                          bool levelEast = false) {
     Model m;
     m.nodes.push_back(NamedNode(name, 5));
     ModelNode& n = m.nodes[0];
     const float step = size / static_cast<float>(cells);
     auto heightAt = [&](int i, int j) {
+        if (levelEast && i == cells) return 0.0f;
         return amplitude * std::sin(static_cast<float>(i) * 0.7f) * std::cos(static_cast<float>(j) * 0.5f);
     };
     for (int j = 0; j <= cells; ++j) {

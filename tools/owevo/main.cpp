@@ -39,7 +39,7 @@ const char kUsage[] =
     "       owevo shape room W H D [door] [window|backdoor] [sidedoor X] [wallsurface N] -o OUT.evo\n"
     "       owevo shape ladder HEIGHT -o OUT.evo\n"
     "       owevo shape stairs STEPS HEIGHT LENGTH -o OUT.evo\n"
-    "       owevo shape terrain CELLS SIZE AMPLITUDE -o OUT.evo\n"
+    "       owevo shape terrain CELLS SIZE AMPLITUDE [leveleast] -o OUT.evo\n"
     "       owevo shape panel W H [SURFACE] -o OUT.evo\n"
     "       owevo shape tuft W H BLADES [SURFACE] -o OUT.evo\n"
     "       owevo shape flag FRAMES W H -o OUT.evo\n"
@@ -388,7 +388,8 @@ int Shape(int argc, char** argv) {
     } else if (kind == "stairs") {
         model = evo::StairsShape(name, static_cast<int>(number(1, 10)), number(2, 150), number(3, 300), 0);
     } else if (kind == "terrain") {
-        model = evo::TerrainShape(name, static_cast<int>(number(1, 16)), number(2, 2000), number(3, 40), 5);
+        model = evo::TerrainShape(name, static_cast<int>(number(1, 16)), number(2, 2000), number(3, 40), 5,
+                                  has("leveleast"));
     } else if (kind == "panel") {
         model = evo::PanelShape(name, number(1, 100), number(2, 100), static_cast<uint16_t>(number(3, 0)));
     } else if (kind == "tuft") {
