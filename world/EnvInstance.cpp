@@ -57,10 +57,10 @@ bool TouchesPortalOfRoot(CEnvInstance* root, const CEnvInstance* instance) {
 
 void UnlinkFromMovingList(CZone* zone, CEnvInstance* instance) {
     if (zone == nullptr) return;
-    CZone::MoversChanged();
     for (CEnvInstance** link = &zone->movingList; *link != nullptr; link = &(*link)->nextMover) {
         if (*link == instance) {
             *link = instance->nextMover;
+            zone->MoverUnlinked(instance);
             break;
         }
     }
@@ -437,7 +437,6 @@ CEnvInstance* CEnvInstance::FindUnownedAncestor() {
 
 void CEnvInstance::AddMover(CEnvInstance* instance) {
     if (zone == nullptr || instance == nullptr) return;
-    CZone::MoversChanged();
     if (instance->IsMover()) {
         CEnvInstance** link = &zone->movingList;
         bool listed = false;
@@ -449,6 +448,7 @@ void CEnvInstance::AddMover(CEnvInstance* instance) {
         if (!listed) {
             *link = instance;
             instance->nextMover = nullptr;
+            zone->MoverLinkedLast(instance);
         }
     }
     for (CEnvInstance* child = instance->firstChild; child != nullptr; child = child->nextSibling) AddMover(child);

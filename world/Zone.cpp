@@ -1,5 +1,6 @@
 #include "world/Zone.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -26,7 +27,6 @@ void ForSubtree(CEnvInstance* instance, F& apply) {
 
 void CZone::AddMoving(CEnvInstance* instance, uint32_t bits) {
     if (instance == nullptr) return;
-    MoversChanged();
     auto add = [this, bits](CEnvInstance* i) {
         if (!i->IsMover()) return;
         i->stateFlags |= bits;
@@ -36,19 +36,20 @@ void CZone::AddMoving(CEnvInstance* instance, uint32_t bits) {
         }
         i->nextMover = movingList;
         movingList = i;
+        MoverLinkedFirst(i);
     };
     zone::ForSubtree(instance, add);
 }
 
 void CZone::RemoveMoving(CEnvInstance* instance, uint32_t bits) {
     if (instance == nullptr) return;
-    MoversChanged();
     auto remove = [this, bits](CEnvInstance* i) {
         if (!i->IsMover()) return;
         i->stateFlags &= ~bits;
         for (CEnvInstance** link = &movingList; *link != nullptr; link = &(*link)->nextMover) {
             if (*link == i) {
                 *link = i->nextMover;
+                MoverUnlinked(i);
                 break;
             }
         }
@@ -123,7 +124,6 @@ private:
 }  // namespace zone
 
 void CZone::RehomeMovingInstances() {
-    MoversChanged();
     // Only the instances listed when the pass begins: one hung on this zone's own root is added
     // back at the end of this very list and would be met again for ever.
     CEnvInstance* last = movingList;
@@ -164,16 +164,19 @@ void CZone::RehomeMovingInstances() {
                 end = held;
                 while (*end != nullptr) end = &(*end)->nextMover;
             }
+            MoverUnlinked(instance);
             if (backBetween) {
                 instance->stateFlags |= INSTS_BETWEENZONES;
                 instance->nextMover = movingList;
                 movingList = instance;
+                MoverLinkedFirst(instance);
                 if (held == &movingList) held = &instance->nextMover;
                 if (end == &movingList) end = &instance->nextMover;
             } else {
                 instance->stateFlags &= ~INSTS_BETWEENZONES;
                 *end = instance;
                 instance->nextMover = nullptr;
+                MoverLinkedLast(instance);
                 if (held == end) held = &instance->nextMover;
                 end = &instance->nextMover;
             }
@@ -188,7 +191,6 @@ void CZone::RehomeMovingInstances() {
         }
         instance = next;
     }
-    MoversChanged();
 }
 
 FVEC3& CZone::GetCentre(FVEC3& out) const {
@@ -208,6 +210,26 @@ const std::vector<CEnvInstance*>& CZone::EnabledMovers() {
         m_enabledMoversEpoch = s_moverEpoch;
     }
     return m_enabledMovers;
+}
+
+// A mover switched off when linked is left out, as a gathering leaves it out; switching it on
+// later calls MoversChanged.
+void CZone::MoverLinkedFirst(CEnvInstance* instance) {
+    if (!EnabledMoversCurrent() || (instance->flags & INSTF_DISABLED) != 0) return;
+    MEM_OWNER("Zone", "CZone::EnabledMovers");
+    m_enabledMovers.insert(m_enabledMovers.begin(), instance);
+}
+
+void CZone::MoverLinkedLast(CEnvInstance* instance) {
+    if (!EnabledMoversCurrent() || (instance->flags & INSTF_DISABLED) != 0) return;
+    MEM_OWNER("Zone", "CZone::EnabledMovers");
+    m_enabledMovers.push_back(instance);
+}
+
+void CZone::MoverUnlinked(const CEnvInstance* instance) {
+    if (!EnabledMoversCurrent()) return;
+    const auto at = std::find(m_enabledMovers.begin(), m_enabledMovers.end(), instance);
+    if (at != m_enabledMovers.end()) m_enabledMovers.erase(at);
 }
 
 void CZone::DrawMovingInstances(const ZoneFrustum& frustum) {

@@ -29,10 +29,15 @@ public:
     void RehomeMovingInstances();
     // The listed movers not switched off when last gathered, in list order: the sweeps walk these
     // rather than the whole list, most of which is switched off. A mover switched off since is
-    // still here and turned away by the sweeps' own flag test; anything that links or unlinks a
-    // mover, or may switch one back on, calls MoversChanged, and the next call gathers again.
+    // still here and turned away by the sweeps' own flag test. Linking and unlinking keep it up to
+    // date in place (the calls below); anything that may switch a mover back on calls
+    // MoversChanged, and each zone's next call gathers again.
     const std::vector<CEnvInstance*>& EnabledMovers();
     static void MoversChanged() { ++s_moverEpoch; }
+    // The moving list gained the instance at its head or its end, or lost it.
+    void MoverLinkedFirst(CEnvInstance* instance);
+    void MoverLinkedLast(CEnvInstance* instance);
+    void MoverUnlinked(const CEnvInstance* instance);
     // Draws the moving instances (a linked one after its parent), each once per render frame.
     void DrawMovingInstances(const ZoneFrustum& frustum);
     FVEC3& GetCentre(FVEC3& out) const;
@@ -55,6 +60,8 @@ public:
     int32_t portalCount = 0;
 
 private:
+    bool EnabledMoversCurrent() const { return m_enabledMoversEpoch == s_moverEpoch; }
+
     static inline uint64_t s_moverEpoch = 1;
     std::vector<CEnvInstance*> m_enabledMovers;
     uint64_t m_enabledMoversEpoch = 0;

@@ -706,6 +706,82 @@ TEST_F(EnvInstanceTest, TheSweepsWalkEverySwitchedOnMoverInListOrder) {
     }
 }
 
+// Linking, unlinking and re-homing keep each zone's walk up to date in place: over a long random
+// run of them, mixed with switching movers off and on, every zone's walk (gathered once at the
+// start) must hold its switched-on movers in list order after each step.
+TEST_F(EnvInstanceTest, TheSweepsWalkStaysInStepWithTheListsThroughLinksAndReHoming) {
+    CEnvInstance* building = Instance(Object(500.0f));
+    building->CreateZone();
+    CEnvInstance* neighbour = Instance(Object(500.0f));
+    neighbour->CreateZone();
+    ASSERT_NE(SquarePortal(building, neighbour), nullptr);
+    CEnvInstance* parents[] = {building, neighbour, root_.get()};
+    CZone* zones[] = {building->zone, neighbour->zone, root_->zone};
+    uint32_t seed = 777;
+    auto roll = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    // The doorway (x 95) keeps a mover between zones; elsewhere it goes home.
+    auto place = [&roll] { return roll(3) == 0 ? FVEC3{95, 0, 0} : FVEC3{0, 0, 40.0f + static_cast<float>(roll(200))}; };
+    std::vector<CEnvInstance*> movers;
+    for (int n = 0; n < 60; ++n) {
+        CEnvInstance* mover = Instance(Object(10.0f), place());
+        mover->stateFlags |= INSTS_MOVABLE;
+        if (roll(4) == 0) mover->flags |= INSTF_BETWEENZONES;
+        if (roll(5) == 0) {
+            CEnvInstance* child = Instance(Object(2.0f), FVEC3{0, 0, 40});
+            child->stateFlags |= INSTS_MOVABLE;
+            mover->AddChild(child);
+        }
+        parents[roll(3)]->AddChild(mover);
+        movers.push_back(mover);
+    }
+    for (CZone* zone : zones) zone->EnabledMovers();
+    for (int step = 0; step < 2000; ++step) {
+        CEnvInstance* mover = movers[roll(static_cast<uint32_t>(movers.size()))];
+        // Switching on gathers every zone again, so it is rarer than the in-place steps.
+        switch (roll(10)) {
+        case 0:
+        case 1:
+            mover->Detach();
+            break;
+        case 2:
+        case 3:
+            if (mover->parent == nullptr) parents[roll(3)]->AddChild(mover);
+            break;
+        case 4:
+            mover->Disable();
+            break;
+        case 5:
+            mover->Enable();
+            break;
+        case 6:
+        case 7:
+            mover->SetPosition(place(), 0);
+            break;
+        default:
+            for (CZone* zone : zones) zone->RehomeMovingInstances();
+            break;
+        }
+        for (size_t z = 0; z < std::size(zones); ++z) {
+            std::vector<CEnvInstance*> expected;
+            for (CEnvInstance* i : Movers(zones[z])) {
+                if ((i->flags & INSTF_DISABLED) == 0) expected.push_back(i);
+            }
+            const std::vector<CEnvInstance*> listed = Movers(zones[z]);
+            std::vector<CEnvInstance*> walked;
+            size_t at = 0;
+            for (CEnvInstance* i : zones[z]->EnabledMovers()) {
+                while (at < listed.size() && listed[at] != i) ++at;
+                ASSERT_LT(at, listed.size()) << "step " << step << ", zone " << z << ": walked out of list order";
+                if ((i->flags & INSTF_DISABLED) == 0) walked.push_back(i);
+            }
+            ASSERT_EQ(walked, expected) << "step " << step << ", zone " << z;
+        }
+    }
+}
+
 TEST_F(EnvInstanceTest, ZoneBoxCentreAndHalfWidth) {
     CZone zone;
     zone.boxMinimum = FVEC3{-100, 0, 20};
