@@ -36,6 +36,10 @@ constexpr float kLadderTopUp = 161.5f;
 constexpr float kLadderTopProbe = 100.0f;
 constexpr float kBreakAwayDistance = -70.0f;
 
+// The rules a dead body still takes: the end of the state it died in, coming to a stop, falling
+// and landing.
+bool DeadBodyTakes(int32_t rule) { return rule >= 0 && rule <= 3; }
+
 // States whose end the level hears of (event 63).
 bool TellsLevel(int32_t s)
 {
@@ -284,14 +288,20 @@ void CHLOGrunt::UpdateAutomaticRules(FVEC3* position, FVEC3* rotation)
     using namespace gruntautorules;
     if (position == nullptr || rotation == nullptr) return;
     if (IsLocallyControlled()) ApplyMoveInput();
+    // A dead soldier never gets up: the state he died in (shot down, knocked over, falling) ends
+    // with him lying dead, whatever that state leads to for the living (a knock-down's get-up); a
+    // body still in a stride stops, and no rule of stance, speed or turning moves it.
+    const bool dead = Life <= 0.0f;
     for (const int32_t rule : kAutomaticRules) {
+        if (dead && !DeadBodyTakes(rule)) continue;
         const int next = MovementStateRules != nullptr ? MovementStateRules->NextState(rule, MovementState) : -1;
         if (next < 0) continue;
         bool stop = false;
         bool startNow = false;
         const bool fires = AutomaticRuleFires(rule, position, rotation, &stop, &startNow);
         if (fires) {
-            const int after = MovementStateRules->NextState(rule, MovementState);
+            int after = MovementStateRules->NextState(rule, MovementState);
+            if (dead && rule == 0 && after >= 0) after = kStateDead;
             if (after >= 0) {
                 SetMovementState(after);
                 if (startNow) StartMovementStateAnim(MovementState, 0);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Core/Clock.h"
+#include "Core/EventLog.h"
 #include "media/anim/AnimInstance.h"
 #include "media/anim/RuleSet.h"
 #include "objects/HLOGrunt.h"
@@ -47,7 +48,11 @@ void CHLOGrunt::SetMovementState(int32_t state)
     // A state outside the table, from a script or a save, stands the soldier up.
     if (state < 0 || state >= kMovementStateCount) state = 2;
     UnitStateFlags &= ~UNITF_ANIMSTARTED;
-    if (state != MovementState) TraceStateChange("movement", state);
+    if (state != MovementState) {
+        TraceStateChange("movement", state);
+        // What a dead player's body does is part of the game's story: it must lie still.
+        if (Life <= 0.0f && IsLocallyControlled() != 0) EventLogLine("player", "unit %d dead in state %d", ID, state);
+    }
     MovementState = state;
     const MovementStateInfo& row = StateRow();
     Speed = row.Speed * SpeedScale;
@@ -161,6 +166,17 @@ void CHLOGrunt::ApplyMoveInput()
     const bool strafeConditions = player >= 0 && g_interfaceMode == IM_PLAY && axes.freeLook == 0 &&
                                   Vehicle == nullptr && (CarriedObject == nullptr || PushedFeature() != nullptr);
     MoveInputAmount = 0.0f;
+    // No forward input: the turn ends and the stride stops.
+    const auto stop = [this] {
+        RequestAction(RULE_STOP_TURNING);
+        CurrentSpeed = 0.0f;
+        RequestAction(RULE_STOP);
+    };
+    // His player's control ended with his death: held keys no longer drive the body.
+    if (Life <= 0.0f) {
+        stop();
+        return;
+    }
     if (!strafeConditions) {
         if (!IsInState(2)) RequestAction(RULE_STAND_FREE);
         return;
@@ -168,17 +184,12 @@ void CHLOGrunt::ApplyMoveInput()
     if (axes.inputLocked == 1) return;
     const float forward = axes.controlMode == 1 ? axes.analogueForward : axes.stickForward;
     MoveInputAmount = std::fabs(forward);
-    int32_t rule;
-    if (forward < 0.0f) {
-        rule = RULE_BACKWARDS;
-    } else if (forward > 0.0f) {
-        rule = RULE_FORWARDS;
-    } else {
-        RequestAction(RULE_STOP_TURNING);
-        CurrentSpeed = 0.0f;
-        rule = RULE_STOP;
-    }
-    RequestAction(rule);
+    if (forward < 0.0f)
+        RequestAction(RULE_BACKWARDS);
+    else if (forward > 0.0f)
+        RequestAction(RULE_FORWARDS);
+    else
+        stop();
 }
 
 int CHLOGrunt::TurnTowardsYaw(FVEC3* rotation, const FVEC3& target, int fast)

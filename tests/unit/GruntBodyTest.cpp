@@ -208,12 +208,32 @@ TEST_F(GruntBodyTest, AutomaticRulesChainInOnePassLowestRuleFirst) {
     s.SetMovementState(40);
     s.UpdateAutomaticRules(&position, &rotation);
     EXPECT_EQ(s.MovementState, 42);
-    // Dead: nothing but rule 0.
+    // Dead: nothing but rule 0, and its end is the dead state, not the entry's.
     s.Life = 0.0f;
     s.SetMovementState(40);
     s.UnitStateFlags |= UNITF_ANIMSTARTED;
     s.UpdateAutomaticRules(&position, &rotation);
-    EXPECT_EQ(s.MovementState, 41);
+    EXPECT_EQ(s.MovementState, kStateDead);
+}
+
+TEST_F(GruntBodyTest, AKnockDownEndsInAGetUpOnlyForTheLiving) {
+    CHLOGrunt& s = *soldier_;
+    // A fresh kill lies in the knock-down state 32, whose end is the get-up 153; a dead body in
+    // the get-up (a save, a script) does not stand up at its end either.
+    UseMovementRules("RULE R0 S32 S153 S153 S3 END_RULE\n");
+    FVEC3 position{}, rotation{};
+    struct Case {
+        float life;
+        int32_t from;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{50.0f, 32, 153}, Case{0.0f, 32, kStateDead}, Case{0.0f, 153, kStateDead}}) {
+        s.Life = c.life;
+        s.SetMovementState(c.from);
+        s.UnitStateFlags |= UNITF_ANIMSTARTED;
+        s.UpdateAutomaticRules(&position, &rotation);
+        EXPECT_EQ(s.MovementState, c.expected) << "life " << c.life << " from state " << c.from;
+    }
 }
 
 // The level's answer to the animation-finished event: 1 keeps the soldier in its state.
