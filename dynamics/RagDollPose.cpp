@@ -118,14 +118,20 @@ PRSKey KeyFromMatrix(const _MATRIX& relative) {
 int Node(const CRagdollLookupList& lookups, int row) { return lookups.rowNodes[row]; }
 
 // The height of the first surface a ray straight down from (x, top, z) to (x, bottom, z) meets;
-// false when it meets none.
-bool GroundBelow(CEnvInstance* start, float x, float z, float top, float bottom, uint32_t flags, float& ground) {
+// false when it meets none. The body's own instance (`self`) is passed over: a limb lying under
+// the pelvis is no ground, and the body would stand on itself.
+bool GroundBelow(CEnvInstance* start, CEnvInstance* self, float x, float z, float top, float bottom,
+                 uint32_t flags, float& ground) {
     if (g_pEnvironment == nullptr) {
         return false;
     }
+    const uint32_t marked = self != nullptr ? (self->stateFlags & INSTS_SKIPRAY40000) : 0u;
+    if (self != nullptr) self->stateFlags |= INSTS_SKIPRAY40000;
     _HITINFO hit;
-    if (g_pEnvironment->CastRayThroughZones(start, FVEC3{x, top, z}, FVEC3{x, bottom, z}, hit, flags, nullptr) == 0 ||
-        hit.instance == nullptr) {
+    const int found = g_pEnvironment->CastRayThroughZones(start, FVEC3{x, top, z}, FVEC3{x, bottom, z}, hit,
+                                                          flags | QUERYF_SKIPMARKED, nullptr);
+    if (self != nullptr) self->stateFlags = (self->stateFlags & ~INSTS_SKIPRAY40000) | marked;
+    if (found == 0 || hit.instance == nullptr) {
         return false;
     }
     ground = hit.GetWorldPoint().y;
@@ -390,7 +396,7 @@ void CRagDollDynObject::WriteBackPose() {
     float ground = root.y - (ragdoll_pose::Row(pelvis, 0).y * m_rootOffset.x +
                              ragdoll_pose::Row(pelvis, 1).y * m_rootOffset.y +
                              ragdoll_pose::Row(pelvis, 2).y * m_rootOffset.z);
-    ragdoll_pose::GroundBelow(m_instance->GetRoot(), root.x, root.z, root.y, root.y - m_groundProbe,
+    ragdoll_pose::GroundBelow(m_instance->GetRoot(), m_instance, root.x, root.z, root.y, root.y - m_groundProbe,
                               ragdoll_pose::kHandBackRayFlags, ground);
     const FVEC3 instancePosition{root.x, ground, root.z};
     if (g_pEnvironment != nullptr) {
@@ -482,7 +488,7 @@ void CRagDollDynObject::HandBack(FVEC3& groundPoint, int withPose, int relink) {
         // reach the ground is taken at body 0 (h = 0).
         const float rootHeight = ragdoll_pose::BodyPosition(m_bodies[BODY_PELVIS]).y * 100.0f;
         float ground = rootHeight;
-        ragdoll_pose::GroundBelow(instance->GetRoot(), groundPoint.x, groundPoint.z, rootHeight,
+        ragdoll_pose::GroundBelow(instance->GetRoot(), instance, groundPoint.x, groundPoint.z, rootHeight,
                                   rootHeight - m_groundProbe, ragdoll_pose::kHandBackRayFlags, ground);
         groundPoint.y = ground;
         const int pelvis = lookups->bodyNodes[BODY_PELVIS].node;
@@ -515,7 +521,8 @@ void CRagDollDynObject::Release(FVEC3& point) {
         const float bottom = top - m_groundProbe;
         point.y = bottom;
         CEnvInstance* start = m_instance != nullptr ? m_instance->GetRoot() : nullptr;
-        ragdoll_pose::GroundBelow(start, point.x, point.z, top, bottom, ragdoll_pose::kReleaseRayFlags, point.y);
+        ragdoll_pose::GroundBelow(start, m_instance, point.x, point.z, top, bottom, ragdoll_pose::kReleaseRayFlags,
+                                  point.y);
     }
     SwitchPhysicsOff();
     for (plat::PhysJoint* joint : m_joints) {

@@ -134,10 +134,12 @@ TEST_F(DemoYardCrateTest, TheGroundEffectCastsItsRayOnlyForCratesDrawnLately) {
 
 // The first frame makes the meshes of the level's static world, and the physics kit's box-against-
 // mesh collider keeps a list of the triangles a box touches that grows to the most any box has
-// touched so far (three throws warm it for the yard's 60-unit crates); from the warm-up on, steps
-// of crates landing, tumbling and thrown up again take no memory from the tracker.
+// touched so far. Eight throws warm it for the yard's 60-unit crates: over the yard tile as it is
+// now (its east edge levelled) a crate meets its most triangles after the third, which was enough
+// before. From the warm-up on, steps of crates landing, tumbling and thrown up again take no
+// memory from the tracker.
 TEST_F(DemoYardCrateTest, AStepAllocatesNothingOnceTheLevelIsUnderWay) {
-    Run(150, false);
+    Run(400, false);
     const uint32_t before = MemAllocationCounter();
     Run(100, false);
     EXPECT_EQ(MemAllocationCounter(), before);
