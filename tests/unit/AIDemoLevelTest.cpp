@@ -460,8 +460,8 @@ TEST_F(AIDemoLevelTest, AGuardThatLosesThePlayerSearchesUntilEventFiftyThree)
     }
 }
 
-// The same search with the office door left locked: his search walks him to the marker at the
-// door, the shut leaf stops him and his brain takes the door (blocked by door, once). No way round
+// The same search with the office door left locked: his search walks him to the office's marker
+// beyond the door, the shut leaf stops him and his brain takes the door (blocked by door, once). No way round
 // it, he waits his five seconds, gives up and goes back to his seat in the yard. He used to be stuck there
 // for good: his first step away still pressed into the door he faced, which handed it back.
 TEST_F(AIDemoLevelTest, AGuardStoppedByTheLockedOfficeDoorWaitsGivesUpAndLeavesIt)
@@ -472,6 +472,14 @@ TEST_F(AIDemoLevelTest, AGuardStoppedByTheLockedOfficeDoorWaitsGivesUpAndLeavesI
     CHLO* guard = g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard"));
     ASSERT_NE(guard, nullptr);
     const size_t hidden = Log().size();
+    // His search wanders markers picked at random; its walk to the office's marker is given here,
+    // so that the locked door stops him whatever the walk would pick first.
+    const std::string searching = "ai behaviour started 23 BEHAVIOUR_SEARCH";
+    for (int i = 0; i < 200 && Log().find(searching, hidden) == std::string::npos; ++i) RunFrames(10);
+    ASSERT_NE(Log().find(searching, hidden), std::string::npos) << Log().substr(hidden, 6000);
+    auto* seeker = static_cast<CHLOUnit*>(guard);
+    const FVEC3 officeMarker{-20.0f, 0.0f, -1260.0f};
+    seeker->MoveTo(&officeMarker, 0xFFFF, 0);
     const std::string blocked = "ai behaviour started 23 BEHAVIOUR_BLOCKED_BY_DOOR";
     for (int i = 0; i < 40 && Log().find(blocked, hidden) == std::string::npos; ++i) RunFrames(50);
     ASSERT_NE(Log().find(blocked, hidden), std::string::npos) << Log().substr(hidden, 6000);
@@ -479,13 +487,15 @@ TEST_F(AIDemoLevelTest, AGuardStoppedByTheLockedOfficeDoorWaitsGivesUpAndLeavesI
     guard->GetPosition(&at);
     EXPECT_LT(at.z, -1405.0f) << "stopped before the door";
     EXPECT_GT(at.z, -1500.0f);
-    RunFrames(1600);
+    // His way home goes round through room A and the yard, past the crate field.
+    const FVEC3 post{-600.0f, 5.0f, -500.0f};
+    for (int i = 0; i < 30 && (guard->GetPosition(&at), Vec3Length(Vec3Sub(at, post)) >= 150.0f); ++i) RunFrames(100);
     const std::string lines = Log().substr(hidden);
     size_t starts = 0;
     for (size_t p = lines.find(blocked); p != std::string::npos; p = lines.find(blocked, p + 1)) ++starts;
     EXPECT_EQ(starts, 1u) << "never handed the door again\n" << lines.substr(0, 6000);
     guard->GetPosition(&at);
-    EXPECT_LT(Vec3Length(Vec3Sub(at, FVEC3{-600.0f, 5.0f, -500.0f})), 150.0f) << "back at his post " << at.x << " " << at.z;
+    EXPECT_LT(Vec3Length(Vec3Sub(at, post)), 150.0f) << "back at his post " << at.x << " " << at.z;
 }
 
 // A soldier watching for doors that strangers open (the ferret's watch) stands in the office

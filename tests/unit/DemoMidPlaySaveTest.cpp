@@ -199,7 +199,9 @@ protected:
         if (place.field == "RoutePoint") return "route markers not saved";
         // A unit on its way (following, scanning, queuing) is ordered there again from where it
         // stands, with a fresh route state: where the walk starts, its direction and length, the
-        // route state's words and the nearest marker are the new order's.
+        // route state's words and the nearest marker are the new order's. The order's destination
+        // also clears the near-destination flag, which the unit's next movement frame sets again
+        // while it stands within arrival distance.
         const int32_t action = UnitWord(first, place, "MoveState");
         if (action != FOLLOW_ROUTE && action != ROUTE_SCANNING && action != QUEUING) return nullptr;
         static const std::set<std::string> reordered = {
@@ -207,6 +209,9 @@ protected:
             "MoveDirectionX", "MoveDirectionY", "MoveDirectionZ", "StartDistance",
         };
         if (reordered.count(place.field) != 0) return "ordered again at the load";
+        if (place.field == "NearDestination" && UnitWord(first, place, "NearDestination") == 1 &&
+            UnitWord(second, place, "NearDestination") == 0)
+            return "cleared by the new order";
         // The new order may leave the unit in another of those actions; only then is the action
         // stamped anew (with the fresh start's clock, which the load sets back afterwards).
         const bool actionChanged = UnitWord(second, place, "MoveState") != action;
