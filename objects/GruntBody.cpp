@@ -6,6 +6,7 @@
 
 #include "Core/Angles.h"
 #include "Core/Clock.h"
+#include "Core/EventLog.h"
 #include "Core/RandomTables.h"
 #include "Core/ServiceTrace.h"
 #include "dynamics/DynamicsManager.h"
@@ -181,7 +182,11 @@ void CHLOGrunt::FootstepTrace()
     if (surface == nullptr) return;
     if (Probe.onGround != 0) {
         if ((surface->flags & kSurfaceBlood) != 0 && InjuryLevel >= 2) {
-            AddTraceMark(g_pTraceMarks, this, static_cast<uint32_t>(element), TRACE_BLOOD, 60000);
+            // The log names each blood mark, which the dogs' scent lines refer to by index.
+            const TraceMark* mark = AddTraceMark(g_pTraceMarks, this, static_cast<uint32_t>(element), TRACE_BLOOD, 60000);
+            if (mark != nullptr && g_pTraceMarks != nullptr)
+                EventLogLine("trace", "blood of %d: mark %d at %.0f %.0f", static_cast<int>(ID),
+                             static_cast<int>(mark - g_pTraceMarks->marks), mark->Position.x, mark->Position.z);
         } else if ((surface->flags & kSurfaceFootprint) != 0) {
             AddTraceMark(g_pTraceMarks, this, static_cast<uint32_t>(element), TRACE_FOOTPRINT, 30000);
         }
