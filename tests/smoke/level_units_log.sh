@@ -2,18 +2,18 @@
 # level_units_log.sh REPLAY_DIR: the kept level logs (replayed byte for byte by smoke_replay_NAME)
 # show the units the levels' play drives acting in the game, each case a log line that must come
 # after the level's start: Level10's proximity units switched on near the player's walk, Level12's
-# searchers on their search rounds, its dog team sent out and its truck driving its road;
-# Level19's alarm wave and point 13 reviving their soldiers (event 66: soldier, spawn point), who
-# walk to their posts (207 put at his), the squad's first two points theirs once building 236 falls,
-# and the final wave's first soldier running at the player on his way out;
-# Level21's courtyard guard got up and set on the player after its scene, the man kept busy there
-# let go, region 28's two men woken, the exit town's three cars driving their round, and (on foot
-# in the courtyard) the reinforcements' two pooled soldiers coming in at its spawn point, (on foot
-# past region 25) at the second stage's point 222, guard 10's line in region 17 and his walk home
-# to waypoint 192, and the end muting the vehicles; Level22's pooled soldier spawned for point 112
-# and its bikes muted at the end; and the walk of Level20's picture: the fence cut through and the
-# plane's stand reached beyond it. A pooled unit writes no line of its own (it neither hears nor
-# sees nor is hurt) before it is spawned.
+# searchers on their search rounds, its dog team sent out and its truck driving its road; Level19's
+# alarm wave and point 13 reviving their soldiers (event 66: soldier, spawn point), who walk to
+# their posts (207 put at his), the squad's first two points theirs once building 236 falls, and the
+# final wave's first soldier running at the player on his way out; Level21's courtyard guard got up
+# and set on the player after its scene, the man kept busy there let go, region 28's two men woken,
+# the exit town's three cars driving their round, and (on foot in the courtyard) the reinforcements'
+# two pooled soldiers coming in at its spawn point, (on foot past region 25) at the second stage's
+# point 222 and taken out of play again once he is back on the motorbike, guard 10's line in region
+# 17 and his walk home to waypoint 192, and the end muting the vehicles; Level22's pooled soldier
+# spawned for point 112 and its bikes muted at the end; and the walk of Level20's picture: the fence
+# cut through and the plane's stand reached beyond it. A pooled unit writes no line of its own (it
+# neither hears nor sees nor is hurt) before it is spawned.
 set -euo pipefail
 dir=${1:?usage: level_units_log.sh REPLAY_DIR}
 status=0
@@ -75,6 +75,9 @@ Level21_reinforce event 29 0 4
 Level21_reinforce event 66 94 222
 Level21_reinforce event 66 95 222
 Level21_reinforce ai unit94 attack start 0 at
+Level21_reinforce event 28 0 4
+Level21_reinforce spawn unit 94 retired
+Level21_reinforce event 67 95
 Level22 event 66 (14[7-9]|15[0-2]) 112
 Level22 script VehicleCommand \(vehicle 0, 1\)
 Level20_apron script RouteConnect \(91, 86, 1, 3, 1\)
