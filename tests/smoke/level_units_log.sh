@@ -2,14 +2,18 @@
 # level_units_log.sh REPLAY_DIR: the kept level logs (replayed byte for byte by smoke_replay_NAME)
 # show the units the levels' play drives acting in the game, each case a log line that must come
 # after the level's start: Level10's proximity units switched on near the player's walk, Level12's
-# searchers on their search rounds, its dog team sent out and its truck driving its road;
-# Level19's alarm wave and point 13 reviving their soldiers (event 66: soldier, spawn point), who
-# walk to their posts (207 put at his), the squad's first two points theirs once building 236 falls,
-# and the final wave's first soldier running at the player on his way out;
-# Level21's courtyard guard got up and set on the player after its scene, the man kept busy there
-# let go, region 28's two men woken, the exit town's three cars driving their round, and (on foot
-# in the courtyard) the reinforcements' two pooled soldiers coming in at its spawn point; and the
-# walk of Level20's picture: the fence cut through and the plane's stand reached beyond it.
+# searchers on their search rounds, its dog team sent out and its truck driving its road; Level19's
+# alarm wave and point 13 reviving their soldiers (event 66: soldier, spawn point), who walk to
+# their posts (207 put at his), the squad's first two points theirs once building 236 falls, and the
+# final wave's first soldier running at the player on his way out; Level21's courtyard guard got up
+# and set on the player after its scene, the man kept busy there let go, region 28's two men woken,
+# the exit town's three cars driving their round, and (on foot in the courtyard) the reinforcements'
+# two pooled soldiers coming in at its spawn point, (on foot past region 25) at the second stage's
+# point 222 and taken out of play again once he is back on the motorbike, guard 10's line in region
+# 17 and his walk home to waypoint 192, and the end muting the vehicles; Level22's pooled soldier
+# spawned for point 112 and its bikes muted at the end; and the walk of Level20's picture: the fence
+# cut through and the plane's stand reached beyond it. A pooled unit writes no line of its own (it
+# neither hears nor sees nor is hurt) before it is spawned.
 set -euo pipefail
 dir=${1:?usage: level_units_log.sh REPLAY_DIR}
 status=0
@@ -63,8 +67,39 @@ Level21 event 10 91 24[0-3]
 Level21_courtyard ai unit94 attack start 0 at
 Level21_courtyard ai unit95 attack start 0 at
 Level21_courtyard event 1 0 9[45]
+Level21 script UnitSayDefault \(unit 10, sound 800,
+Level21 event 10 10 192
+Level21 script VehicleCommand \(vehicle 91, 1\)
+Level21 script VehicleCommand \(vehicle 4, 1\)
+Level21_reinforce event 29 0 4
+Level21_reinforce event 66 94 222
+Level21_reinforce event 66 95 222
+Level21_reinforce ai unit94 attack start 0 at
+Level21_reinforce event 28 0 4
+Level21_reinforce spawn unit 94 retired
+Level21_reinforce event 67 95
+Level22 event 66 (14[7-9]|15[0-2]) 112
+Level22 script VehicleCommand \(vehicle 0, 1\)
 Level20_apron script RouteConnect \(91, 86, 1, 3, 1\)
 Level20_apron script HudShowMessage \(text 2566672846\)
 CASES
+# LOG UNIT...: the pooled units write nothing before their spawn (event 66 UNIT).
+while read -r log units; do
+  [ -n "$log" ] || continue
+  for unit in $units; do
+    # The frame of its spawn (the spawn's own lines share it), else past the log's end.
+    spawned=$(awk -v u="$unit" '$0 ~ " event 66 " u " " { print $1; exit }' "$dir/$log.events")
+    if ! awk -v u="$unit" -v f="${spawned:-999999}" '$1 + 0 >= f + 0 { exit }
+                           $0 ~ " ai unit" u " |ai [a-z]+ " u " | event (55|76) " u " " { bad = 1; exit }
+                           END { exit bad }' "$dir/$log.events"; then
+      echo "FAIL: $log.events has a line of pooled unit $unit before its spawn"; status=1
+    fi
+  done
+done <<'POOLED'
+Level21 94 95
+Level21_reinforce 94 95
+Level22 147 148 149 150 151 152
+Level22_ride 147 148 149 150 151 152
+POOLED
 [ $status -eq 0 ] && echo "level units: every case acts in its kept log"
 exit $status

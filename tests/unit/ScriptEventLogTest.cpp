@@ -88,7 +88,7 @@ TEST(ScriptEventLogTest, StoryRowsWriteScriptLinesAndUnknownIdsOneMissingLine) {
 
 TEST(ScriptEventLogTest, StoryRowsAndIdKindsAsListed) {
     for (const int32_t row : {54, 135, 136, 138, 147, 619, 621, 656, 60, 61, 70, 71, 63, 66, 209, 213, 214, 222, 223, 224, 225,
-                              240, 243, 286, 559}) {
+                              240, 243, 286, 519, 559}) {
         EXPECT_TRUE(IsStoryRow(row)) << row;
     }
     for (const int32_t row : {318, 543, 95, 134, 349}) EXPECT_FALSE(IsStoryRow(row)) << row;
