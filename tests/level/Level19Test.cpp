@@ -7,14 +7,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/level/LevelHarness.h"
 #include "tests/level/NeedsCheck.h"
+#include "tools/owlevel/LeastWorld.h"
+#include "tools/owlevel/LevelNeeds.h"
 
 namespace level19 {
 #include "levels/Level19/Level19State.h"
@@ -487,6 +492,43 @@ TEST(Level19Test, HostileEventsAndBlocksNeverCrash) {
         }
         level.RunFor(3000);
         EXPECT_EQ(level.SaveBytes().size(), sizeof(LevelState));
+    }
+}
+
+// Arlise's cut-scene only moves her to waypoint 223 (`UnitPlaceAtWaypointAndForget`): the place a
+// unit is made at stays its home, so made anywhere else she walks off there as soon as she is on.
+// And every waypoint the script puts or sends a unit to on the recordings' way stands in the
+// layout: one left out is parked in the store, 170 m off, and the unit walks away toward it.
+TEST(Level19Layout, ArliseIsMadeWhereHerSceneLeavesHerAndTheScriptsWaypointsArePlaced) {
+    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
+    const std::string root = source != nullptr ? source : ".";
+    std::ifstream needsFile(root + "/levels/Level19/needs.txt");
+    std::ifstream layoutFile(root + "/data/levels/Level19/layout.txt");
+    ASSERT_TRUE(needsFile && layoutFile) << "run from the source folder or set OSTWICK_SOURCE_DIR";
+    std::stringstream needsText, layoutText;
+    needsText << needsFile.rdbuf();
+    layoutText << layoutFile.rdbuf();
+    const levelneeds::Needs needs = levelneeds::ReadNeeds(needsText.str(), "needs.txt");
+    const leastworld::Layout layout = leastworld::ReadLayout(layoutText.str(), "layout.txt", needs);
+    ASSERT_TRUE(layout.errors.empty()) << layout.errors.front();
+    auto find = [&](bool waypoint, int64_t id) -> const leastworld::Placed* {
+        for (const leastworld::Placed& p : layout.placed) {
+            const bool isWaypoint =
+                p.kind == levelneeds::NeedKind::WAYPOINT || p.kind == levelneeds::NeedKind::SPAWN;
+            if (p.id == id && isWaypoint == waypoint) return &p;
+        }
+        return nullptr;
+    };
+    const leastworld::Placed* arlise = find(false, 220);
+    const leastworld::Placed* bridge = find(true, 223);
+    ASSERT_NE(arlise, nullptr);
+    ASSERT_NE(bridge, nullptr) << "waypoint 223 is parked in the store";
+    EXPECT_FLOAT_EQ(arlise->at[0], bridge->at[0]);
+    EXPECT_FLOAT_EQ(arlise->at[2], bridge->at[2]);
+    // 130 after the bridge scene (144) and at the convoy's start (270); the officers once unloaded
+    // (169, 160); the inner wave's walkers (104, 20, 58, 67).
+    for (const int64_t waypoint : {144, 270, 169, 160, 104, 20, 58, 67}) {
+        EXPECT_NE(find(true, waypoint), nullptr) << "waypoint " << waypoint << " is parked in the store";
     }
 }
 

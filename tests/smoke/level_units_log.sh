@@ -2,18 +2,24 @@
 # level_units_log.sh REPLAY_DIR: the kept level logs (replayed byte for byte by smoke_replay_NAME)
 # show the units the levels' play drives acting in the game, each case a log line that must come
 # after the level's start: Level10's proximity units switched on near the player's walk, Level12's
-# searchers on their search rounds, its dog team sent out and its truck driving its road; Level19's
-# alarm wave and point 13 reviving their soldiers (event 66: soldier, spawn point), who walk to
-# their posts (207 put at his), the squad's first two points theirs once building 236 falls, and the
-# final wave's first soldier running at the player on his way out; Level21's courtyard guard got up
-# and set on the player after its scene, the man kept busy there let go, region 28's two men woken,
-# the exit town's three cars driving their round, and (on foot in the courtyard) the reinforcements'
-# two pooled soldiers coming in at its spawn point, (on foot past region 25) at the second stage's
-# point 222 and taken out of play again once he is back on the motorbike, guard 10's line in region
-# 17 and his walk home to waypoint 192, and the end muting the vehicles; Level22's pooled soldier
-# spawned for point 112 and its bikes muted at the end; and the walk of Level20's picture: the fence
-# cut through and the plane's stand reached beyond it. A pooled unit writes no line of its own (it
-# neither hears nor sees nor is hurt) before it is spawned.
+# searchers on their search rounds, its dog team sent out and its truck driving its road;
+# Level19's alarm wave and point 13 reviving their soldiers (event 66: soldier, spawn point), who
+# walk to their posts (207 put at his), the squad's first two points theirs once building 236 falls,
+# and the final wave's first soldier running at the player on his way out, Arlise left on the
+# bridge by her cut-scene, the bridge's hint shown as the area objective completes and the officers
+# reaching their places by the road; its inner wave's eight
+# points reviving their soldiers behind the site's shed once the player steps into the site, the
+# walkers reaching the site and one of them opening fire; its truck points reviving theirs behind
+# the truck's shed while the player sits in truck 99, and left again;
+# Level21's courtyard guard got up and set on the player after its scene, the man kept busy there
+# let go, region 28's two men woken, the exit town's three cars driving their round, and (on foot
+# in the courtyard) the reinforcements' two pooled soldiers coming in at its spawn point, (on foot
+# past region 25) at the second stage's point 222 and taken out of play again once he is back on
+# the motorbike, guard 10's line in region 17 and his walk home to waypoint 192, and the end muting
+# the vehicles; Level22's pooled soldier spawned for point 112 and its bikes muted at the end; and
+# the walk of Level20's picture: the fence cut through and the plane's stand reached beyond it. A
+# pooled unit writes no line of its own (it neither hears nor sees nor is hurt) before it is
+# spawned.
 set -euo pipefail
 dir=${1:?usage: level_units_log.sh REPLAY_DIR}
 status=0
@@ -54,7 +60,26 @@ Level19 ai unit200 action Action : FOLLOW_WAYPOINTS
 Level19 ai unit202 action Action : FOLLOW_WAYPOINTS
 Level19 ai unit190 action Action : FOLLOW_WAYPOINTS
 Level19 ai unit205 action Action : FOLLOW_WAYPOINTS
+Level19 ai unit220 action Action : HOLD_POSITION at -340 0 0
+Level19 event 10 157 160
+Level19 event 10 156 169
+Level19 script HudShowHint \(text 199894533\)
 Level19_saveload event 66 200 119
+Level19_innerwave event 66 213 115
+Level19_innerwave event 66 293 124
+Level19_innerwave event 66 196 123
+Level19_innerwave event 66 295 210
+Level19_innerwave event 66 198 121
+Level19_innerwave event 66 294 120
+Level19_innerwave event 66 149 138
+Level19_innerwave event 66 193 139
+Level19_innerwave event 10 213 104
+Level19_innerwave ai unit149 attack start 127
+Level19_truck event 28 127 99
+Level19_truck event 66 237 191
+Level19_truck event 66 238 190
+Level19_truck ai behaviour started 237 BEHAVIOUR_DISTRACTED
+Level19_truck event 29 127 99
 Level21 event 63 23 0
 Level21 ai unit23 target 0
 Level21 ai behaviour stopped 88 BEHAVIOUR_DISTRACTED
