@@ -246,6 +246,27 @@ TEST_F(ParticleDrawTest, ASolidModelParticleWritesItsDepthAndAFadedOneDoesNot)
     model.Free();
 }
 
+// An unlit model (a thrown grenade) leaves the light set without object lights: a mesh part whose
+// page has alpha is filed into the order table with the object lights of the moment and drawn lit
+// by them, and the last drawn object's (a lamp far off) painted the grenade black.
+TEST_F(ParticleDrawTest, AnUnlitModelParticleLeavesNoObjectLightsBehind)
+{
+    CEnvObject model;
+    model.Init(nullptr);
+    CParticle* p = ring->AddParticle(FVEC3{0, 0, 300}, PT_GRENADE, &model);
+    ASSERT_EQ(p->DrawKind(), 1u);
+    p->model = &model;
+    ASSERT_EQ(p->flags & CParticle::FLAG_LIT, 0u);
+    const int lamp = lights.AddLight(plat::LIGHT_POINT, "Lamp", CLights::kNone);
+    ASSERT_GE(lamp, 0);
+    lights.EnableObjectLight(lamp);
+    ASSERT_EQ(lights.GetObjectLightCount(), 1);
+    Draw();
+    EXPECT_EQ(lights.GetObjectLightCount(), 0);
+    EXPECT_EQ(device.GetLighting(), 0u);
+    model.Free();
+}
+
 TEST_F(ParticleDrawTest, AModelParticlesOverrideFollowsItsColourOrItsFade)
 {
     CParticle p;
