@@ -157,8 +157,12 @@ void CParticleManager::DrawModel(CParticle& p, const ParticleDrawView& view)
             device->SetCurrentObjectLights(sun.ids, sun.weights);
             device->SetLighting(1);
         }
-    } else if (!lit && device != nullptr) {
-        device->SetLighting(0);
+    } else if (!lit) {
+        // The light set's object lights are still the last drawn object's: a mesh part with an
+        // alpha page is drawn later from the order table, lit by the list it was filed with, and
+        // those lights (a lamp far off) would darken the unlit model to black.
+        if (view.lights != nullptr) view.lights->DisableObjectLights();
+        if (device != nullptr) device->SetLighting(0);
     }
 
     RenderEffect override;

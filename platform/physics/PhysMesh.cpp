@@ -48,7 +48,37 @@ bool Overlap(const dReal* a, const dReal* b) {
     return a[0] <= b[1] && b[0] <= a[1] && a[2] <= b[3] && b[2] <= a[3] && a[4] <= b[5] && b[4] <= a[5];
 }
 
+// The most triangles of one mesh the solver's mesh colliders have been sized for since it started.
+int g_sizedTriangles = 0;
+
+// The solver's box, sphere and capsule colliders against meshes each keep one list of the
+// triangles their latest test touched, shared by every mesh, and grow it (a one-off doubling) when
+// a test touches more than any before: in the middle of play, when a tumbling box first lies across
+// more triangles than ever. A model that holds the whole mesh touches every one of its triangles,
+// the most any test against that mesh can touch, so a test of each kind against the largest mesh
+// made so far sizes the lists for every later test. Runs while the level's meshes are made.
+void SizeColliderLists(PhysMesh& mesh, int triangleCount) {
+    if (triangleCount <= g_sizedTriangles) {
+        return;
+    }
+    const dReal* b = mesh.bounds;
+    const dReal centre[3] = {(b[0] + b[1]) * 0.5, (b[2] + b[3]) * 0.5, (b[4] + b[5]) * 0.5};
+    const dReal size[3] = {b[1] - b[0] + 1.0, b[3] - b[2] + 1.0, b[5] - b[4] + 1.0};
+    const dReal radius = 0.5 * std::sqrt(size[0] * size[0] + size[1] * size[1] + size[2] * size[2]);
+    const dGeomID models[3] = {dCreateBox(nullptr, size[0], size[1], size[2]), dCreateSphere(nullptr, radius),
+                               dCreateCapsule(nullptr, radius, 1.0)};
+    dContactGeom contacts[kPhysMaxContactsPerPair];
+    for (dGeomID model : models) {
+        dGeomSetPosition(model, centre[0], centre[1], centre[2]);
+        dCollide(model, mesh.geom, kPhysMaxContactsPerPair, contacts, sizeof(dContactGeom));
+        dGeomDestroy(model);
+    }
+    g_sizedTriangles = triangleCount;
+}
+
 }  // namespace phys_mesh
+
+void PhysMeshForgetSizedLists() { phys_mesh::g_sizedTriangles = 0; }
 
 PhysMesh* PhysMeshCreate(const float* vertices, int vertexCount, const int* indices, int triangleCount,
                          const float* normals, void* const* triangleData) {
@@ -103,6 +133,7 @@ PhysMesh* PhysMeshCreate(const float* vertices, int vertexCount, const int* indi
         dGeomTriMeshEnableTC(mesh->geom, kind, 0);
     }
     dGeomGetAABB(mesh->geom, mesh->bounds);
+    phys_mesh::SizeColliderLists(*mesh, triangleCount);
     return mesh;
 }
 

@@ -128,6 +128,8 @@ void PhysClose() {
         return;
     }
     dCloseODE();
+    // Closing frees the solver's mesh colliders with their triangle lists.
+    PhysMeshForgetSizedLists();
     PhysReleaseKeptMemory();
     phys_setup::g_started = false;
 }

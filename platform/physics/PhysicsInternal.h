@@ -195,6 +195,8 @@ void PhysPrepareJoints(PhysWorld* world);
 void PhysPrepareRagDollJoint(PhysJoint* joint, float dt, float gamma);
 // Forgets every pair exclusion of the model.
 void PhysForgetPairs(PhysWorld* world, const PhysModel* model);
+// The solver's mesh colliders were freed (it closed): the next mesh made sizes their lists again.
+void PhysMeshForgetSizedLists();
 dReal PhysLimitValue(float value);
 inline double PhysNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -2,8 +2,10 @@
 """brightness.py FILE.png [PART]: prints the mean brightness (0..255) of a part of the picture: by
 default its lower two thirds (the ground and the people on it, below the sky); "top" and
 "bottom" its first and last twelfth of rows (where letterbox bars lie), "all" the whole picture;
-"white" prints instead how many near-white pixels (every channel 235 or more) lie in its middle: the
-middle third of the columns, rows from a quarter to a half of the height.
+"metal" prints instead how many pixels of the demo's Metal texture (a blue-tinged grey: red 100 to
+165, green 3 to 20 and blue 6 to 30 above red) lie in its middle: the middle third of the columns,
+rows from a quarter to a half of the height. An untextured model (plain white or unlit black) has
+none.
 Read with the standard library alone: 8-bit RGB or RGBA, not interlaced, as the game's snapshots
 are written."""
 import struct
@@ -62,14 +64,14 @@ def read_png(path):
 
 def main():
     if len(sys.argv) not in (2, 3):
-        print("usage: brightness.py FILE.png [lower|top|bottom|all|white]", file=sys.stderr)
+        print("usage: brightness.py FILE.png [lower|top|bottom|all|metal]", file=sys.stderr)
         return 2
     width, height, channels, rows = read_png(sys.argv[1])
     part = sys.argv[2] if len(sys.argv) == 3 else "lower"
-    if part == "white":
+    if part == "metal":
         columns = range(width // 3 * channels, 2 * width // 3 * channels, channels)
         print(sum(1 for line in rows[height // 4:height // 2] for x in columns
-                  if min(line[x], line[x + 1], line[x + 2]) >= 235))
+                  if 100 <= line[x] <= 165 and 3 <= line[x + 1] - line[x] <= 20 and 6 <= line[x + 2] - line[x] <= 30))
         return 0
     band = max(1, height // 12)
     chosen = {"lower": rows[height // 3:], "top": rows[:band], "bottom": rows[height - band:], "all": rows}.get(part)

@@ -32,6 +32,7 @@
 #include "shell/screens/Notebook.h"
 #include "world/EnvObject.h"
 #include "render/SurfaceManager.h"
+#include "render/SurfaceProp.h"
 #include "shell/GameSystem.h"
 #include "shell/LevelEnvironment.h"
 #include "world/RenderEffectsRead.h"
@@ -262,6 +263,25 @@ TEST_F(DemoLevelStartTest, TheLevelStartLoadsTheWholeEnvironment) {
     ASSERT_NE(GetSurfaceManager(), nullptr);
     EXPECT_EQ(GetSurfaceManager()->Count(), 9);
     EXPECT_EQ(GetSurfaceManager()->KindsPerSurface(), 16);
+    // The decal table goes by surface number, not name: every surface a round marks (flag 0x20)
+    // has a mark of some size for each weapon class, and the crate field's stacked wood (8) marks
+    // as wood (1) does.
+    const CSurfaceManager& surfaces = *GetSurfaceManager();
+    for (int id = 0; id < surfaces.Count(); ++id) {
+        const _SURFACEPROP* surface = surfaces.GetSurface(static_cast<uint32_t>(id));
+        ASSERT_NE(surface, nullptr);
+        if ((surface->flags & 0x20) == 0) continue;
+        for (int kind = 0; kind < surfaces.KindsPerSurface(); ++kind) {
+            const SurfaceDecal* mark = surfaces.GetDecal(static_cast<uint32_t>(id), kind);
+            ASSERT_NE(mark, nullptr) << "surface " << id << " kind " << kind;
+            EXPECT_NE(mark->texture, nullptr) << "surface " << id << " kind " << kind;
+            EXPECT_GT(mark->size, 0.0f) << "surface " << id << " kind " << kind;
+        }
+    }
+    for (int kind = 0; kind < surfaces.KindsPerSurface(); ++kind) {
+        EXPECT_EQ(surfaces.GetDecal(8, kind)->texture, surfaces.GetDecal(1, kind)->texture) << "kind " << kind;
+        EXPECT_EQ(surfaces.GetDecal(8, kind)->size, surfaces.GetDecal(1, kind)->size) << "kind " << kind;
+    }
     // Demo.rfx, read after the shared files: its glazier block is its own.
     EXPECT_NE(std::find(effectBlocks.begin(), effectBlocks.end(), "glazier"), effectBlocks.end());
     EXPECT_GT(g_loadingStep, 2) << "the loading bar moved more than once";

@@ -132,16 +132,14 @@ TEST_F(DemoYardCrateTest, TheGroundEffectCastsItsRayOnlyForCratesDrawnLately) {
     EXPECT_EQ(Particles(CSurfaceDebris::kChunkParticleKind), dust) << "one chip with every puff";
 }
 
-// The first frame makes the meshes of the level's static world, and the physics kit's box-against-
-// mesh collider keeps a list of the triangles a box touches that grows to the most any box has
-// touched so far. Eight throws warm it for the yard's 60-unit crates: over the yard tile as it is
-// now (its east edge levelled) a crate meets its most triangles after the third, which was enough
-// before. From the warm-up on, steps of crates landing, tumbling and thrown up again take no
-// memory from the tracker.
+// The first frame makes the meshes of the level's static world, which sizes the physics kit's
+// touched-triangle lists for the largest of them; from the first second on, steps of crates
+// landing, tumbling and thrown up again (a crate first lies across its most triangles after the
+// third throw) take no memory from the tracker.
 TEST_F(DemoYardCrateTest, AStepAllocatesNothingOnceTheLevelIsUnderWay) {
-    Run(400, false);
+    Run(50, false);
     const uint32_t before = MemAllocationCounter();
-    Run(100, false);
+    Run(350, false);
     EXPECT_EQ(MemAllocationCounter(), before);
     // Drawn, the crates' ground effects cast their rays and raise dust and chips: nothing either.
     Run(10, true);

@@ -26,6 +26,7 @@ protected:
         view.heap = &heap;
         view.device = &device;
         view.lights = &lights;
+        model.Init(nullptr);
     }
     // A live sprite particle at the point with exactly the given flags (draw kind 0).
     CParticle* Sprite(const FVEC3& at, uint32_t flags, uint32_t colour = 0xFF804020u)
@@ -33,6 +34,14 @@ protected:
         CParticle* p = ring->AddParticle(at, PT_ALPHA_SMOKE);
         p->flags = flags;
         p->colour = colour;
+        return p;
+    }
+    // A live model particle of the kind at the point, drawing the (empty) model (draw kind 1).
+    CParticle* Model(const FVEC3& at, uint32_t kind)
+    {
+        CParticle* p = ring->AddParticle(at, kind, &model);
+        EXPECT_EQ(p->DrawKind(), 1u);
+        p->model = &model;
         return p;
     }
     std::vector<const OrderEntry*> Entries() const
@@ -56,8 +65,15 @@ protected:
         ring->Render(view);
     }
 
+    void TearDown() override
+    {
+        model.Free();
+        OrderTableSceneTest::TearDown();
+    }
+
     TestParticleRing ring;
     ParticleDrawView view;
+    CEnvObject model;
 };
 
 TEST_F(ParticleDrawTest, SpritesGoIntoTheirBucketExceptBehindOrBeyondTheFarDistance)
@@ -182,11 +198,7 @@ TEST_F(ParticleDrawTest, DyingParticlesDrawOnlyOnAPausedFrame)
 
 TEST_F(ParticleDrawTest, AModelParticleBuildsItsMatrixUnlessItsOwnerKeepsIt)
 {
-    CEnvObject model;
-    model.Init(nullptr);
-    CParticle* p = ring->AddParticle(FVEC3{10, 20, 30}, PT_FRAGMENT, &model);
-    ASSERT_EQ(p->DrawKind(), 1u);
-    p->model = &model;
+    CParticle* p = Model(FVEC3{10, 20, 30}, PT_FRAGMENT);
     p->flags &= ~CParticle::FLAG_FIXED_MATRIX;
     p->flags |= CParticle::FLAG_SIZED;
     p->size = 200.0f;
@@ -211,7 +223,6 @@ TEST_F(ParticleDrawTest, AModelParticleBuildsItsMatrixUnlessItsOwnerKeepsIt)
     device.GetWorldMatrix().GetTranslation(moved);
     EXPECT_EQ(moved.x, -5.0f);
     EXPECT_EQ(moved.z, -7.0f);
-    model.Free();
 }
 
 // The pass runs with depth writes off for its sprites; a solid model (a thrown grenade) writes its
@@ -219,11 +230,7 @@ TEST_F(ParticleDrawTest, AModelParticleBuildsItsMatrixUnlessItsOwnerKeepsIt)
 // is put back. A faded model stays see-through and writes none.
 TEST_F(ParticleDrawTest, ASolidModelParticleWritesItsDepthAndAFadedOneDoesNot)
 {
-    CEnvObject model;
-    model.Init(nullptr);
-    CParticle* p = ring->AddParticle(FVEC3{0, 0, 300}, PT_FRAGMENT, &model);
-    ASSERT_EQ(p->DrawKind(), 1u);
-    p->model = &model;
+    CParticle* p = Model(FVEC3{0, 0, 300}, PT_FRAGMENT);
     const std::string on = scene::RenderStateLineFor(plat::RS_ZWRITEENABLE, 1);
     const std::string off = scene::RenderStateLineFor(plat::RS_ZWRITEENABLE, 0);
     struct Case {
@@ -243,7 +250,22 @@ TEST_F(ParticleDrawTest, ASolidModelParticleWritesItsDepthAndAFadedOneDoesNot)
         Draw();
         EXPECT_EQ(Lines("SetRenderState " + std::to_string(plat::RS_ZWRITEENABLE) + " "), c.writes) << c.name;
     }
-    model.Free();
+}
+
+// An unlit model (a thrown grenade) leaves the light set without object lights: a mesh part whose
+// page has alpha is filed into the order table with the object lights of the moment and drawn lit
+// by them, and the last drawn object's (a lamp far off) painted the grenade black.
+TEST_F(ParticleDrawTest, AnUnlitModelParticleLeavesNoObjectLightsBehind)
+{
+    CParticle* p = Model(FVEC3{0, 0, 300}, PT_GRENADE);
+    ASSERT_EQ(p->flags & CParticle::FLAG_LIT, 0u);
+    const int lamp = lights.AddLight(plat::LIGHT_POINT, "Lamp", CLights::kNone);
+    ASSERT_GE(lamp, 0);
+    lights.EnableObjectLight(lamp);
+    ASSERT_EQ(lights.GetObjectLightCount(), 1);
+    Draw();
+    EXPECT_EQ(lights.GetObjectLightCount(), 0);
+    EXPECT_EQ(device.GetLighting(), 0u);
 }
 
 TEST_F(ParticleDrawTest, AModelParticlesOverrideFollowsItsColourOrItsFade)
