@@ -89,7 +89,8 @@ CHLO::CHLO(const _HLODEF& def, const StatHead* stat)
         Instance->renderInfo.effectIndex = static_cast<uint32_t>(-1);
     }
     Instance->owner = this;
-    Instance->flags |= def.InstanceFlags | INSTF_RUNTIME;
+    Instance->flags |= (def.InstanceFlags & ~INSTF_RAYWHENDISABLED) | INSTF_RUNTIME;
+    if ((def.InstanceFlags & INSTF_RAYWHENDISABLED) != 0) Instance->SetRayWhenDisabled(true);
     Instance->renderFlags |= def.InstanceFlags2;
     if ((Instance->renderFlags & 0x1) != 0) {
         Instance->renderInfo.sortFlags |= 0x2;

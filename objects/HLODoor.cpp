@@ -419,9 +419,9 @@ void CHLODoor::ChooseDrawnCopy(const FVEC3& camera)
     if (OtherSideCopy == nullptr || Instance == nullptr) return;
     if ((DoorFlags & kClosed) == 0) {
         OtherSideCopy->Enable();
-        OtherSideCopy->flags &= ~INSTF_RAYWHENDISABLED;
+        OtherSideCopy->SetRayWhenDisabled(false);
         Instance->Enable();
-        Instance->flags &= ~INSTF_RAYWHENDISABLED;
+        Instance->SetRayWhenDisabled(false);
         return;
     }
     if (Portals[0] == nullptr) return;
@@ -429,9 +429,9 @@ void CHLODoor::ChooseDrawnCopy(const FVEC3& camera)
     CEnvInstance* drawn = front ? OtherSideCopy : Instance;
     CEnvInstance* hidden = front ? Instance : OtherSideCopy;
     drawn->Enable();
-    drawn->flags &= ~INSTF_RAYWHENDISABLED;
+    drawn->SetRayWhenDisabled(false);
     hidden->Disable();
-    hidden->flags |= INSTF_RAYWHENDISABLED;
+    hidden->SetRayWhenDisabled(true);
 }
 
 float CHLODoor::Progress(uint32_t now)

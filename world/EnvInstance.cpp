@@ -595,6 +595,16 @@ int32_t CEnvInstance::Enable() {
     return wasDisabled;
 }
 
+void CEnvInstance::SetRayWhenDisabled(bool on) {
+    if (!on) {
+        flags &= ~INSTF_RAYWHENDISABLED;
+        return;
+    }
+    if ((flags & INSTF_RAYWHENDISABLED) != 0) return;
+    flags |= INSTF_RAYWHENDISABLED;
+    CZone::MoversChanged();
+}
+
 void CEnvInstance::CopyStateFlags(const CEnvInstance& other) {
     flags = (flags & ~INSTF_COPIEDSTATE) | (other.flags & INSTF_COPIEDSTATE);
     CZone::MoversChanged();

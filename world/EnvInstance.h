@@ -209,6 +209,11 @@ public:
     void Disable();
     // 1 when the instance was disabled and is enabled now, 0 when it already was.
     int32_t Enable();
+    // Lets a switched-off instance still take rays (a door's hidden copy), or stops it. The zones'
+    // query walks are told when one starts to, as when one is switched on.
+    void SetRayWhenDisabled(bool on);
+    // Whether a zone's query walks keep this mover: switched on, or taking rays while off.
+    bool TakesQueries() const { return (flags & INSTF_DISABLED) == 0 || (flags & INSTF_RAYWHENDISABLED) != 0; }
     void CopyStateFlags(const CEnvInstance& other);
     int IsObjectKind() const;
     int IsStaticRoot() const;

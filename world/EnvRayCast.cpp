@@ -140,11 +140,13 @@ void CEnvironment::CollectZoneRayCandidates(CEnvInstance* zone, const FVEC3& sta
         envraycast::CellWalk walk{&query, start, end, flags};
         z->octree->WalkSegment(start, end, envraycast::CollectCell, &walk);
     }
-    for (CEnvInstance* mover = z->movingList; mover != nullptr; mover = mover->nextMover) {
-        // The next mover's first line is fetched while this one is tested: the walk is otherwise
-        // one cache miss after another.
-        if (mover->nextMover != nullptr) __builtin_prefetch(mover->nextMover);
-        mover->TestRaySphere(start, end, query, RAYBOX_NEAREST, flags);
+    // Only the movers taking queries are walked (the rest are switched off and take no ray), in
+    // list order: the order decides ties and which candidates the list's limit drops.
+    const std::vector<CEnvInstance*>& movers = z->QueryMovers();
+    for (size_t i = 0; i < movers.size(); ++i) {
+        // The next mover's first line is fetched while this one is tested.
+        if (i + 1 < movers.size()) __builtin_prefetch(movers[i + 1]);
+        movers[i]->TestRaySphere(start, end, query, RAYBOX_NEAREST, flags);
     }
     envraycast::SortCandidates(query);
 }

@@ -234,8 +234,8 @@ void CEnvironment::CollectSweepCandidates(CEnvInstance* zone) {
         COcTree::SetWalkSphere(bound.centre, bound.radius, envspheresweep::SweepCell, nullptr);
         z->octree->WalkSphere();
     }
-    // A switched-off mover gathers nothing, so only those switched on are walked.
-    const std::vector<CEnvInstance*>& movers = z->EnabledMovers();
+    // A switched-off mover gathers nothing, so only those taking queries are walked.
+    const std::vector<CEnvInstance*>& movers = z->QueryMovers();
     for (size_t i = 0; i < movers.size(); ++i) {
         // Most movers are turned away by a few fields: fetching the next one ahead hides its miss.
         // Those that are not read their inverse matrix, object and scale, lines further on.
@@ -428,7 +428,7 @@ void CEnvironment::CollectSphereCandidates(CEnvInstance* zone, uint32_t walkFlag
         z->octree->WalkSphere();
     }
     // No walk takes a switched-off mover.
-    for (CEnvInstance* mover : z->EnabledMovers()) {
+    for (CEnvInstance* mover : z->QueryMovers()) {
         if (envspheresweep::VisitMover(mover, walkFlags)) envspheresweep::GatherFor(mover, walk);
     }
     if ((walkFlags & 0x4) == 0) return;

@@ -185,7 +185,8 @@ void CEnvTextReader::ReadInstance(const char* keywordText)
         }
     }
     if (instance != nullptr) {
-        instance->flags |= flags;
+        instance->flags |= flags & ~INSTF_RAYWHENDISABLED;
+        if ((flags & INSTF_RAYWHENDISABLED) != 0) instance->SetRayWhenDisabled(true);
         instance->renderFlags = renderFlags;
         if (!SameNoCase(texture, "NOTEXTURE") && m_env.m_textures != nullptr)
             instance->overrideTexture = m_env.m_textures->AddTexture(texture, 0);

@@ -201,35 +201,35 @@ FVEC3& CZone::GetCentre(FVEC3& out) const {
 
 float CZone::GetHalfWidth() const { return (boxMaximum.x - boxMinimum.x) * 0.5f; }
 
-const std::vector<CEnvInstance*>& CZone::EnabledMovers() {
-    if (m_enabledMoversEpoch != s_moverEpoch) {
-        m_enabledMovers.clear();
+const std::vector<CEnvInstance*>& CZone::QueryMovers() {
+    if (m_queryMoversEpoch != s_moverEpoch) {
+        m_queryMovers.clear();
         for (CEnvInstance* mover = movingList; mover != nullptr; mover = mover->nextMover) {
-            if ((mover->flags & INSTF_DISABLED) == 0) m_enabledMovers.push_back(mover);
+            if (mover->TakesQueries()) m_queryMovers.push_back(mover);
         }
-        m_enabledMoversEpoch = s_moverEpoch;
+        m_queryMoversEpoch = s_moverEpoch;
     }
-    return m_enabledMovers;
+    return m_queryMovers;
 }
 
-// A mover switched off when linked is left out, as a gathering leaves it out; switching it on
-// later calls MoversChanged.
+// A mover that takes no query when linked is left out, as a gathering leaves it out; switching it
+// on or letting it take rays later calls MoversChanged.
 void CZone::MoverLinkedFirst(CEnvInstance* instance) {
-    if (!EnabledMoversCurrent() || (instance->flags & INSTF_DISABLED) != 0) return;
-    MEM_OWNER("Zone", "CZone::EnabledMovers");
-    m_enabledMovers.insert(m_enabledMovers.begin(), instance);
+    if (!QueryMoversCurrent() || !instance->TakesQueries()) return;
+    MEM_OWNER("Zone", "CZone::QueryMovers");
+    m_queryMovers.insert(m_queryMovers.begin(), instance);
 }
 
 void CZone::MoverLinkedLast(CEnvInstance* instance) {
-    if (!EnabledMoversCurrent() || (instance->flags & INSTF_DISABLED) != 0) return;
-    MEM_OWNER("Zone", "CZone::EnabledMovers");
-    m_enabledMovers.push_back(instance);
+    if (!QueryMoversCurrent() || !instance->TakesQueries()) return;
+    MEM_OWNER("Zone", "CZone::QueryMovers");
+    m_queryMovers.push_back(instance);
 }
 
 void CZone::MoverUnlinked(const CEnvInstance* instance) {
-    if (!EnabledMoversCurrent()) return;
-    const auto at = std::find(m_enabledMovers.begin(), m_enabledMovers.end(), instance);
-    if (at != m_enabledMovers.end()) m_enabledMovers.erase(at);
+    if (!QueryMoversCurrent()) return;
+    const auto at = std::find(m_queryMovers.begin(), m_queryMovers.end(), instance);
+    if (at != m_queryMovers.end()) m_queryMovers.erase(at);
 }
 
 void CZone::DrawMovingInstances(const ZoneFrustum& frustum) {

@@ -27,12 +27,13 @@ public:
     // Sends each listed mover whose static parent's zone no longer holds it in a portal back
     // under that parent.
     void RehomeMovingInstances();
-    // The listed movers not switched off when last gathered, in list order: the sweeps walk these
-    // rather than the whole list, most of which is switched off. A mover switched off since is
-    // still here and turned away by the sweeps' own flag test. Linking and unlinking keep it up to
-    // date in place (the calls below); anything that may switch a mover back on calls
+    // The listed movers that took queries when last gathered (switched on, or switched off but
+    // taking rays), in list order: the sweeps and the rays walk these rather than the whole list,
+    // most of which is switched off. A mover switched off since is still here and turned away by
+    // the queries' own flag tests. Linking and unlinking keep it up to date in place (the calls
+    // below); anything that may switch a mover back on or let a switched-off one take rays calls
     // MoversChanged, and each zone's next call gathers again.
-    const std::vector<CEnvInstance*>& EnabledMovers();
+    const std::vector<CEnvInstance*>& QueryMovers();
     static void MoversChanged() { ++s_moverEpoch; }
     // The moving list gained the instance at its head or its end, or lost it.
     void MoverLinkedFirst(CEnvInstance* instance);
@@ -60,11 +61,11 @@ public:
     int32_t portalCount = 0;
 
 private:
-    bool EnabledMoversCurrent() const { return m_enabledMoversEpoch == s_moverEpoch; }
+    bool QueryMoversCurrent() const { return m_queryMoversEpoch == s_moverEpoch; }
 
     static inline uint64_t s_moverEpoch = 1;
-    std::vector<CEnvInstance*> m_enabledMovers;
-    uint64_t m_enabledMoversEpoch = 0;
+    std::vector<CEnvInstance*> m_queryMovers;
+    uint64_t m_queryMoversEpoch = 0;
 };
 
 // The world root and its zone, set whenever the environment makes a root.

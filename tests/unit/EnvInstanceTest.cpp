@@ -641,10 +641,11 @@ TEST_F(EnvInstanceTest, RehomingLeavesTheSameListsAsADetachAndReAddOfEachMover) 
     }
 }
 
-// The sweeps walk a zone's switched-on movers only: after each way of switching a mover off or
-// on, or of linking and unlinking one, that walk must hold every switched-on mover in list order
-// (one switched off since it was gathered may stay: the sweeps turn it away themselves).
-TEST_F(EnvInstanceTest, TheSweepsWalkEverySwitchedOnMoverInListOrder) {
+// The sweeps and rays walk a zone's movers taking queries only (switched on, or switched off but
+// taking rays): after each way of switching a mover off or on, of letting it take rays, or of
+// linking and unlinking one, that walk must hold every such mover in list order (one switched off
+// since it was gathered may stay: the queries turn it away themselves).
+TEST_F(EnvInstanceTest, TheQueryWalkHoldsEveryMoverTakingQueriesInListOrder) {
     CEnvInstance* zoneRoot = Instance(Object(500.0f));
     zoneRoot->CreateZone();
     CZone* zone = zoneRoot->zone;
@@ -672,19 +673,39 @@ TEST_F(EnvInstanceTest, TheSweepsWalkEverySwitchedOnMoverInListOrder) {
         {"gathered while off, then the state copied from one on", [&] {
              m[2]->Disable();
              CZone::MoversChanged();
-             zone->EnabledMovers();
+             zone->QueryMovers();
              m[2]->CopyStateFlags(*m[0]);
          }},
         {"one unlinked", [&] { m[1]->Detach(); }},
         {"one linked switched off, then on", [&] {
              late->Disable();
              zoneRoot->AddChild(late);
-             zone->EnabledMovers();
+             zone->QueryMovers();
              late->Enable();
          }},
         {"switched off after the gather", [&] {
-             zone->EnabledMovers();
+             zone->QueryMovers();
              m[2]->Disable();
+         }},
+        {"gathered while off, then let take rays", [&] {
+             m[0]->Disable();
+             zone->QueryMovers();
+             m[0]->SetRayWhenDisabled(true);
+         }},
+        {"taking rays no longer", [&] { m[0]->SetRayWhenDisabled(false); }},
+        {"linked off but taking rays", [&] {
+             late->Detach();
+             zone->QueryMovers();
+             late->Disable();
+             late->SetRayWhenDisabled(true);
+             zoneRoot->AddChild(late);
+         }},
+        {"a state copied that lets it take rays", [&] {
+             m[2]->Disable();
+             m[3]->Disable();
+             m[3]->SetRayWhenDisabled(true);
+             zone->QueryMovers();
+             m[2]->CopyStateFlags(*m[3]);
          }},
     };
     for (const auto& s : steps) {
@@ -692,24 +713,25 @@ TEST_F(EnvInstanceTest, TheSweepsWalkEverySwitchedOnMoverInListOrder) {
         s.apply();
         std::vector<CEnvInstance*> expected;
         for (CEnvInstance* i : Movers(zone)) {
-            if ((i->flags & INSTF_DISABLED) == 0) expected.push_back(i);
+            if (i->TakesQueries()) expected.push_back(i);
         }
         std::vector<CEnvInstance*> walked;
         const std::vector<CEnvInstance*> listed = Movers(zone);
         size_t at = 0;
-        for (CEnvInstance* i : zone->EnabledMovers()) {
+        for (CEnvInstance* i : zone->QueryMovers()) {
             while (at < listed.size() && listed[at] != i) ++at;
             ASSERT_LT(at, listed.size()) << "walked out of list order, or not listed";
-            if ((i->flags & INSTF_DISABLED) == 0) walked.push_back(i);
+            if (i->TakesQueries()) walked.push_back(i);
         }
         EXPECT_EQ(walked, expected);
     }
 }
 
 // Linking, unlinking and re-homing keep each zone's walk up to date in place: over a long random
-// run of them, mixed with switching movers off and on, every zone's walk (gathered once at the
-// start) must hold its switched-on movers in list order after each step.
-TEST_F(EnvInstanceTest, TheSweepsWalkStaysInStepWithTheListsThroughLinksAndReHoming) {
+// run of them, mixed with switching movers off and on and letting them take rays, every zone's
+// walk (gathered once at the start) must hold its movers taking queries in list order after each
+// step.
+TEST_F(EnvInstanceTest, TheQueryWalkStaysInStepWithTheListsThroughLinksAndReHoming) {
     CEnvInstance* building = Instance(Object(500.0f));
     building->CreateZone();
     CEnvInstance* neighbour = Instance(Object(500.0f));
@@ -737,7 +759,7 @@ TEST_F(EnvInstanceTest, TheSweepsWalkStaysInStepWithTheListsThroughLinksAndReHom
         parents[roll(3)]->AddChild(mover);
         movers.push_back(mover);
     }
-    for (CZone* zone : zones) zone->EnabledMovers();
+    for (CZone* zone : zones) zone->QueryMovers();
     for (int step = 0; step < 2000; ++step) {
         CEnvInstance* mover = movers[roll(static_cast<uint32_t>(movers.size()))];
         // Switching on gathers every zone again, so it is rarer than the in-place steps.
@@ -754,7 +776,8 @@ TEST_F(EnvInstanceTest, TheSweepsWalkStaysInStepWithTheListsThroughLinksAndReHom
             mover->Disable();
             break;
         case 5:
-            mover->Enable();
+            if (roll(2) == 0) mover->Enable();
+            else mover->SetRayWhenDisabled(roll(2) == 0);
             break;
         case 6:
         case 7:
@@ -767,15 +790,15 @@ TEST_F(EnvInstanceTest, TheSweepsWalkStaysInStepWithTheListsThroughLinksAndReHom
         for (size_t z = 0; z < std::size(zones); ++z) {
             std::vector<CEnvInstance*> expected;
             for (CEnvInstance* i : Movers(zones[z])) {
-                if ((i->flags & INSTF_DISABLED) == 0) expected.push_back(i);
+                if (i->TakesQueries()) expected.push_back(i);
             }
             const std::vector<CEnvInstance*> listed = Movers(zones[z]);
             std::vector<CEnvInstance*> walked;
             size_t at = 0;
-            for (CEnvInstance* i : zones[z]->EnabledMovers()) {
+            for (CEnvInstance* i : zones[z]->QueryMovers()) {
                 while (at < listed.size() && listed[at] != i) ++at;
                 ASSERT_LT(at, listed.size()) << "step " << step << ", zone " << z << ": walked out of list order";
-                if ((i->flags & INSTF_DISABLED) == 0) walked.push_back(i);
+                if (i->TakesQueries()) walked.push_back(i);
             }
             ASSERT_EQ(walked, expected) << "step " << step << ", zone " << z;
         }
