@@ -25,6 +25,7 @@
 #include "player/LevelEvents.h"
 #include "player/LocalPlayer.h"
 #include "player/PlayerCamera.h"
+#include "player/SpawnSystem.h"
 #include "render/ScreenEffects.h"
 #include "player/ControlAxes.h"
 #include "shell/GameLinks.h"
@@ -136,7 +137,11 @@ void CHLOGrunt::TakeDamage(float amount, CHLO* attacker, int loud)
         }
         return;
     }
-    // Dead.
+    // Dead. A local player's control of him ends: his camera's views (head, peek, keyhole, watch)
+    // are over.
+    const int32_t player = LocalPlayerOf(this);
+    CPlayerCamera* const camera = player >= 0 ? g_localPlayers[player].camera : nullptr;
+    if (camera != nullptr) camera->SetMode(PLAYER_CAMERA_NONE);
     DeathTime = GameMilliseconds();
     UpdateStruckByVehicles();
     HitSource = nullptr;
@@ -149,11 +154,20 @@ void CHLOGrunt::TakeDamage(float amount, CHLO* attacker, int loud)
         if (IsPlayerSide() && Vehicle != nullptr && vehicle->Propulsion == PROP_BIKE) KnockOut(0);
         else ExitVehicle();
     }
-    // His followers are free of him; the time of his death is when he was last seen alive.
+    // The player's camera follows his body, where the local player's death timer circles it.
+    if (camera != nullptr && IsPlayerSide()) {
+        camera->SetTarget(this);
+        camera->SetMode(PLAYER_CAMERA_FOLLOW);
+    }
+    // His AI lets go of what it saw and aimed at; his followers are free of him; the time of his
+    // death is when he was last seen alive.
+    ClearThreats();
     ReleaseFollowers();
     SeenTime = GameMilliseconds();
     TellLevel(kEventDied, {ID, IdOf(attacker)});
     if (SpeechSequence != nullptr) TellLevel(kEventSpeechStopped, {ID, 1});
+    // A reinforcement that dies leaves its spawn point's live count, so the point may spawn again.
+    if (g_pSpawnTable != nullptr) g_pSpawnTable->ReportDeath(this);
     ++g_damageLog.deaths;
 }
 

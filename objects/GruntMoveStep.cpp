@@ -13,6 +13,7 @@
 #include "Core/Angles.h"
 #include "Core/Clock.h"
 #include "Core/DebugMessage.h"
+#include "Core/EventLog.h"
 #include "Core/ServiceTrace.h"
 #include "media/anim/AnimInstance.h"
 #include "media/sound/Sound.h"
@@ -76,6 +77,8 @@ constexpr int32_t kRuleLeaveBottom = 59;
 constexpr int32_t kRuleLeaveTop = 60;
 constexpr int32_t kRuleLandingHurt = 4;
 constexpr int32_t kRuleLandingDead = 6;
+// Knocked down forwards: played once, it ends into the dead state for a dead soldier.
+constexpr int32_t kStateKnockedDownDead = 32;
 constexpr float kCarriedHeightGap = 10.0f;
 constexpr float kCarrySpeed = 50.0f;
 constexpr float kPostureSpeed = 80.7f;
@@ -128,6 +131,7 @@ void CHLOGrunt::MoveStep()
     UpdateAutomaticRules(&position, &rotation);
     UpdateAutomaticUpperBodyRules();
     UpdateMoveSpeed(StateRow().Acceleration);
+    FallWhenDeadOnFeet();
 
     const bool local = IsLocallyControlled() != 0;
     const bool ai = !local || IsInState(2) != 0;
@@ -383,6 +387,29 @@ void CHLOGrunt::LandingCallback(int kind, float impact)
         if (Life <= 0.0f && (GruntFlags & GRUNTF_KNOCKEDDOWN) == 0 && HeldProp == nullptr) FallIntoRagDoll();
     }
     LandingImpact(impact);
+}
+
+void CHLOGrunt::FallWhenDeadOnFeet()
+{
+    using namespace gruntmovestep;
+    // Killed by damage alone (a script's kill, a vehicle burning under him), a soldier is left in
+    // the state he was in; one that loops, holds or keeps its animation never ends into the dead
+    // state, and he would stand for ever. A body held by a strangler or a dog, in a seat, already
+    // down or lying, or about to be put back at its start is left to what holds it.
+    if (Life > 0.0f || HeldProp != nullptr || Vehicle != nullptr || BoardingVehicle != nullptr) return;
+    if (RespawnOnDeath != 0 || Strangler != nullptr || StrangleVictim != nullptr || SeizedBy != nullptr) return;
+    if ((GruntFlags & (GRUNTF_KNOCKEDDOWN | GRUNTF_DRAGGING)) != 0 || MovementState == kStateDead) return;
+    const MovementStateInfo& row = StateRow();
+    if (row.Posture == POSTURE_PRONE || row.PlayMode == 1 || row.PlayMode == 5) return;
+    const int32_t from = MovementState;
+    if (FallIntoRagDoll() != 0 && HeldProp != nullptr) {
+        EventLogLine("grunt", "%d falls dead from state %d: rag doll", static_cast<int>(ID), static_cast<int>(from));
+        return;
+    }
+    // No rag doll free for him: he is knocked down, and that state ends with him lying dead.
+    SetMovementState(kStateKnockedDownDead);
+    EventLogLine("grunt", "%d falls dead from state %d: no rag doll, state %d", static_cast<int>(ID),
+                 static_cast<int>(from), static_cast<int>(MovementState));
 }
 
 int CHLOGrunt::FallIntoRagDoll()

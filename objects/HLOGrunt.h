@@ -226,6 +226,9 @@ public:
     void LandingCallback(int kind, float impact);
     // 1 when a new rag doll was asked for (0 when the soldier holds one).
     int FallIntoRagDoll();
+    // A dead soldier still on his feet in a state that never ends falls into a rag doll, or
+    // without one is knocked down.
+    void FallWhenDeadOnFeet();
     // 1 when the soldier got on the ladder's end (0 bottom, 1 top).
     int MountLadder(int32_t ladder, int32_t end);
     // 1 while the soldier still waits for a ladder, 0 when it can go on.

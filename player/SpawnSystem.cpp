@@ -251,13 +251,27 @@ bool SpawnPointTable::IsUsable(int32_t waypoint) {
     return !seen;
 }
 
+void SpawnPointTable::LeavePoint(SpawnSlot& slot) {
+    if (slot.point >= 0 && slot.point < kPoints) {
+        SpawnPoint& point = points[slot.point];
+        point.liveCount -= 1;
+        EventLogLine("spawn", "unit %d dead: the point on waypoint %d has %d of %d alive", slot.unit->ID,
+                     point.waypoint, point.liveCount, point.targetCount);
+    }
+    slot.point = -1;
+    slot.recalled = 0;
+}
+
+void SpawnPointTable::ReportDeath(const CHLOUnit* unit) {
+    const int index = unit != nullptr ? FindSlot(unit) : -1;
+    if (index >= 0) LeavePoint(slots[index]);
+}
+
 void SpawnPointTable::UpdateDeadUnits() {
     for (SpawnSlot& slot : slots) {
         CHLOUnit* unit = slot.unit;
         if (unit == nullptr || unit->Life > 0.0f) continue;
-        if (slot.point >= 0 && slot.point < kPoints) points[slot.point].liveCount -= 1;
-        slot.point = -1;
-        slot.recalled = 0;
+        LeavePoint(slot);
         // The body stays where it fell until it has been taken out of play.
         if (!IsActive(unit)) ReturnToPool(unit);
     }

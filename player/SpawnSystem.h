@@ -70,6 +70,9 @@ public:
     void RemoveUnit(const CHLOUnit* unit);
     void SetUnitKind(const CHLOUnit* unit, int32_t kind);
     int FindSlot(const CHLOUnit* unit) const;
+    // A pooled unit has died: it leaves its point's live count at once (the point may spawn again)
+    // and its slot forgets the point. Nothing for a unit without a slot or a point.
+    void ReportDeath(const CHLOUnit* unit);
 
     // Once per in-game frame.
     void Update();
@@ -88,6 +91,7 @@ public:
 
 private:
     void UpdateDeadUnits();
+    void LeavePoint(SpawnSlot& slot);
     void SpawnAt(int index);
     void RetireFrom(int index);
     void RemoveFromPlay(int slot);

@@ -8,6 +8,7 @@
 #include "ai/AIPartScope.h"
 #include "Core/Angles.h"
 #include "Core/Clock.h"
+#include "Core/EventLog.h"
 #include "ai/nav/MoveInfo.h"
 #include "ai/nav/MovementObserver.h"
 #include "ai/nav/QuadTree.h"
@@ -17,6 +18,8 @@
 #include "player/LevelEvents.h"
 #include "player/UnitVisibility.h"
 #include "shell/CastRayAlong.h"
+#include "world/EnvInstance.h"
+#include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/HitInfo.h"
 
@@ -41,6 +44,25 @@ constexpr uint32_t kUnitFlagNoScanA = 0x10;
 constexpr uint32_t kUnitFlagNoScanB = 0x20;
 }  // namespace unitstuck
 
+
+// "obstructed by" and the name hashes of the models the unit's movement probe touched (a model
+// without an object is "-"); units that do not step through a probe touch nothing.
+static void ObserveObstruction(const CHLOUnit& unit)
+{
+    if (!EventLogOn()) return;
+    const CMovementProbe::Contacts& contacts = unit.Probe.contacts;
+    const int count = contacts.count < CMovementProbe::kMaxContacts ? contacts.count : CMovementProbe::kMaxContacts;
+    char text[160] = "by";
+    size_t used = 2;
+    for (int i = 0; i < count && used + 16 < sizeof text; ++i) {
+        const CEnvInstance* touched = contacts.instances[i];
+        const CEnvObject* model = touched != nullptr ? touched->object : nullptr;
+        const int written = model != nullptr ? std::snprintf(text + used, sizeof text - used, " %s", model->GetName().c_str())
+                                             : std::snprintf(text + used, sizeof text - used, " -");
+        if (written > 0) used += static_cast<size_t>(written);
+    }
+    MovementObserve(&unit, "obstructed", text);
+}
 
 static void AskToStand(CHLOUnit& unit) { unit.RequestAction(unit.Type == HLOT_SOLDIER ? unitstuck::kRuleStandSoldier : unitstuck::kRuleStandOther); }
 
@@ -73,7 +95,11 @@ void CHLOUnit::UpdateStuckTime(int moveResult, float achieved)
     UpdateIdleScan();
     const float dt = GameFrameTime();
     if (moveResult == 2) {
-        if (Action == FOLLOW_ROUTE || Action == FOLLOW_WAYPOINTS) StuckTime += dt * weight;
+        const bool walking = Action == FOLLOW_ROUTE || Action == FOLLOW_WAYPOINTS;
+        // A walk that starts running into something names the models it touches: a route laid
+        // too close past a wall or a crate shows where it brushes it.
+        if (walking && StuckTime == 0.0f) ObserveObstruction(*this);
+        if (walking) StuckTime += dt * weight;
     } else if (StuckTime > 0.0f) {
         StuckTime -= 2.0f * dt;
         if (StuckTime < 0.0f) StuckTime = 0.0f;

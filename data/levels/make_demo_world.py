@@ -292,6 +292,12 @@ PRONE_REACH, UPRIGHT_REACH = 90.0, 160.0     # the tops of a prone and an uprigh
 # stone, its top the apron's, tells the navigation build the strip is no way: its cells are
 # blocked, so a route along the field's north side keeps to the apron. ----
 KERB = (APRON[0], 800.0, APRON[2] - 10.0, APRON[2])   # x0, x1, z0, z1
+# The same kerb along the track bed's south face from the field's west face to the apron: routes
+# are kept out of blocked cells, not a soldier's radius off them, and a route stepping down off the
+# bed over the field's north row brushed its corner crate. With these cells blocked too a route
+# leaves the bed west of the field and goes down its west side a cell clear of it.
+CRATE_FIELD_WEST = 300.0 - 30
+BED_KERB = (CRATE_FIELD_WEST, APRON[0], KERB[2], KERB[3])
 
 
 def apron_kerb():
@@ -299,6 +305,11 @@ def apron_kerb():
     comment("---- The apron's kerb beside the crate field: x %s..%s z %s..%s, top y %s ----"
             % (num(KERB[0]), num(KERB[1]), num(KERB[2]), num(KERB[3]), num(APRON_TOP)))
     instance("ApronKerb", "ApronKerb", "Yard", ((KERB[0] + KERB[1]) / 2, APRON_BOTTOM, (KERB[2] + KERB[3]) / 2))
+    assert TRACK_BED[0] < BED_KERB[0] and BED_KERB[1] == TRACK_BED[1] and BED_KERB[3] == TRACK_BED[2]
+    comment("---- The track bed's kerb over the crate field's north row: x %s..%s z %s..%s, top y %s ----"
+            % (num(BED_KERB[0]), num(BED_KERB[1]), num(BED_KERB[2]), num(BED_KERB[3]), num(APRON_TOP)))
+    instance("BedKerb", "BedKerb", "Yard",
+             ((BED_KERB[0] + BED_KERB[1]) / 2, APRON_BOTTOM, (BED_KERB[2] + BED_KERB[3]) / 2))
     line()
 
 

@@ -37,7 +37,7 @@ check_in_order "$first600" \
   " ai PatrolGuard route HAS_ROUTE length 6 to 0 0 1300"
 check_in_order "$events" \
   " ai YardGuard search ROUTE_FOUND" \
-  " ai YardGuard route HAS_ROUTE length 15 to -300 2 -600" \
+  " ai YardGuard route HAS_ROUTE length 13 to -300 2 -600" \
   " ai PoolGuard1 defence alarm" \
   " ai alarm on" \
   " ai SleepingGuard alarm join" \

@@ -223,9 +223,12 @@ TEST_F(AIDemoLevelTest, TheFarYardsGuardWalksOffAlongHisRouteWithoutAStop)
     static_cast<CHLOUnit*>(g_localPlayers[0].controlledUnit)->UnitStateFlags |= UNITF_NOTTARGETABLE;
     RunFrames(1300);
     const std::string lines = Log();
-    ASSERT_NE(lines.find("ai YardGuard route HAS_ROUTE length 15 to -300 2 -600"), std::string::npos)
+    ASSERT_NE(lines.find("ai YardGuard route HAS_ROUTE length 13 to -300 2 -600"), std::string::npos)
         << lines.substr(0, 4000);
     EXPECT_EQ(lines.find("ai YardGuard stuck"), std::string::npos);
+    // Off the track bed west of the crate field, he runs into none of its crates (FieldCrate's
+    // name hash without case).
+    EXPECT_EQ(lines.find("#0x5BD5E211"), std::string::npos) << "a field crate in his way";
     EXPECT_EQ(lines.find("ai YardGuard unstick"), std::string::npos);
     EXPECT_EQ(lines.find(" event 10 20 "), std::string::npos) << "no route done on the way";
     FVEC3 at;

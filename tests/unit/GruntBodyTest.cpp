@@ -236,6 +236,38 @@ TEST_F(GruntBodyTest, AKnockDownEndsInAGetUpOnlyForTheLiving) {
     }
 }
 
+// A dead soldier left on his feet in a state that never ends (a loop, a hold, a stop that keeps
+// its animation) is brought down: without a rag doll to take (none here) he is knocked down, which
+// ends into the dead state. A state that ends by itself, a lying body, the living and a soldier
+// about to be put back at his start are left as they are.
+TEST_F(GruntBodyTest, ADeadSoldierOnHisFeetInAStateThatNeverEndsIsKnockedDown) {
+    CHLOGrunt& s = *soldier_;
+    struct Case {
+        float life;
+        int32_t state;
+        int32_t respawn;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0.0f, 3, 0, 32},           // standing loop
+        {0.0f, 16, 0, 32},          // a stop that keeps its animation
+        {0.0f, 18, 0, 32},          // crouched loop
+        {0.0f, 41, 0, 41},          // a death animation, played once
+        {0.0f, 79, 0, 79},          // prone
+        {0.0f, kStateDead, 0, kStateDead},
+        {50.0f, 3, 0, 3},           // alive
+        {0.0f, 3, 1, 3},            // put back at his start by his slice
+    };
+    for (const Case& c : cases) {
+        s.Life = c.life;
+        s.RespawnOnDeath = c.respawn;
+        s.SetMovementState(c.state);
+        s.FallWhenDeadOnFeet();
+        EXPECT_EQ(s.MovementState, c.expected) << "life " << c.life << " state " << c.state << " respawn " << c.respawn;
+        EXPECT_EQ(s.HeldProp, nullptr);
+    }
+}
+
 // The level's answer to the animation-finished event: 1 keeps the soldier in its state.
 int g_keep = 0;
 int g_sent = 0;

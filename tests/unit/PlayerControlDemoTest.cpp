@@ -321,6 +321,37 @@ TEST_F(PlayerControlDemoTest, AnUnansweredTakeoverKeepsTheDeadSoldierInTheOrbit)
     EXPECT_EQ(lines.find("player takeover"), std::string::npos);
 }
 
+// Killed by damage alone on his feet (a script's kill): the player's control ends (the head view
+// he was in is over, the camera passes through mode 1), the camera follows his body, his AI lets
+// go of what it saw, and the body falls instead of standing.
+TEST_F(PlayerControlDemoTest, KilledOnHisFeetThePlayerLosesHisViewsAndTargetsAndFalls) {
+    StartDemo();
+    CLocalPlayer& p = g_localPlayers[0];
+    CHLOGrunt* const dead = soldier_;
+    CHLOGrunt* const comrade = NextOfTheSide(dead);
+    ASSERT_NE(comrade, nullptr);
+    p.camera->SetMode(PLAYER_CAMERA_HEAD);
+    dead->ClearThreats();
+    dead->AddSeenTarget(comrade, 1);
+    dead->SetPrimaryTarget(comrade);
+    ASSERT_EQ(dead->PrimaryTarget, comrade);
+    EventLogReset();
+    dead->TakeDamage(dead->Life + 1.0f, nullptr, 1);
+    EXPECT_EQ(p.camera->mode, PLAYER_CAMERA_FOLLOW);
+    EXPECT_EQ(p.camera->target, dead);
+    EXPECT_EQ(dead->PrimaryTarget, nullptr);
+    for (const SeenTargetRecord& r : dead->SeenTargets) EXPECT_EQ(r.target, nullptr);
+    Frames(3);
+    EXPECT_EQ(p.camera->deathOrbit, 1) << "the death timer circles the body";
+    EXPECT_NE(dead->HeldProp, nullptr) << "the player's body always gets a rag doll";
+    EXPECT_EQ(dead->MovementState, kStateDead);
+    const std::string lines = Log();
+    const size_t none = lines.find("camera viewport 0 mode 1");
+    ASSERT_NE(none, std::string::npos) << lines.substr(0, 2000);
+    EXPECT_LT(none, lines.find("camera viewport 0 mode 2", none));
+    EXPECT_NE(lines.find("grunt " + std::to_string(dead->ID) + " falls dead from state"), std::string::npos);
+}
+
 // A pad player's speed follows the stick: below 0.7 of its throw he walks, past it he runs.
 TEST_F(PlayerControlDemoTest, APadPlayerWalksBelowSevenTenthsOfTheStickAndRunsPastIt) {
     StartDemoWithAPad();

@@ -93,6 +93,36 @@ TEST_F(SpawnDemoLevelTest, GuardsSpawnOutOfSightAndRetireWhenTheLevelStandsThemD
     EXPECT_LT(lines.find(" event 66 "), lines.find(" event 67 "));
 }
 
+// A reinforcement killed in play leaves its point's live count at once (the frame's spawn update
+// has not run yet), and the point, short of a guard, spawns another from the pool.
+TEST_F(SpawnDemoLevelTest, AKilledReinforcementLeavesItsPointAndThePointSpawnsAgain)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    constexpr int32_t kRoomCPoint = 5;  // wants two guards once the yard's zone has woken
+    const SpawnPoint* point = g_pSpawnTable->FindPoint(kRoomCPoint);
+    ASSERT_NE(point, nullptr);
+    for (int frame = 0; frame < 900 && point->liveCount < 2; ++frame) demolevelfiles::RunSteppedFrames(1, 50);
+    ASSERT_EQ(point->liveCount, 2) << "the point's two guards are out";
+    CHLOUnit* victim = nullptr;
+    for (const SpawnSlot& slot : g_pSpawnTable->slots) {
+        if (slot.unit != nullptr && slot.point >= 0 && &g_pSpawnTable->points[slot.point] == point) victim = slot.unit;
+    }
+    ASSERT_NE(victim, nullptr);
+    victim->TakeDamage(victim->Life + 1.0f, nullptr, 1);
+    ASSERT_LE(victim->Life, 0.0f);
+    EXPECT_EQ(point->liveCount, 1) << "the death is reported, not waited for";
+    EXPECT_EQ(g_pSpawnTable->slots[g_pSpawnTable->FindSlot(victim)].point, -1);
+    demolevelfiles::RunSteppedFrames(1, 50);
+    EXPECT_EQ(point->liveCount, 1) << "the frame's update does not count the death twice";
+    for (int frame = 0; frame < 900 && point->liveCount < 2; ++frame) demolevelfiles::RunSteppedFrames(1, 50);
+    EXPECT_EQ(point->liveCount, 2) << "the point sent another guard";
+    const std::string lines = Log();
+    const size_t died = lines.find("spawn unit " + std::to_string(victim->ID) + " dead: the point on waypoint 5 has 1 of 2");
+    ASSERT_NE(died, std::string::npos) << lines.substr(0, 4000);
+    EXPECT_NE(lines.find(" event 66 ", died), std::string::npos) << "a spawn after the death";
+}
+
 TEST_F(SpawnDemoLevelTest, ASaveWithGuardsOutRestoresTheSameSlotsAndBytes)
 {
     StartDemo();
