@@ -844,8 +844,10 @@ void CHLOGrunt::LeapAlongFacing(float horizontal, float vertical, float yaw)
 
 // The closed door among the objects the last sweep ran into that stands between the soldier and
 // the point he steers to (null: none). A shut door he only leans on while he turns away from it
-// is not in his way, or a soldier stopped at a locked door could never leave it. A point so near
-// the door's far face that the shut leaf keeps him from reaching it counts as beyond it.
+// is not in his way, or a soldier stopped at a locked door could never leave it. A point on his
+// own side of the leaf's closed plane is not beyond the door however near the leaf it lies, as the
+// door-link table has it: a doorway marker just before the leaf is reached by its door-free links,
+// and a guard whose way home starts there would otherwise be handed the door at every first step.
 CHLODoor* CHLOGrunt::DoorInTheWay() const
 {
     const int count = Probe.contacts.count < CMovementProbe::kMaxContacts ? Probe.contacts.count : CMovementProbe::kMaxContacts;
@@ -861,7 +863,7 @@ CHLODoor* CHLOGrunt::DoorInTheWay() const
         const auto across = [&](const FVEC3& p) { return (p.x - at.x) * facing.x + (p.z - at.z) * facing.z; };
         const float mine = across(here);
         const float beyond = mine < 0.0f ? across(Destination) : -across(Destination);
-        if (beyond > -gruntmovestep::kSphereRadius) return door;
+        if (beyond > 0.0f) return door;
     }
     return nullptr;
 }

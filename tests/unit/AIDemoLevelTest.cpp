@@ -501,6 +501,39 @@ TEST_F(AIDemoLevelTest, AGuardStoppedByTheLockedOfficeDoorWaitsGivesUpAndLeavesI
     EXPECT_LT(Vec3Length(Vec3Sub(at, post)), 150.0f) << "back at his post " << at.x << " " << at.z;
 }
 
+// The same search brought to the locked office door's far end (about x 45): his walk from there
+// starts at the doorway's marker just before the shut leaf, on his own side of it, which the leaf
+// keeps him from standing on. That marker was taken for one beyond the door, so each first step
+// handed him the door again (blocked, give up, blocked...) and he stayed there for good; he is
+// handed it at most once and moves on.
+TEST_F(AIDemoLevelTest, AGuardAtTheLockedOfficeDoorsFarEndIsNotHandedTheDoorOverAndOver)
+{
+    StartDemo();
+    ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    ASSERT_TRUE(FightAndHideBehindDoorB()) << Log().substr(0, 3000);
+    auto* guard = static_cast<CHLOUnit*>(g_pHLOManager->FindByScriptName(CalcHashNoCase("SleepingGuard")));
+    ASSERT_NE(guard, nullptr);
+    const size_t hidden = Log().size();
+    const std::string searching = "ai behaviour started 23 BEHAVIOUR_SEARCH";
+    for (int i = 0; i < 200 && Log().find(searching, hidden) == std::string::npos; ++i) RunFrames(10);
+    ASSERT_NE(Log().find(searching, hidden), std::string::npos) << Log().substr(hidden, 6000);
+    // Placed at the leaf's far end and sent to the office's east marker beyond it.
+    RunFrames(10);
+    const FVEC3 farEnd{52.0f, 0.0f, -1450.0f};
+    guard->SetPosition(&farEnd, 1);
+    const FVEC3 eastMarker{70.0f, 0.0f, -1350.0f};
+    guard->MoveTo(&eastMarker, 0xFFFF, 0);
+    RunFrames(3000);
+    const std::string lines = Log().substr(hidden);
+    const std::string handed = "SleepingGuard door 1 locked: to the brain";
+    size_t times = 0;
+    for (size_t p = lines.find(handed); p != std::string::npos; p = lines.find(handed, p + 1)) ++times;
+    EXPECT_LE(times, 1u) << lines.substr(0, 6000);
+    FVEC3 at;
+    guard->GetPosition(&at);
+    EXPECT_GT(Vec3Length(Vec3Sub(at, FVEC3{0.0f, 0.0f, -1405.0f})), 200.0f) << "left the door: " << at.x << " " << at.z;
+}
+
 // A soldier watching for doors that strangers open (the ferret's watch) stands in the office
 // turned to the office door's hinge post, which he sees through the doorway: when the player opens
 // the door the watcher notices it at one of his next turns and says 2485; turned away from it he
