@@ -58,7 +58,8 @@ int g_sizedTriangles = 0;
 // the most any test against that mesh can touch, so a test of each kind against the largest mesh
 // made so far sizes the lists for every later test. Runs while the level's meshes are made.
 void SizeColliderLists(PhysMesh& mesh, int triangleCount) {
-    if (triangleCount <= g_sizedTriangles) {
+    // Before the solver starts (a mesh made by a tool or a test) its colliders have no lists yet.
+    if (!PhysIsStarted() || triangleCount <= g_sizedTriangles) {
         return;
     }
     const dReal* b = mesh.bounds;
