@@ -476,26 +476,12 @@ namespace level02_test {
 // the store's places follow the count of entries parked before them, adding any other line to the
 // layout (a lamp) would move it, and with it the unit's way and what meets him on it.
 TEST(Level02Layout, EveryWaypointTheScriptSendsAUnitToIsPlacedInTheLevel) {
-    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
-    const std::string root = source != nullptr ? source : ".";
-    std::ifstream needsFile(root + "/levels/Level02/needs.txt");
-    std::ifstream layoutFile(root + "/data/levels/Level02/layout.txt");
-    ASSERT_TRUE(needsFile && layoutFile) << "run from the source folder or set OSTWICK_SOURCE_DIR";
-    std::stringstream needsText, layoutText;
-    needsText << needsFile.rdbuf();
-    layoutText << layoutFile.rdbuf();
-    const levelneeds::Needs needs = levelneeds::ReadNeeds(needsText.str(), "needs.txt");
-    const leastworld::Layout layout = leastworld::ReadLayout(layoutText.str(), "layout.txt", needs);
-    ASSERT_TRUE(layout.errors.empty()) << layout.errors.front();
+    const leastworld::Layout layout = ShippedLayout("Level02");
     // The prisoner's post (99) and guard 152's ways (79, 84, 85, 93); the officer's round (45, 50,
     // 128); the generator guard's (16, 109, 124), the laundry guard's (75, 78, 134); the rats (140);
     // the prisoner's and the player's starts (86, 107).
     for (const int64_t waypoint : {99, 79, 84, 85, 93, 45, 50, 128, 16, 109, 124, 75, 78, 134, 140, 86, 107}) {
-        bool placed = false;
-        for (const leastworld::Placed& p : layout.placed) {
-            placed = placed || ((p.kind == levelneeds::NeedKind::WAYPOINT || p.kind == levelneeds::NeedKind::SPAWN) &&
-                                p.id == waypoint);
-        }
+        const bool placed = FindPlaced(layout, true, waypoint) != nullptr;
         EXPECT_TRUE(placed) << "waypoint " << waypoint << " is parked in the store";
     }
 }

@@ -500,25 +500,8 @@ TEST(Level19Test, HostileEventsAndBlocksNeverCrash) {
 // And every waypoint the script puts or sends a unit to on the recordings' way stands in the
 // layout: one left out is parked in the store, 170 m off, and the unit walks away toward it.
 TEST(Level19Layout, ArliseIsMadeWhereHerSceneLeavesHerAndTheScriptsWaypointsArePlaced) {
-    const char* source = std::getenv("OSTWICK_SOURCE_DIR");
-    const std::string root = source != nullptr ? source : ".";
-    std::ifstream needsFile(root + "/levels/Level19/needs.txt");
-    std::ifstream layoutFile(root + "/data/levels/Level19/layout.txt");
-    ASSERT_TRUE(needsFile && layoutFile) << "run from the source folder or set OSTWICK_SOURCE_DIR";
-    std::stringstream needsText, layoutText;
-    needsText << needsFile.rdbuf();
-    layoutText << layoutFile.rdbuf();
-    const levelneeds::Needs needs = levelneeds::ReadNeeds(needsText.str(), "needs.txt");
-    const leastworld::Layout layout = leastworld::ReadLayout(layoutText.str(), "layout.txt", needs);
-    ASSERT_TRUE(layout.errors.empty()) << layout.errors.front();
-    auto find = [&](bool waypoint, int64_t id) -> const leastworld::Placed* {
-        for (const leastworld::Placed& p : layout.placed) {
-            const bool isWaypoint =
-                p.kind == levelneeds::NeedKind::WAYPOINT || p.kind == levelneeds::NeedKind::SPAWN;
-            if (p.id == id && isWaypoint == waypoint) return &p;
-        }
-        return nullptr;
-    };
+    const leastworld::Layout layout = ShippedLayout("Level19");
+    auto find = [&](bool waypoint, int64_t id) { return FindPlaced(layout, waypoint, id); };
     const leastworld::Placed* arlise = find(false, 220);
     const leastworld::Placed* bridge = find(true, 223);
     ASSERT_NE(arlise, nullptr);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <map>
 
 #include "tools/owlevel/LevelNeeds.h"
@@ -95,4 +97,27 @@ void ExpectNeedsListed(CLevelHarness& harness) {
     for (const std::string& line : UnlistedNeeds(harness, path)) {
         ADD_FAILURE() << harness.Name() << ": not in " << path << ": " << line;
     }
+}
+
+leastworld::Layout ShippedLayout(const std::string& level) {
+    const std::string root = SourceDir();
+    std::ifstream layoutFile(root + "/data/levels/" + level + "/layout.txt");
+    if (!layoutFile) {
+        ADD_FAILURE() << "no layout of " << level << ": run from the source folder or set OSTWICK_SOURCE_DIR";
+        return {};
+    }
+    std::stringstream layoutText;
+    layoutText << layoutFile.rdbuf();
+    leastworld::Layout layout =
+        leastworld::ReadLayout(layoutText.str(), "layout.txt", NeedsAt(root + "/levels/" + level + "/needs.txt"));
+    for (const std::string& error : layout.errors) ADD_FAILURE() << level << ": " << error;
+    return layout;
+}
+
+const leastworld::Placed* FindPlaced(const leastworld::Layout& layout, bool waypoint, int64_t id) {
+    for (const leastworld::Placed& p : layout.placed) {
+        const bool isWaypoint = p.kind == NeedKind::WAYPOINT || p.kind == NeedKind::SPAWN;
+        if (p.id == id && isWaypoint == waypoint) return &p;
+    }
+    return nullptr;
 }
