@@ -51,8 +51,11 @@ RULES = {
     27: ("StopTurning", [(TURNS, 3), ([19, 20], 18), ([80, 81], 79)]),
     33: ("TurnLeft", [(STANDING + [10, 14, 16], 5), ([6], 5), ([17, 18, 20], 19), ([78, 79, 81], 80)]),
     34: ("TurnRight", [(STANDING + [10, 14, 16], 6), ([5], 6), ([17, 18, 19], 20), ([78, 79, 80], 81)]),
-    28: ("WalkOn", [(STANDING + TURNS + [10], 9)]),
-    29: ("WalkOnBackwards", [(STANDING + TURNS + [16], 15)]),
+    # The computer's walk along a route (asked for every frame it steers) in the unit's own
+    # posture: a kneeling unit (a companion that takes his leader's stance) walks kneeling, a
+    # crawling one crawls.
+    28: ("WalkOn", [(STANDING + TURNS + [10], 9), (CROUCHED + [22], 21), (PRONE, 82)]),
+    29: ("WalkOnBackwards", [(STANDING + TURNS + [16], 15), (CROUCHED + [24], 23), (PRONE, 83)]),
     38: ("Backwards", [(STANDING + TURNS + [9, 10, 13, 14, 16], 15), (CROUCHED + [21, 22, 24], 23),
                        (PRONE + [82], 83)]),
     44: ("Forwards", [(STANDING + TURNS + [10, 14, 15, 16], 9), (CROUCHED + [22, 23, 24], 21),

@@ -22,6 +22,7 @@
 #include "media/anim/RuleSet.h"
 #include "objects/GruntMoveStep.h"
 #include "objects/HLOGrunt.h"
+#include "objects/MovementStates.h"
 #include "objects/TraceMarks.h"
 #include "objects/UpperBodyStates.h"
 #include "player/LevelTable.h"
@@ -600,6 +601,31 @@ TEST_F(GruntBodyTest, TheWireCuttersCutKneelsLoopsAndStandsUp) {
     EXPECT_EQ(s.MovementState, 123);
     EXPECT_EQ(s.RequestAction(113), 1);
     EXPECT_EQ(s.MovementState, 3);
+}
+
+// The demo soldiers' rules walk a computer-steered soldier on in the posture he holds: the steering
+// asks for rule 28 (29 backwards) every frame, and a follower who took his kneeling or crawling
+// leader's stance stood in his stance state for good, at speed 0, when only the upright states took it.
+TEST_F(GruntBodyTest, TheComputersWalkOnKeepsThePostureAndMoves) {
+    CHLOGrunt& s = *soldier_;
+    struct Case {
+        int32_t from;
+        int32_t rule;
+        int32_t to;
+    };
+    const Case cases[] = {
+        {3, 28, 9},   {10, 28, 9},  {3, 29, 15},                // upright: walking
+        {17, 28, 21}, {18, 28, 21}, {19, 28, 21}, {22, 28, 21},  // kneeling, turning, stopping
+        {18, 29, 23}, {24, 29, 23},                              // kneeling, backwards
+        {79, 28, 82}, {81, 28, 82}, {79, 29, 83},                // crawling
+    };
+    for (const Case& c : cases) {
+        s.SetMovementState(c.from);
+        ASSERT_EQ(s.RequestAction(c.rule), 1) << c.from << " rule " << c.rule;
+        EXPECT_EQ(s.MovementState, c.to) << c.from << " rule " << c.rule;
+        EXPECT_EQ(MovementStateRow(c.to).Posture, MovementStateRow(c.from).Posture) << c.from;
+        EXPECT_GT(MovementStateRow(c.to).Speed, 0.0f) << c.to;
+    }
 }
 
 }  // namespace gruntbodytest
