@@ -13,6 +13,7 @@
 #include "dynamics/RagDollDynObject.h"
 #include "media/anim/AnimInstance.h"
 #include "media/camera/CameraManager.h"
+#include "media/sound/Sound.h"
 #include "objects/HLOAnimal.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLOGrunt.h"
@@ -166,6 +167,10 @@ void CHLOGrunt::TakeDamage(float amount, CHLO* attacker, int loud)
     SeenTime = GameMilliseconds();
     TellLevel(kEventDied, {ID, IdOf(attacker)});
     if (SpeechSequence != nullptr) TellLevel(kEventSpeechStopped, {ID, 1});
+    // A dead man says nothing more: the line he was saying is cut off and his part of a
+    // conversation ends, so no later line plays from his body.
+    if (g_pSoundManager != nullptr) g_pSoundManager->StopSound(SoundKey);
+    SetTalkingFlags(this, 0);
     // A reinforcement that dies leaves its spawn point's live count, so the point may spawn again.
     if (g_pSpawnTable != nullptr) g_pSpawnTable->ReportDeath(this);
     ++g_damageLog.deaths;

@@ -18,6 +18,7 @@
 #include "media/camera/CameraManager.h"
 #include "media/movie/ConversationManager.h"
 #include "media/movie/SpeechQueue.h"
+#include "media/sound/Sound.h"
 #include "objects/HLOGrunt.h"
 #include "objects/HLOInventory.h"
 #include "objects/Stats.h"
@@ -533,6 +534,46 @@ TEST_F(DemoGuardSensesTest, TheDemoConversationsLinesReachTheTwoYardGuards)
     EXPECT_EQ(CHLOGrunt::GetTalkingFlags(first), 0);
     EXPECT_EQ(CHLOGrunt::GetTalkingFlags(second), 0);
     EXPECT_EQ(g_pCameraManager->GetActiveCamera(0), 0);
+    g_pConversationManager->Reset();
+}
+
+// A guard shot dead in the middle of his line falls silent: the level hears that his speech
+// stopped (event 35), his voice is cut off on the sound device and no later line of his plays
+// from the body, while his partner's conversation still runs to its end.
+TEST_F(DemoGuardSensesTest, AGuardKilledWhileSpeakingFallsSilent)
+{
+    ASSERT_NE(g_pConversationManager, nullptr);
+    ASSERT_NE(g_pSoundManager, nullptr);
+    CHLOGrunt* first = Soldier("PatrolGuard");
+    CHLOGrunt* second = Soldier("SleepingGuard");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    RunTheLevelsFirstFrame();
+    ASSERT_EQ(g_pConversationManager->Load("Data\\Conversations\\Demo.cnv"), 1);
+    CHLO* pair[2] = {first, second};
+    const int slot = g_pConversationManager->Start(0, pair, 2);
+    ASSERT_GE(slot, 0);
+    const int played = first->SpeechLinesPlayed;
+    for (int frames = 0; frames < 300 && first->SpeechLinesPlayed == played; ++frames) Frames(1);
+    ASSERT_EQ(first->SpeechLinesPlayed, played + 1) << "his first line plays in the frame";
+    ASSERT_EQ(g_pSoundManager->IsSoundPlaying(first->SoundKey), 1);
+    Events().clear();
+    first->TakeDamage(first->Life + 1000.0f, nullptr, 0);
+    ASSERT_LE(first->Life, 0.0f);
+    bool stopped = false;
+    for (const demoobjects::LevelEvent& e : EventsOf(35)) stopped = stopped || e.words[0] == first->ID;
+    EXPECT_TRUE(stopped) << "the level hears his speech stopped";
+    EXPECT_EQ(g_pSoundManager->IsSoundPlaying(first->SoundKey), 0) << "his voice is cut off";
+    EXPECT_EQ(CHLOGrunt::GetTalkingFlags(first), 0);
+    auto finished = [&] {
+        for (const demoobjects::LevelEvent& e : EventsOf(kConversationFinishedEvent))
+            if (e.words[0] == slot) return true;
+        return false;
+    };
+    for (int frames = 0; frames < 500 && !finished(); ++frames) Frames(1);
+    EXPECT_TRUE(finished()) << "the conversation still ends";
+    EXPECT_EQ(first->SpeechLinesPlayed, played + 1) << "no later line plays from the body";
+    EXPECT_EQ(g_pSoundManager->IsSoundPlaying(first->SoundKey), 0);
     g_pConversationManager->Reset();
 }
 
