@@ -57,6 +57,18 @@ protected:
         info.userObject = item;
         return g_pProjectileManager->Fire(info);
     }
+    // Loads the demo data's conversation (written by owconv from data/conversations/Demo.txt) after
+    // the level's first frame and starts it on the two yard guards; the slot, or -1.
+    int StartYardConversation(CHLOGrunt*& first, CHLOGrunt*& second)
+    {
+        first = Soldier("PatrolGuard");
+        second = Soldier("SleepingGuard");
+        if (g_pConversationManager == nullptr || first == nullptr || second == nullptr) return -1;
+        RunTheLevelsFirstFrame();
+        if (g_pConversationManager->Load("Data\\Conversations\\Demo.cnv") != 1) return -1;
+        CHLO* pair[2] = {first, second};
+        return g_pConversationManager->Start(0, pair, 2);
+    }
 };
 
 TEST_F(DemoGuardSensesTest, AShotPassingOverAGuardPutsItOnAlert)
@@ -499,21 +511,15 @@ TEST_F(DemoThinkingGuardsTest, GuardsHearAndSeeThePlayerByThemselvesInTheFrame)
     EXPECT_TRUE(seen) << "the player in its records";
 }
 
-// The demo data's conversation (written by owconv from data/conversations/Demo.txt), loaded by
-// the conversation code and started on the two yard guards: each real soldier takes his actor's
+// The demo data's conversation, loaded by the conversation code and started on the two yard
+// guards: each real soldier takes his actor's
 // lines and plays them in their windows (the patrol guard two, the sleeping one one); when both are
 // silent the level hears event 50 for the slot and viewport 0 is back on camera 0.
 TEST_F(DemoGuardSensesTest, TheDemoConversationsLinesReachTheTwoYardGuards)
 {
-    ASSERT_NE(g_pConversationManager, nullptr);
-    CHLOGrunt* first = Soldier("PatrolGuard");
-    CHLOGrunt* second = Soldier("SleepingGuard");
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    RunTheLevelsFirstFrame();
-    ASSERT_EQ(g_pConversationManager->Load("Data\\Conversations\\Demo.cnv"), 1);
-    CHLO* pair[2] = {first, second};
-    const int slot = g_pConversationManager->Start(0, pair, 2);
+    CHLOGrunt* first = nullptr;
+    CHLOGrunt* second = nullptr;
+    const int slot = StartYardConversation(first, second);
     ASSERT_GE(slot, 0);
     EXPECT_EQ(CHLOGrunt::GetTalkingFlags(first), 1);
     EXPECT_EQ(CHLOGrunt::GetTalkingFlags(second), 1);
@@ -542,16 +548,10 @@ TEST_F(DemoGuardSensesTest, TheDemoConversationsLinesReachTheTwoYardGuards)
 // from the body, while his partner's conversation still runs to its end.
 TEST_F(DemoGuardSensesTest, AGuardKilledWhileSpeakingFallsSilent)
 {
-    ASSERT_NE(g_pConversationManager, nullptr);
     ASSERT_NE(g_pSoundManager, nullptr);
-    CHLOGrunt* first = Soldier("PatrolGuard");
-    CHLOGrunt* second = Soldier("SleepingGuard");
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    RunTheLevelsFirstFrame();
-    ASSERT_EQ(g_pConversationManager->Load("Data\\Conversations\\Demo.cnv"), 1);
-    CHLO* pair[2] = {first, second};
-    const int slot = g_pConversationManager->Start(0, pair, 2);
+    CHLOGrunt* first = nullptr;
+    CHLOGrunt* second = nullptr;
+    const int slot = StartYardConversation(first, second);
     ASSERT_GE(slot, 0);
     const int played = first->SpeechLinesPlayed;
     for (int frames = 0; frames < 300 && first->SpeechLinesPlayed == played; ++frames) Frames(1);
