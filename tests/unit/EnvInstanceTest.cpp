@@ -143,6 +143,46 @@ protected:
         return owner->AddPortal(target, plane, 4, points, nullptr, 0, -1, 0);
     }
 
+    // Two building zones joined by SquarePortal's doorway under the world's root, for the random
+    // mover tests: the three parents a mover may go under, their zones, and a seeded roll. A
+    // placement in the doorway (x 95) keeps a mover between zones; elsewhere it goes home.
+    struct DoorwayScene {
+        CEnvInstance* parents[3];
+        CZone* zones[3];
+        uint32_t seed;
+        uint32_t Roll(uint32_t n) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % n;
+        }
+        FVEC3 Place() { return Roll(3) == 0 ? FVEC3{95, 0, 0} : FVEC3{0, 0, 40.0f + static_cast<float>(Roll(200))}; }
+    };
+    DoorwayScene Doorway(uint32_t seed) {
+        CEnvInstance* building = Instance(Object(500.0f));
+        building->CreateZone();
+        CEnvInstance* neighbour = Instance(Object(500.0f));
+        neighbour->CreateZone();
+        EXPECT_NE(SquarePortal(building, neighbour), nullptr);
+        return DoorwayScene{{building, neighbour, root_.get()}, {building->zone, neighbour->zone, root_->zone}, seed};
+    }
+    // The movers of a zone's query walk that take queries, checked to come in list order, and the
+    // movers of its list that take queries: the two must be equal.
+    static std::pair<std::vector<CEnvInstance*>, std::vector<CEnvInstance*>> WalkedAndExpected(CZone* zone) {
+        const std::vector<CEnvInstance*> listed = Movers(zone);
+        std::vector<CEnvInstance*> expected;
+        for (CEnvInstance* i : listed) {
+            if (i->TakesQueries()) expected.push_back(i);
+        }
+        std::vector<CEnvInstance*> walked;
+        size_t at = 0;
+        for (CEnvInstance* i : zone->QueryMovers()) {
+            while (at < listed.size() && listed[at] != i) ++at;
+            EXPECT_LT(at, listed.size()) << "walked out of list order, or not listed";
+            if (at == listed.size()) break;
+            if (i->TakesQueries()) walked.push_back(i);
+        }
+        return {walked, expected};
+    }
+
     std::vector<std::string> log_;
     std::unique_ptr<CEnvInstance> root_;
     std::vector<std::unique_ptr<CEnvInstance>> instances_;
@@ -599,18 +639,10 @@ TEST_F(EnvInstanceTest, RehomingLeavesTheSameListsAsADetachAndReAddOfEachMover) 
     // Two building zones joined by a portal, the world's root, and many movers under all three:
     // some in the doorway, some kept between zones by their own flag, some carrying a moving or
     // a static child, among static children; the movers wander in and out of the doorway.
-    CEnvInstance* building = Instance(Object(500.0f));
-    building->CreateZone();
-    CEnvInstance* neighbour = Instance(Object(500.0f));
-    neighbour->CreateZone();
-    ASSERT_NE(SquarePortal(building, neighbour), nullptr);
-    CEnvInstance* parents[] = {building, neighbour, root_.get()};
-    uint32_t seed = 12345;
-    auto roll = [&seed](uint32_t n) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % n;
-    };
-    auto place = [&roll] { return roll(3) == 0 ? FVEC3{95, 0, 0} : FVEC3{0, 0, 40.0f + static_cast<float>(roll(200))}; };
+    DoorwayScene scene = Doorway(12345);
+    auto roll = [&scene](uint32_t n) { return scene.Roll(n); };
+    auto place = [&scene] { return scene.Place(); };
+    CEnvInstance* const* parents = scene.parents;
     std::vector<CEnvInstance*> movers;
     for (int n = 0; n < 300; ++n) {
         CEnvInstance* parent = parents[roll(3)];
@@ -711,18 +743,7 @@ TEST_F(EnvInstanceTest, TheQueryWalkHoldsEveryMoverTakingQueriesInListOrder) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
         s.apply();
-        std::vector<CEnvInstance*> expected;
-        for (CEnvInstance* i : Movers(zone)) {
-            if (i->TakesQueries()) expected.push_back(i);
-        }
-        std::vector<CEnvInstance*> walked;
-        const std::vector<CEnvInstance*> listed = Movers(zone);
-        size_t at = 0;
-        for (CEnvInstance* i : zone->QueryMovers()) {
-            while (at < listed.size() && listed[at] != i) ++at;
-            ASSERT_LT(at, listed.size()) << "walked out of list order, or not listed";
-            if (i->TakesQueries()) walked.push_back(i);
-        }
+        const auto [walked, expected] = WalkedAndExpected(zone);
         EXPECT_EQ(walked, expected);
     }
 }
@@ -732,20 +753,11 @@ TEST_F(EnvInstanceTest, TheQueryWalkHoldsEveryMoverTakingQueriesInListOrder) {
 // walk (gathered once at the start) must hold its movers taking queries in list order after each
 // step.
 TEST_F(EnvInstanceTest, TheQueryWalkStaysInStepWithTheListsThroughLinksAndReHoming) {
-    CEnvInstance* building = Instance(Object(500.0f));
-    building->CreateZone();
-    CEnvInstance* neighbour = Instance(Object(500.0f));
-    neighbour->CreateZone();
-    ASSERT_NE(SquarePortal(building, neighbour), nullptr);
-    CEnvInstance* parents[] = {building, neighbour, root_.get()};
-    CZone* zones[] = {building->zone, neighbour->zone, root_->zone};
-    uint32_t seed = 777;
-    auto roll = [&seed](uint32_t n) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % n;
-    };
-    // The doorway (x 95) keeps a mover between zones; elsewhere it goes home.
-    auto place = [&roll] { return roll(3) == 0 ? FVEC3{95, 0, 0} : FVEC3{0, 0, 40.0f + static_cast<float>(roll(200))}; };
+    DoorwayScene scene = Doorway(777);
+    auto roll = [&scene](uint32_t n) { return scene.Roll(n); };
+    auto place = [&scene] { return scene.Place(); };
+    CEnvInstance* const* parents = scene.parents;
+    CZone* const* zones = scene.zones;
     std::vector<CEnvInstance*> movers;
     for (int n = 0; n < 60; ++n) {
         CEnvInstance* mover = Instance(Object(10.0f), place());
@@ -759,7 +771,7 @@ TEST_F(EnvInstanceTest, TheQueryWalkStaysInStepWithTheListsThroughLinksAndReHomi
         parents[roll(3)]->AddChild(mover);
         movers.push_back(mover);
     }
-    for (CZone* zone : zones) zone->QueryMovers();
+    for (CZone* zone : scene.zones) zone->QueryMovers();
     for (int step = 0; step < 2000; ++step) {
         CEnvInstance* mover = movers[roll(static_cast<uint32_t>(movers.size()))];
         // Switching on gathers every zone again, so it is rarer than the in-place steps.
@@ -784,22 +796,11 @@ TEST_F(EnvInstanceTest, TheQueryWalkStaysInStepWithTheListsThroughLinksAndReHomi
             mover->SetPosition(place(), 0);
             break;
         default:
-            for (CZone* zone : zones) zone->RehomeMovingInstances();
+            for (CZone* zone : scene.zones) zone->RehomeMovingInstances();
             break;
         }
-        for (size_t z = 0; z < std::size(zones); ++z) {
-            std::vector<CEnvInstance*> expected;
-            for (CEnvInstance* i : Movers(zones[z])) {
-                if (i->TakesQueries()) expected.push_back(i);
-            }
-            const std::vector<CEnvInstance*> listed = Movers(zones[z]);
-            std::vector<CEnvInstance*> walked;
-            size_t at = 0;
-            for (CEnvInstance* i : zones[z]->QueryMovers()) {
-                while (at < listed.size() && listed[at] != i) ++at;
-                ASSERT_LT(at, listed.size()) << "step " << step << ", zone " << z << ": walked out of list order";
-                if (i->TakesQueries()) walked.push_back(i);
-            }
+        for (size_t z = 0; z < std::size(scene.zones); ++z) {
+            const auto [walked, expected] = WalkedAndExpected(zones[z]);
             ASSERT_EQ(walked, expected) << "step " << step << ", zone " << z;
         }
     }
