@@ -95,6 +95,11 @@ SIDE_DOOR_X = 200.0
 WALKWAY_SOUTH = (120.0, 420.0, -2200.0, -1405.0)   # x0, x1, z0, z1: beside the corridor, to the door
 WALKWAY_NORTH = (215.0, 420.0, -1405.0, -995.0)    # beside room B, up to the yard's south edge
 WALKWAY_DEPTH = 100.0
+# The stone ground south of the yard between the walkway and the proving ground, from the yard's
+# south edge (under it, as the walkway is) down to room A's back wall: ground to walk, bleed and be
+# tracked on (a wounded soldier's steps on stone leave blood, an unhurt one's no footprints), a
+# step down from the yard's ground like the walkway. Its top is the walkway's and the field's, y 0.
+SOUTH_GROUND = (420.0, 1000.0, -2800.0, -995.0)    # x0, x1, z0, z1
 WINDOW_HALF, WINDOW_BOTTOM, WINDOW_TOP = 80.0, 100.0, 200.0
 # The ledge stands on a level stone terrace: the yard's ground rises and falls by up to 40 round
 # it, so without one a fall off the ledge would end anywhere from 280 to 340 below its top. The
@@ -310,6 +315,19 @@ def apron_kerb():
             % (num(BED_KERB[0]), num(BED_KERB[1]), num(BED_KERB[2]), num(BED_KERB[3]), num(APRON_TOP)))
     instance("BedKerb", "BedKerb", "Yard",
              ((BED_KERB[0] + BED_KERB[1]) / 2, APRON_BOTTOM, (BED_KERB[2] + BED_KERB[3]) / 2))
+    line()
+
+
+def south_ground():
+    """The slab joins the walkway on its west side, the field on its east side and runs under the
+    yard's south edge, so that the navigation build lays its cells and markers over one piece of
+    ground with theirs."""
+    x0, x1, z0, z1 = SOUTH_GROUND
+    assert x0 == WALKWAY_NORTH[1] and x1 == FIELD[0] and z1 == WALKWAY_NORTH[3] and z0 >= FIELD[2]
+    assert z1 > YARD_CENTRE[2] - SIZE / 2 and z0 == ROOM_A[2] - 300.0
+    comment("---- The stone ground south of the yard: x %s..%s z %s..%s, top y 0 ----"
+            % (num(x0), num(x1), num(z0), num(z1)))
+    instance("SouthGround", "SouthGround", "Yard", ((x0 + x1) / 2, -WALKWAY_DEPTH, (z0 + z1) / 2))
     line()
 
 
@@ -571,6 +589,8 @@ def main():
             "  room A  x -300..300 z -2800..-2200, door into the corridor at z -2200; a side door\n"
             "          x 140..260 in the same wall onto the walkway (x 120..420, top y 0) that runs\n"
             "          north east of the corridor and room B to the yard's south edge\n"
+            "  south ground x 420..1000 z -2800..-995 (stone, top y 0) between the walkway and the\n"
+            "          proving ground, a step down from the yard's south edge\n"
             "  corridor x -100..100 z -2200..-1400, doors at both ends (x -60..60, y 0..220)\n"
             "  room B  x -200..200 z -1400..-1000, window onto the yard at z -1000\n"
             "          (x -80..80, y 100..200, glazed: the pane for blasts)\n"
@@ -744,6 +764,7 @@ def main():
     crawl_pipe()
     ram_course()
     apron_kerb()
+    south_ground()
     comment("%d crates and pillars" % count)
     line()
 
