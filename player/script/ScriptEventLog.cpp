@@ -27,11 +27,13 @@ std::map<std::pair<int32_t, std::string>, std::string> g_answers;
 // a leader, and the route rows with which a level rewires the graph its units plan on (links
 // added, cut and re-joined, the units sent to plan again), a chase's slow motion over a jump (the game's time scale) and its
 // pursuers moved in again behind the player, the end a level gives a unit's investigation, a
-// unit a level throws sideways (knocked off a train by the passing land), and a vehicle's sound
-// muted or let run again (the chases' and the air battle's engines silenced).
-constexpr int32_t kStoryRows[] = {54,  60,  61,  63,  64,  65,  66,  70,  71,  97,  135, 136, 138, 139, 140, 141, 142, 143,
-                                  144, 145, 146, 147, 209, 213, 214, 222, 223, 224, 225, 240, 241, 242, 243, 286, 306, 512, 519,
-                                  559, 619, 621, 656, 697};
+// unit a level throws sideways (knocked off a train by the passing land), a vehicle's sound
+// muted or let run again (the chases' and the air battle's engines silenced), and the rows with
+// which a level changes who is in play: an object switched on or off, a unit killed, sent along
+// a route or put down at a waypoint (so a log names every object a level brings in or takes out).
+constexpr int32_t kStoryRows[] = {54,  60,  61,  63,  64,  65,  66,  70,  71,  97,  135, 136, 138, 139, 140, 141, 142,
+                                  143, 144, 145, 146, 147, 209, 213, 214, 222, 223, 224, 225, 240, 241, 242, 243, 283,
+                                  284, 286, 293, 298, 306, 437, 512, 519, 559, 619, 621, 656, 697};
 
 // Queries a level asks every frame whose answer changes what the level does: written only when
 // the answer for the same arguments differs from the one written last (the first call too).
