@@ -56,11 +56,15 @@ TEST(ScriptEventLogTest, StoryRowsWriteScriptLinesAndUnknownIdsOneMissingLine) {
         GameFuncs& game = *GetGameFuncs();
         game.SoundPlayMusic(nullptr, 23, 1);
         game.PlayerInRegion(4);
+        // A switch row writes its line only when it switches the object: 7 starts switched on.
         game.HLOActivate(7);
         game.HLOActivate(9);
+        game.HLODeactivate(7);
+        game.HLODeactivate(7);
         game.UnitSayDefault(9, 808, nullptr, 600.0f);
         game.HLOActivate(9);
         game.HLOActivate(-1);
+        game.HLOActivate(7);
         // A text item's index names no object of the level.
         game.TextSetLocalised(0x0DE70008u, 0);
         game.TextSetPosition(0, 0.05f, 0.82f, 0.0f);
@@ -77,13 +81,11 @@ TEST(ScriptEventLogTest, StoryRowsWriteScriptLinesAndUnknownIdsOneMissingLine) {
     std::filesystem::remove(path);
     const std::vector<std::string> expected = {
         "0 script SoundPlayMusic (null, sound 23, 1) -> 0",
-        "0 script HLOActivate (object 7) -> -",
         "0 missing HLOActivate object 9",
-        "0 script HLOActivate (object 9) -> -",
+        "0 script HLODeactivate (object 7) -> -",
         "0 missing UnitSayDefault unit 9",
         "0 script UnitSayDefault (unit 9, sound 808, null, 600) -> -",
-        "0 script HLOActivate (object 9) -> -",
-        "0 script HLOActivate (object -1) -> -",
+        "0 script HLOActivate (object 7) -> -",
         "0 script GruntIsEngaged (unit 7) -> 0",
         "0 script MissionEnd (2, 0) -> -",
     };
