@@ -1,5 +1,6 @@
 #include "player/script/ScriptEventLog.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Core/EventLog.h"
+#include "objects/HLO.h"
 #include "objects/HLOManager.h"
 #include "player/script/RowCalls.h"
 #include "world/RegionManager.h"
@@ -27,11 +29,32 @@ std::map<std::pair<int32_t, std::string>, std::string> g_answers;
 // a leader, and the route rows with which a level rewires the graph its units plan on (links
 // added, cut and re-joined, the units sent to plan again), a chase's slow motion over a jump (the game's time scale) and its
 // pursuers moved in again behind the player, the end a level gives a unit's investigation, a
-// unit a level throws sideways (knocked off a train by the passing land), and a vehicle's sound
-// muted or let run again (the chases' and the air battle's engines silenced).
-constexpr int32_t kStoryRows[] = {54,  60,  61,  63,  64,  65,  66,  70,  71,  97,  135, 136, 138, 139, 140, 141, 142, 143,
-                                  144, 145, 146, 147, 209, 213, 214, 222, 223, 224, 225, 240, 241, 242, 243, 286, 306, 512, 519,
-                                  559, 619, 621, 656, 697};
+// unit a level throws sideways (knocked off a train by the passing land), a vehicle's sound
+// muted or let run again (the chases' and the air battle's engines silenced), and the rows with
+// which a level changes who is in play: an object switched on or off, a unit killed, sent along
+// a route or put down at a waypoint (so a log names every object a level brings in or takes out).
+constexpr int32_t kStoryRows[] = {54,  60,  61,  63,  64,  65,  66,  70,  71,  97,  135, 136, 138, 139, 140, 141, 142,
+                                  143, 144, 145, 146, 147, 209, 213, 214, 222, 223, 224, 225, 240, 241, 242, 243, 283,
+                                  284, 286, 293, 298, 306, 437, 512, 519, 559, 619, 621, 656, 697};
+
+// The rows that switch an object on or off: written only when the call changes the object's
+// state, since levels repeat them every frame (Level14's scroller keeps its ends switched off).
+constexpr int32_t kSwitchRows[] = {283, 284};
+
+bool IsSwitchRow(int32_t row) {
+    for (const int32_t one : kSwitchRows) {
+        if (one == row) return true;
+    }
+    return false;
+}
+
+// 1 when the object of the id is switched on, 0 when off, -1 when the id names none.
+int32_t ActiveState(const RowValue& id) {
+    if (g_pHLOManager == nullptr || (id.kind != RowValue::RV_INT && id.kind != RowValue::RV_UINT)) return -1;
+    if (id.integer < INT32_MIN || id.integer > INT32_MAX) return -1;
+    const CHLO* const object = g_pHLOManager->GetHLO(static_cast<int32_t>(id.integer));
+    return object == nullptr ? -1 : ((object->Flags & HLOF_ACTIVE) != 0 ? 1 : 0);
+}
 
 // Queries a level asks every frame whose answer changes what the level does: written only when
 // the answer for the same arguments differs from the one written last (the first call too).
@@ -77,7 +100,10 @@ struct Logged<Row, R(A...)> {
         const std::vector<RowValue> values = {RowValueOf(arguments)...};
         ReportMissing(Row, values);
         if constexpr (std::is_void_v<R>) {
+            const bool switchRow = IsSwitchRow(Row) && !values.empty();
+            const int32_t before = switchRow ? ActiveState(values[0]) : -1;
             body(arguments...);
+            if (switchRow && ActiveState(values[0]) == before) return;
             if (IsStoryRow(Row)) {
                 EventLogLine("script", "%s %s -> -", GameRow(Row).name, FormatRowArgumentsOfKinds(Row, values).c_str());
             }

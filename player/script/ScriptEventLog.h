@@ -1,6 +1,7 @@
 // The event log's lines for the script rows: "<frame> script <row> <arguments> -> <answer>" for the
 // rows that tell a level's story (music, the mission's end and objectives, cut-scenes, speech and
-// speech queues, messages and hints, the player's unit, vehicles' sounds muted), and "<frame>
+// speech queues, messages and hints, the player's unit, vehicles' sounds muted, objects switched
+// on and off (when that changes them), units killed, routed or put at a waypoint), and "<frame>
 // missing <row> <kind> <id>" the first time in a run that a row is handed an id that names nothing
 // of its kind (ids below 0 are the levels' "none"). Only while the log is being written; per-frame
 // queries stay out, but for the few whose answer steers a level (whether a soldier is engaged),

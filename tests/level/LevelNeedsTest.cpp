@@ -177,7 +177,9 @@ TEST(LevelNeedsTest, ParkedEntriesInPlayAreNamedUnlessAllowed) {
     auto write = [&](const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; };
     write(dir / "L.parked.txt", "# parked\n" + world.parkedList);
     write(dir / "logs/L.input", "# stage L.dll\n");
+    // Unit 6 is only switched off while L plays: kept out of play, it is no failure.
     write(dir / "logs/L.events", "3 script UnitSayDefault (unit 5, sound 2) -> -\n4 ai unit6 mode 2\n"
+                                 "4 script HLODeactivate (object 6) -> -\n"
                                  "5 script HudShowMessage (text 7) -> -\n6 script Region (region 9) -> -\n"
                                  // The recording plays on into the next level, whose unit 6 is its own,
                                  // and a load brings it back to L, whose unit 7 counts again.

@@ -16,7 +16,11 @@
 # in the courtyard) the reinforcements' two pooled soldiers coming in at its spawn point, (on foot
 # past region 25) at the second stage's point 222 and taken out of play again once he is back on
 # the motorbike, guard 10's line in region 17 and his walk home to waypoint 192, and the end muting
-# the vehicles; Level22's pooled soldier spawned for point 112 and its bikes muted at the end; and
+# the vehicles; Level22's pooled soldier spawned for point 112 and its bikes muted at the end,
+# soldier 158 sent out four seconds in (to waypoint 151 for a rider already away, put down at 152
+# and sent to 153 for one still at the start) and switched off in region 26, the roadside soldiers
+# 115 and 116 and objects 68 to 117 switched on and off again along the road, and truck 153 blown
+# up by the strafe; and
 # the walk of Level20's picture: the fence cut through and the plane's stand reached beyond it. A
 # pooled unit writes no line of its own (it neither hears nor sees nor is hurt) before it is
 # spawned.
@@ -105,6 +109,19 @@ Level21_reinforce spawn unit 94 retired
 Level21_reinforce event 67 95
 Level22 event 66 (14[7-9]|15[0-2]) 112
 Level22 script VehicleCommand \(vehicle 0, 1\)
+Level22 script UnitSetWaypoint \(unit 158, waypoint 151\)
+Level22 event 10 158 151
+Level22 script HLODeactivate \(object 158\)
+Level22_ride script UnitPlaceAtWaypointAndForget \(object 158, waypoint 152\)
+Level22_ride script UnitSetWaypoint \(unit 158, waypoint 153\)
+Level22 script HLOActivate \(object 115\)
+Level22 script HLOActivate \(object 116\)
+Level22 script HLODeactivate \(object 116\)
+Level22 script HLOActivate \(object 68\)
+Level22 script HLOActivate \(object 114\)
+Level22 script HLODeactivate \(object 117\)
+Level22 event 8 153
+Level22 script UnitKill \(object 153\) -> 1
 Level20_apron script RouteConnect \(91, 86, 1, 3, 1\)
 Level20_apron script HudShowMessage \(text 2566672846\)
 CASES

@@ -1,7 +1,7 @@
 // The event log's script lines: the rows that tell a level's story are written with their
 // arguments named by kind and their answers; a row handed an id that names nothing of its kind
 // writes one missing line per run; an answer row writes only a changed answer; per-frame queries
-// and the levels' "none" ids write nothing.
+// write nothing, and the levels' "none" ids no missing line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -56,11 +56,15 @@ TEST(ScriptEventLogTest, StoryRowsWriteScriptLinesAndUnknownIdsOneMissingLine) {
         GameFuncs& game = *GetGameFuncs();
         game.SoundPlayMusic(nullptr, 23, 1);
         game.PlayerInRegion(4);
+        // A switch row writes its line only when it switches the object: 7 starts switched on.
         game.HLOActivate(7);
         game.HLOActivate(9);
+        game.HLODeactivate(7);
+        game.HLODeactivate(7);
         game.UnitSayDefault(9, 808, nullptr, 600.0f);
         game.HLOActivate(9);
         game.HLOActivate(-1);
+        game.HLOActivate(7);
         // A text item's index names no object of the level.
         game.TextSetLocalised(0x0DE70008u, 0);
         game.TextSetPosition(0, 0.05f, 0.82f, 0.0f);
@@ -78,8 +82,10 @@ TEST(ScriptEventLogTest, StoryRowsWriteScriptLinesAndUnknownIdsOneMissingLine) {
     const std::vector<std::string> expected = {
         "0 script SoundPlayMusic (null, sound 23, 1) -> 0",
         "0 missing HLOActivate object 9",
+        "0 script HLODeactivate (object 7) -> -",
         "0 missing UnitSayDefault unit 9",
         "0 script UnitSayDefault (unit 9, sound 808, null, 600) -> -",
+        "0 script HLOActivate (object 7) -> -",
         "0 script GruntIsEngaged (unit 7) -> 0",
         "0 script MissionEnd (2, 0) -> -",
     };
@@ -88,7 +94,7 @@ TEST(ScriptEventLogTest, StoryRowsWriteScriptLinesAndUnknownIdsOneMissingLine) {
 
 TEST(ScriptEventLogTest, StoryRowsAndIdKindsAsListed) {
     for (const int32_t row : {54, 135, 136, 138, 147, 619, 621, 656, 60, 61, 70, 71, 63, 66, 209, 213, 214, 222, 223, 224, 225,
-                              240, 243, 286, 519, 559}) {
+                              240, 243, 283, 284, 286, 293, 298, 437, 519, 559}) {
         EXPECT_TRUE(IsStoryRow(row)) << row;
     }
     for (const int32_t row : {318, 543, 95, 134, 349}) EXPECT_FALSE(IsStoryRow(row)) << row;

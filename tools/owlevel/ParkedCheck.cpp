@@ -63,6 +63,8 @@ std::map<long long, std::string> ActedIds(const std::string& level, const std::s
                 continue;
             }
             if (!inLevel || line.find(" script ") == std::string::npos) continue;
+            // Switching an entry off keeps it out of play: a parked one was never in it.
+            if (line.find(" script HLODeactivate ") != std::string::npos) continue;
             for (std::sregex_iterator it(line.begin(), line.end(), kActedId), end; it != end; ++it) {
                 acted.emplace(std::stoll((*it)[2].str()), log.filename().string());
             }
