@@ -7,7 +7,7 @@
 # walk to their posts (207 put at his), the squad's first two points theirs once building 236 falls,
 # and the final wave's first soldier running at the player on his way out, Arlise left on the
 # bridge by her cut-scene, the bridge's hint shown as the area objective completes and the officers
-# reaching their places by the road; its inner wave's eight
+# reaching their places by the road, guard 132 walking his beat before the shooting; its inner wave's eight
 # points reviving their soldiers behind the site's shed once the player steps into the site, the
 # walkers reaching the site and one of them opening fire; its truck points reviving theirs behind
 # the truck's shed while the player sits in truck 99, and left again;
@@ -63,6 +63,7 @@ Level19 ai unit205 action Action : FOLLOW_WAYPOINTS
 Level19 ai unit220 action Action : HOLD_POSITION at -340 0 0
 Level19 event 10 157 160
 Level19 event 10 156 169
+Level19 event 10 132 (18|19|2[1-9]|3[0-2])
 Level19 script HudShowHint \(text 199894533\)
 Level19_saveload event 66 200 119
 Level19_innerwave event 66 213 115
