@@ -8,8 +8,8 @@
 # and the final wave's first soldier running at the player on his way out, Arlise left on the
 # bridge by her cut-scene, the bridge's hint shown as the area objective completes and the officers
 # reaching their places by the road, guard 132 walking his beat before the shooting, 200 and 205
-# going on from their posts to 47 and 93, the prisoner going on from Arlise's side through 148 to
-# 145, and guard 129's line started on the arrival's walk in (region 2); its inner wave's eight
+# going on from their posts to 47 and 93, the prisoner going on from Arlise's side through 148 and
+# 145 to 149, and guard 129's line started on the arrival's walk in (region 2); its inner wave's eight
 # points reviving their soldiers behind the site's shed once the player steps into the site, the
 # walkers reaching the site and one of them opening fire; its truck points reviving theirs behind
 # the truck's shed while the player sits in truck 99, and left again;
@@ -70,6 +70,7 @@ Level19 event 10 200 47
 Level19 event 10 205 93
 Level19_rescue event 10 130 148
 Level19_rescue event 10 130 145
+Level19_rescue event 10 130 149
 Level19_arrival script UnitSayDefault \(unit 129, sound 849,
 Level19 script HudShowHint \(text 199894533\)
 Level19_saveload event 66 200 119
