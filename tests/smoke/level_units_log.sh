@@ -11,7 +11,8 @@
 # going on from their posts to 47 and 93, the prisoner going on from Arlise's side through 148 and
 # 145 to 149, and guard 129's line started on the arrival's walk in (region 2); its inner wave's eight
 # points reviving their soldiers behind the site's shed once the player steps into the site, the
-# walkers reaching the site and one of them opening fire; its truck points reviving theirs behind
+# walkers reaching the site and one of them opening fire; its sighting points reviving their three
+# soldiers together once 193 (of the two the cap let in) sees the player; its truck points reviving theirs behind
 # the truck's shed while the player sits in truck 99, and left again;
 # Level21's courtyard guard got up and set on the player after its scene, the man kept busy there
 # let go, region 28's two men woken, the exit town's three cars driving their round, and (on foot
@@ -84,6 +85,12 @@ Level19_innerwave event 66 149 138
 Level19_innerwave event 66 193 139
 Level19_innerwave event 10 213 104
 Level19_innerwave ai unit149 attack start 127
+Level19_sighting event 66 193 139
+Level19_sighting event 66 213 115
+Level19_sighting event 62 193
+Level19_sighting event 66 135 129
+Level19_sighting event 66 192 137
+Level19_sighting event 66 195 136
 Level19_truck event 28 127 99
 Level19_truck event 66 237 191
 Level19_truck event 66 238 190
