@@ -91,6 +91,8 @@ Level19_sighting event 62 193
 Level19_sighting event 66 135 129
 Level19_sighting event 66 192 137
 Level19_sighting event 66 195 136
+Level19_sighting event 10 135 103
+Level19_sighting event 10 195 80
 Level19_truck event 28 127 99
 Level19_truck event 66 237 191
 Level19_truck event 66 238 190
