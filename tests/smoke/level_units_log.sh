@@ -7,8 +7,8 @@
 # walk to their posts (207 put at his), the squad's first two points theirs once building 236 falls,
 # and the final wave's first soldier running at the player on his way out, Arlise left on the
 # bridge by her cut-scene, the bridge's hint shown as the area objective completes and the officers
-# reaching their places by the road, guard 132 walking his beat before the shooting, 200 and 205
-# going on from their posts to 47 and 93, the prisoner going on from Arlise's side through 148 and
+# reaching their places by the road, guard 132 walking his beat before the shooting, 200, 205 and
+# 190 going on from their posts to 47, 93 and 87 (190 put into truck 99 there), the prisoner going on from Arlise's side through 148 and
 # 145 to 149, and guard 129's line started on the arrival's walk in (region 2); its inner wave's eight
 # points reviving their soldiers behind the site's shed once the player steps into the site, the
 # walkers reaching the site and one of them opening fire; its sighting points reviving their three
@@ -69,6 +69,7 @@ Level19 event 10 156 169
 Level19 event 10 132 (18|19|2[1-9]|3[0-2])
 Level19 event 10 200 47
 Level19 event 10 205 93
+Level19 event 28 190 99
 Level19_rescue event 10 130 148
 Level19_rescue event 10 130 145
 Level19_rescue event 10 130 149
