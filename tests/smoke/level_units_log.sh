@@ -70,6 +70,7 @@ Level19 event 10 132 (18|19|2[1-9]|3[0-2])
 Level19 event 10 200 47
 Level19 event 10 205 93
 Level19 event 28 190 99
+Level19 event 6 203
 Level19_rescue event 10 130 148
 Level19_rescue event 10 130 145
 Level19_rescue event 10 130 149
