@@ -8,8 +8,10 @@
 # and the final wave's first soldier running at the player on his way out, Arlise left on the
 # bridge by her cut-scene, the bridge's hint shown as the area objective completes and the officers
 # reaching their places by the road, guard 132 walking his beat before the shooting, 200, 205 and
-# 190 going on from their posts to 47, 93 and 87 (190 put into truck 99 there), the prisoner going on from Arlise's side through 148 and
-# 145 to 149, and guard 129's line started on the arrival's walk in (region 2); its inner wave's eight
+# 190 going on from their posts to 47, 93 and 87 (190 put into truck 99 there), the squad set
+# alarmed (203, whom the cap keeps out, too) by the follow area the player stands in as building
+# 236 falls, the prisoner going on from Arlise's side through 148 and 145 to 149, and guard 129's
+# line started on the arrival's walk in (region 2); its inner wave's eight
 # points reviving their soldiers behind the site's shed once the player steps into the site, the
 # walkers reaching the site and one of them opening fire; its sighting points reviving their three
 # soldiers together once 193 (of the two the cap let in) sees the player; its truck points reviving theirs behind
