@@ -7,9 +7,14 @@
 # walk to their posts (207 put at his), the squad's first two points theirs once building 236 falls,
 # and the final wave's first soldier running at the player on his way out, Arlise left on the
 # bridge by her cut-scene, the bridge's hint shown as the area objective completes and the officers
-# reaching their places by the road; its inner wave's eight
+# reaching their places by the road, guard 132 walking his beat before the shooting, 200, 205 and
+# 190 going on from their posts to 47, 93 and 87 (190 put into truck 99 there), the squad set
+# alarmed (203, whom the cap keeps out, too) by the follow area the player stands in as building
+# 236 falls, the prisoner going on from Arlise's side through 148 and 145 to 149, and guard 129's
+# line started on the arrival's walk in (region 2); its inner wave's eight
 # points reviving their soldiers behind the site's shed once the player steps into the site, the
-# walkers reaching the site and one of them opening fire; its truck points reviving theirs behind
+# walkers reaching the site and one of them opening fire; its sighting points reviving their three
+# soldiers together once 193 (of the two the cap let in) sees the player; its truck points reviving theirs behind
 # the truck's shed while the player sits in truck 99, and left again;
 # Level21's courtyard guard got up and set on the player after its scene, the man kept busy there
 # let go, region 28's two men woken, the exit town's three cars driving their round, and (on foot
@@ -67,6 +72,15 @@ Level19 ai unit205 action Action : FOLLOW_WAYPOINTS
 Level19 ai unit220 action Action : HOLD_POSITION at -340 0 0
 Level19 event 10 157 160
 Level19 event 10 156 169
+Level19 event 10 132 (18|19|2[1-9]|3[0-2])
+Level19 event 10 200 47
+Level19 event 10 205 93
+Level19 event 28 190 99
+Level19 event 6 203
+Level19_rescue event 10 130 148
+Level19_rescue event 10 130 145
+Level19_rescue event 10 130 149
+Level19_arrival script UnitSayDefault \(unit 129, sound 849,
 Level19 script HudShowHint \(text 199894533\)
 Level19_saveload event 66 200 119
 Level19_innerwave event 66 213 115
@@ -79,6 +93,14 @@ Level19_innerwave event 66 149 138
 Level19_innerwave event 66 193 139
 Level19_innerwave event 10 213 104
 Level19_innerwave ai unit149 attack start 127
+Level19_sighting event 66 193 139
+Level19_sighting event 66 213 115
+Level19_sighting event 62 193
+Level19_sighting event 66 135 129
+Level19_sighting event 66 192 137
+Level19_sighting event 66 195 136
+Level19_sighting event 10 135 103
+Level19_sighting event 10 195 80
 Level19_truck event 28 127 99
 Level19_truck event 66 237 191
 Level19_truck event 66 238 190
