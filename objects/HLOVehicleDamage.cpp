@@ -444,6 +444,7 @@ void CHLOVehicle::SwapInWreck()
     if (DynamicsActive != 0) {
         Instance->worldMatrix = world;
         Instance->inverseMatrix = inverse;
+        Instance->ForgetSweepReach();
     } else {
         SetRotation(&rotation);
     }

@@ -109,6 +109,7 @@ void CEnvInstance::Init(CRenderContext* context, uint32_t flagsWord) {
     parent = nullptr;
     worldMatrix.Identity();
     inverseMatrix.Identity();
+    ForgetSweepReach();
     renderContext = ContextOrWorld(context);
     collisionGroups = 0;
     tableIndex = -1;
@@ -154,6 +155,7 @@ int CEnvInstance::Setup(int32_t kindValue, CEnvObject* objectValue, const FVEC3*
     SetName(name);
     object = objectValue;
     scale = scaleValue != nullptr ? *scaleValue : FVEC3{1.0f, 1.0f, 1.0f};
+    ForgetSweepReach();
     if (object != nullptr && (object->objectFlags & OBJF_TURNED) != 0) {
         SetRotationTurned(rotationValue);
     } else {
@@ -247,6 +249,7 @@ void CEnvInstance::BuildMatrix(const _MATRIX* parentTransform) {
         worldMatrix = linked;
     }
     if (!worldMatrix.GetInverse(inverseMatrix)) inverseMatrix.Identity();
+    ForgetSweepReach();
     stateFlags &= ~INSTS_SPHEREVALID;
 }
 
@@ -293,6 +296,7 @@ int CEnvInstance::SetPosition(const FVEC3& newPosition, int propagate) {
         }
     }
     if (!worldMatrix.GetInverse(inverseMatrix)) inverseMatrix.Identity();
+    ForgetSweepReach();
     position = newPosition;
     stateFlags &= ~INSTS_SPHEREVALID;
     stateFlags |= INSTS_POSITIONSET;
@@ -334,6 +338,7 @@ void CEnvInstance::SetPlacement(const FVEC3& newPosition, const FVEC3& angles, i
 void CEnvInstance::SetScale(const FVEC3& scaleValue) {
     if (scaleValue.x == scale.x && scaleValue.y == scale.y && scaleValue.z == scale.z) return;
     scale = scaleValue;
+    ForgetSweepReach();
     AskParentForSkeleton();
     BuildMatrix(GetParentTransform());
 }

@@ -9,6 +9,7 @@
 // placement. The environment keeps every instance in one list and frees them with Free.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Core/FBSPTree.h"
@@ -32,9 +33,31 @@ struct BoundRecord;
 struct BSPHERE;
 struct RayCandidate;
 struct SphereSweep;
+struct SweepGather;
 struct _RENDERINFOBLOCK;
 struct ZoneFrustum;
 struct ZoneFrustumSpheres;
+
+// What a sweep's gather keeps of an instance to turn it away in world space before carrying the
+// sweep into the instance's space: a world sphere around the whole-object test's bound sphere,
+// grown by how far the inverse matrix can stretch the sweep, so that a sweep whose middle lies
+// outside it is one the whole test turns away too. Made from the inverse matrix, the scale and the
+// object when a gather first needs it; anything that writes one of them forgets it (an object's
+// bounds and flags are its file's, fixed once it is loaded).
+struct SweepReach {
+    static constexpr uint8_t kNotMade = 0;
+    static constexpr uint8_t kFarTest = 1;   // the sphere below holds
+    static constexpr uint8_t kWholeTest = 2; // no world test: every sweep takes the whole test
+    FVEC3 centre{};
+    // The reach: base + perMotion * |motion| + perRadius * the sweep's radius.
+    float base = 0.0f;
+    float perMotion = 0.0f;
+    float perRadius = 0.0f;
+    uint8_t state = kNotMade;
+    // Whether the animation link was installed when it was made (a hierarchical object's bounds
+    // follow it).
+    bool linkInstalled = false;
+};
 
 // ---- Instance flags (the first flags word) ----
 constexpr uint32_t INSTF_RUNTIME = 0x1;              // made at run time for a game object
@@ -167,7 +190,10 @@ public:
     // both every frame. Children follow the final placement.
     virtual void SetPlacement(const FVEC3& position, const FVEC3& angles, int turned);
     virtual void EvaluateSkeleton(int /*force*/) {}
-    virtual void SetEnvObject(CEnvObject* newObject) { object = newObject; }
+    virtual void SetEnvObject(CEnvObject* newObject) {
+        object = newObject;
+        ForgetSweepReach();
+    }
 
     // ---- Life cycle ----
     void Init(CRenderContext* context, uint32_t flagsWord);
@@ -277,7 +303,12 @@ public:
     // node, 2 node by node whatever its object says.
     int GatherBoxCandidate(int nodeMode);
     int GatherSphereCandidate(int nodeMode);
-    int GatherSweepCandidate();
+    // The sweep's: the instance's part of a walk, with what the walk read once for all of it.
+    int GatherSweepCandidate(const SweepGather& gather);
+    // For code that writes the inverse matrix itself: the sweeps' world test is made again.
+    void ForgetSweepReach() { sweepReach.state = SweepReach::kNotMade; }
+    // The sweep's gather over a run of instances (a zone's movers), in their order.
+    static void GatherSweepCandidates(CEnvInstance* const* instances, size_t count);
     // 1 when a polygon of the wanted surface group lies in the world box (mixed is set when the
     // touching polygons belong to more than one group).
     int BoxSurfaceQuery(const AABBOX& box, int32_t wantedGroup, int* mixed);
@@ -325,8 +356,11 @@ public:
     uint32_t renderFlags = 0;
     uint32_t stateFlags = 0;
     // Beside the flags: a walk over a zone's movers reads both, and most of the movers it meets
-    // are passed over on their flags alone.
+    // are passed over on their flags alone. The sweeps' walks turn most of the rest away on the
+    // collision groups and the world test.
     CEnvInstance* nextMover = nullptr;
+    uint32_t collisionGroups = 0;
+    SweepReach sweepReach;
     CEnvInstance* nextInstance = nullptr;
     CEnvInstance* firstChild = nullptr;
     CEnvInstance* nextSibling = nullptr;
@@ -334,7 +368,6 @@ public:
     _MATRIX worldMatrix;
     _MATRIX inverseMatrix;
     CRenderContext* renderContext = nullptr;
-    uint32_t collisionGroups = 0;
     int32_t tableIndex = -1;
     CHLO* owner = nullptr;
     InstanceDamageHandler damageHandler = nullptr;
@@ -374,6 +407,8 @@ private:
     template <class Frustum>
     void RenderTested(const Frustum* frustum, int mode);
     void BuildMatrix(const _MATRIX* parentTransform);
+    // Makes sweepReach from the inverse matrix, the scale and the object.
+    void MakeSweepReach(bool linkInstalled);
     void AskParentForSkeleton();
     // The children follow a move of this instance: absolute ones by the same offset, linked ones
     // rebuild their matrices.

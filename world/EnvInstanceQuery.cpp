@@ -14,6 +14,7 @@
 #include "world/EnvObject.h"
 #include "world/Environment.h"
 #include "world/RayCandidate.h"
+#include "world/SweepGather.h"
 #include "world/WorldQuery.h"
 
 namespace envinstancequery {
@@ -59,6 +60,86 @@ const BoundRecord& WholeBounds(const CEnvInstance* instance) {
     }
     return far(x * inverse._13 + y * inverse._23 + z * inverse._33 + inverse._43,
                motion.x * inverse._13 + motion.y * inverse._23 + motion.z * inverse._33, s.centre.z);
+}
+
+// An upper bound of the largest stretch of the 3 x 3 matrix m (its spectral norm): the square
+// root of the Gershgorin bound of m^T m's largest eigenvalue (exact for a rotation with one
+// scale, which most instances are).
+double StretchBound(const double m[3][3]) {
+    double widest = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        double row = 0.0;
+        for (int j = 0; j < 3; ++j) {
+            double g = 0.0;
+            for (int k = 0; k < 3; ++k) g += m[k][i] * m[k][j];
+            row += std::fabs(g);
+        }
+        widest = std::max(widest, row);
+    }
+    return std::sqrt(widest);
+}
+
+// The world reach of the whole-object test over the bound sphere s in the space of the inverse
+// matrix (local = n * world + t, n the inverse's 3 x 3 part taken column-wise), for an instance
+// of the given x scale. The whole test builds the box of the sweep's local path grown by the
+// local radius r / scale: that box lies within |n motion| / 2 + sqrt(3) r / scale of the local
+// middle, |n motion| <= |n| |motion|, and a world distance d from the world centre C = n^-1 (c -
+// t) is at least d / |n^-1| locally. So a sweep whose world middle is farther from C than
+// |n^-1| (rho + |n| |motion| / 2 + sqrt(3) r / scale) has its box wholly outside the sphere, and
+// the whole test (the box's nearest point, or for sphere objects the box's own sphere) turns it
+// away. The bounds are worked in double and widened by far more than the float tests' rounding.
+bool MakeReach(const _MATRIX& inverse, const BSPHERE& s, float scaleX, SweepReach& out) {
+    const double n[3][3] = {{inverse._11, inverse._21, inverse._31},
+                            {inverse._12, inverse._22, inverse._32},
+                            {inverse._13, inverse._23, inverse._33}};
+    const double t[3] = {inverse._41, inverse._42, inverse._43};
+    const double det = n[0][0] * (n[1][1] * n[2][2] - n[1][2] * n[2][1]) -
+                       n[0][1] * (n[1][0] * n[2][2] - n[1][2] * n[2][0]) +
+                       n[0][2] * (n[1][0] * n[2][1] - n[1][1] * n[2][0]);
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+    double inv[3][3];
+    inv[0][0] = (n[1][1] * n[2][2] - n[1][2] * n[2][1]) / det;
+    inv[0][1] = (n[0][2] * n[2][1] - n[0][1] * n[2][2]) / det;
+    inv[0][2] = (n[0][1] * n[1][2] - n[0][2] * n[1][1]) / det;
+    inv[1][0] = (n[1][2] * n[2][0] - n[1][0] * n[2][2]) / det;
+    inv[1][1] = (n[0][0] * n[2][2] - n[0][2] * n[2][0]) / det;
+    inv[1][2] = (n[0][2] * n[1][0] - n[0][0] * n[1][2]) / det;
+    inv[2][0] = (n[1][0] * n[2][1] - n[1][1] * n[2][0]) / det;
+    inv[2][1] = (n[0][1] * n[2][0] - n[0][0] * n[2][1]) / det;
+    inv[2][2] = (n[0][0] * n[1][1] - n[0][1] * n[1][0]) / det;
+    const double c[3] = {s.centre.x, s.centre.y, s.centre.z};
+    double world[3];
+    for (int i = 0; i < 3; ++i) {
+        world[i] = 0.0;
+        for (int j = 0; j < 3; ++j) world[i] += inv[i][j] * (c[j] - t[j]);
+    }
+    // How far the world centre lands from c when carried back (rounding of the inverse).
+    double miss = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        double local = t[i];
+        for (int j = 0; j < 3; ++j) local += n[i][j] * world[j];
+        miss += std::fabs(local - c[i]);
+    }
+    const double stretchBack = StretchBound(inv) * (1.0 + 1e-6);
+    const double stretch = StretchBound(n) * (1.0 + 1e-6);
+    // The float tests' rounding grows with the coordinates' size: a margin of 1e-4 of it (the
+    // floats carry about 6e-8) and a hundredth of a unit.
+    const double size = std::fabs(world[0]) + std::fabs(world[1]) + std::fabs(world[2]) + std::fabs(c[0]) +
+                        std::fabs(c[1]) + std::fabs(c[2]) + std::fabs(t[0]) + std::fabs(t[1]) + std::fabs(t[2]) +
+                        std::fabs(s.radius);
+    const double margin = 1e-4 * size * (1.0 + stretchBack) + 0.01;
+    const double base = stretchBack * (s.radius + miss) + margin;
+    const double perMotion = stretchBack * stretch * 0.5 * (1.0 + 1e-4);
+    const double perRadius = stretchBack * std::sqrt(3.0) / scaleX * (1.0 + 1e-4);
+    const double all[] = {world[0], world[1], world[2], base, perMotion, perRadius};
+    for (double v : all) {
+        if (!std::isfinite(v) || std::fabs(v) > 1e30) return false;
+    }
+    out.centre = FVEC3{static_cast<float>(world[0]), static_cast<float>(world[1]), static_cast<float>(world[2])};
+    out.base = static_cast<float>(base);
+    out.perMotion = static_cast<float>(perMotion);
+    out.perRadius = static_cast<float>(perRadius);
+    return true;
 }
 
 uint32_t CollisionMask() { return g_pEnvironment != nullptr ? g_pEnvironment->GetCollisionMask() : 0; }
@@ -204,30 +285,94 @@ int CEnvInstance::GatherBoxCandidate(int nodeMode) { return envinstancequery::Ga
 
 int CEnvInstance::GatherSphereCandidate(int nodeMode) { return envinstancequery::GatherSphere(this, nodeMode, true); }
 
-int CEnvInstance::GatherSweepCandidate() {
-    CWorldQuery* query = CWorldQuery::Active();
-    if (query == nullptr || object == nullptr) return 0;
+SweepGather SweepGather::ForActive() {
+    SweepGather gather;
+    gather.query = CWorldQuery::Active();
+    if (gather.query == nullptr) return gather;
+    gather.start = gather.query->sphere.centre;
+    gather.motion = gather.query->motion;
+    gather.radius = gather.query->sphere.radius;
+    gather.middle = Vec3Add(gather.start, Vec3Scale(gather.motion, 0.5f));
+    gather.motionLength = Vec3Length(gather.motion);
+    gather.reachRadius = std::max(gather.radius, 0.0f);
+    gather.collisionMask = envinstancequery::CollisionMask();
+    gather.skipRuntime = (gather.query->objectFlags & QUERYF_SKIPRUNTIME) != 0;
+    gather.link = &AnimatedInstanceLink();
+    gather.linkInstalled = gather.link->IsInstalled();
+    return gather;
+}
+
+void CEnvInstance::GatherSweepCandidates(CEnvInstance* const* instances, size_t count) {
+    const SweepGather gather = SweepGather::ForActive();
+    for (size_t i = 0; i < count; ++i) {
+        // Most instances are turned away by their first lines (flags, groups, world test):
+        // fetching the next one ahead hides its miss. Those that are not read their inverse
+        // matrix, object and scale, lines further on.
+        if (i + 1 < count) {
+            const CEnvInstance* next = instances[i + 1];
+            __builtin_prefetch(next);
+            __builtin_prefetch(&next->inverseMatrix._41);
+            __builtin_prefetch(&next->object);
+            __builtin_prefetch(&next->scale);
+        }
+        instances[i]->GatherSweepCandidate(gather);
+    }
+}
+
+void CEnvInstance::MakeSweepReach(bool linkInstalled) {
+    sweepReach = SweepReach{};
+    sweepReach.linkInstalled = linkInstalled;
+    sweepReach.state = SweepReach::kWholeTest;
+    if (object == nullptr) return;
+    const bool hierarchical = envinstancequery::Hierarchical(this);
+    // Tested node by node, or on the animation's bounds of the moment: no world test.
+    if (hierarchical && (!linkInstalled || (object->objectFlags & OBJF_NODECOLLISION) != 0)) return;
+    // A scale that is not positive turns the local radius round: the whole test alone.
+    if (!(scale.x > 0.0f)) return;
+    const BoundRecord& bounds = hierarchical ? object->GetCollisionBounds() : object->GetBounds();
+    if (envinstancequery::MakeReach(inverseMatrix, bounds.sphere, scale.x, sweepReach)) {
+        sweepReach.state = SweepReach::kFarTest;
+    }
+}
+
+int CEnvInstance::GatherSweepCandidate(const SweepGather& gather) {
+    CWorldQuery* query = gather.query;
+    if (query == nullptr) return 0;
     if ((flags & (INSTF_DISABLED | INSTF_NOCOLLIDE)) != 0) return 0;
-    if ((flags & INSTF_RUNTIME) != 0 && (query->objectFlags & QUERYF_SKIPRUNTIME) != 0) return 0;
-    if ((collisionGroups & envinstancequery::CollisionMask()) != 0) return 0;
+    if ((flags & INSTF_RUNTIME) != 0 && gather.skipRuntime) return 0;
+    if ((collisionGroups & gather.collisionMask) != 0) return 0;
+    if (object == nullptr) return 0;
+    if (sweepReach.state == SweepReach::kNotMade || sweepReach.linkInstalled != gather.linkInstalled) {
+        MakeSweepReach(gather.linkInstalled);
+    }
+    if (sweepReach.state == SweepReach::kFarTest) {
+        const float reach =
+            sweepReach.base + sweepReach.perMotion * gather.motionLength + sweepReach.perRadius * gather.reachRadius;
+        if (Vec3LengthSq(Vec3Sub(gather.middle, sweepReach.centre)) > reach * reach) return 0;
+    }
     // A zone's mover walk calls this for every mover and most are far off: the kind is looked at
     // before the sweep is carried into the object's space, and whether the object is tested node
     // by node is asked once.
-    const bool perNode = envinstancequery::PerNode(this);
+    const bool hierarchical = envinstancequery::Hierarchical(this);
+    const bool perNode = hierarchical && gather.linkInstalled;
     auto test = [&](const CEnvObject* node, const _MATRIX& inverse, SphereCandidate& out) {
         const int32_t kind = node->collisionKind;
         if (kind < COLLIDE_SWEEPBOX || kind > COLLIDE_TREE) return false;
-        const float radius = scale.x != 0.0f ? query->sphere.radius / scale.x : query->sphere.radius;
-        const BoundRecord& bounds = node == object && !perNode ? envinstancequery::WholeBounds(this)
-                                                               : node->GetCollisionBounds();
-        const BSPHERE& s = bounds.sphere;
-        if (kind != COLLIDE_SPHERE && envinstancequery::SweepFarOnXOrZ(inverse, query->sphere.centre, query->motion,
-                                                                       radius, s)) {
+        const float radius = scale.x != 0.0f ? gather.radius / scale.x : gather.radius;
+        const BoundRecord* bounds = nullptr;
+        if (node == object && !perNode) {
+            if (hierarchical) bounds = gather.link->GetCurrentBounds(this);
+            if (bounds == nullptr) bounds = &object->GetBounds();
+        } else {
+            bounds = &node->GetCollisionBounds();
+        }
+        const BSPHERE& s = bounds->sphere;
+        if (kind != COLLIDE_SPHERE && envinstancequery::SweepFarOnXOrZ(inverse, gather.start, gather.motion, radius, s)) {
             return false;
         }
         FVEC3 localStart, localMotion;
-        inverse.TransformPoint(query->sphere.centre, localStart);
-        inverse.TransformNormal(query->motion, localMotion);
+        inverse.TransformPoint(gather.start, localStart);
+        inverse.TransformNormal(gather.motion, localMotion);
         const FVEC3 localEnd = Vec3Add(localStart, localMotion);
         const FVEC3 lo{std::min(localStart.x, localEnd.x) - radius, std::min(localStart.y, localEnd.y) - radius,
                        std::min(localStart.z, localEnd.z) - radius};
@@ -252,7 +397,7 @@ int CEnvInstance::GatherSweepCandidate() {
         int added = 0;
         for (CEnvObject* node = object; node != nullptr; node = node->nextNode) {
             if (!envinstancequery::QueryNode(node)) continue;
-            const _MATRIX* inverse = AnimatedInstanceLink().GetNodeInverseMatrix(this, node);
+            const _MATRIX* inverse = gather.link->GetNodeInverseMatrix(this, node);
             SphereCandidate found{this, node, {}, {}, {}};
             if (inverse == nullptr || !test(node, *inverse, found)) continue;
             SphereCandidate* candidate = query->AddSphere();

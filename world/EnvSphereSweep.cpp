@@ -12,6 +12,7 @@
 #include "world/EnvObject.h"
 #include "world/OcTree.h"
 #include "world/Portal.h"
+#include "world/SweepGather.h"
 #include "world/WorldQuery.h"
 #include "world/Zone.h"
 
@@ -83,8 +84,9 @@ bool VisitMover(const CEnvInstance* mover, uint32_t walkFlags) {
     return !disabled && !noCollide;
 }
 
-void SweepCell(COcTree* leafNode, void* /*user*/) {
-    ForEachNewLeafInstance(leafNode, [](CEnvInstance* instance) { instance->GatherSweepCandidate(); });
+void SweepCell(COcTree* leafNode, void* user) {
+    const SweepGather& gather = *static_cast<const SweepGather*>(user);
+    ForEachNewLeafInstance(leafNode, [&gather](CEnvInstance* instance) { instance->GatherSweepCandidate(gather); });
 }
 
 // The contact of a sweep in world space: the hit point (kinds 2, 3, 5) or the secondary point
@@ -231,23 +233,13 @@ void CEnvironment::CollectSweepCandidates(CEnvInstance* zone) {
         BSPHERE bound;
         bound.centre = Vec3Add(query.sphere.centre, Vec3Scale(query.motion, 0.5f));
         bound.radius = query.sphere.radius + Vec3Length(query.motion) * 0.5f;
-        COcTree::SetWalkSphere(bound.centre, bound.radius, envspheresweep::SweepCell, nullptr);
+        SweepGather gather = SweepGather::ForActive();
+        COcTree::SetWalkSphere(bound.centre, bound.radius, envspheresweep::SweepCell, &gather);
         z->octree->WalkSphere();
     }
     // A switched-off mover gathers nothing, so only those taking queries are walked.
     const std::vector<CEnvInstance*>& movers = z->QueryMovers();
-    for (size_t i = 0; i < movers.size(); ++i) {
-        // Most movers are turned away by a few fields: fetching the next one ahead hides its miss.
-        // Those that are not read their inverse matrix, object and scale, lines further on.
-        if (i + 1 < movers.size()) {
-            const CEnvInstance* next = movers[i + 1];
-            __builtin_prefetch(next);
-            __builtin_prefetch(&next->inverseMatrix._41);
-            __builtin_prefetch(&next->object);
-            __builtin_prefetch(&next->scale);
-        }
-        movers[i]->GatherSweepCandidate();
-    }
+    CEnvInstance::GatherSweepCandidates(movers.data(), movers.size());
 }
 
 int CEnvironment::SweepSphereZone(CEnvInstance* zone, const BSPHERE& bound, const BSPHERE& sphere, const FVEC3& motion,

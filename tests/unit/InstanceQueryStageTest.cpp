@@ -105,10 +105,44 @@ TEST_F(InstanceQueryStageTest, SweepStepByCollisionKind) {
     EXPECT_EQ(reports, 1);
 }
 
-// A mover's sweep gather turns a sweep away early on its x or z gap alone; every answer must
-// still be the whole box test's, worked out here in the object's space, around an object turned
-// on two axes and scaled (so that every column of its inverse matrix counts) whose bound sphere
-// lies off its origin, for sweeps passing on every side of it.
+// The whole-object test of a sweep against an instance, worked out here in the object's space:
+// the box of the sweep's local path grown by the local radius against the object's bound sphere
+// (nearest point), or for sphere objects the box's own sphere against it. 1 when it takes it.
+int WholeSweepTest(const CEnvInstance& mover, const BSPHERE& bound, int32_t kind, const BSPHERE& sphere,
+                   const FVEC3& motion) {
+    FVEC3 start, along;
+    mover.inverseMatrix.TransformPoint(sphere.centre, start);
+    mover.inverseMatrix.TransformNormal(motion, along);
+    const FVEC3 end = Vec3Add(start, along);
+    const float r = mover.scale.x != 0.0f ? sphere.radius / mover.scale.x : sphere.radius;
+    const FVEC3 lo{std::min(start.x, end.x) - r, std::min(start.y, end.y) - r, std::min(start.z, end.z) - r};
+    const FVEC3 hi{std::max(start.x, end.x) + r, std::max(start.y, end.y) + r, std::max(start.z, end.z) + r};
+    if (kind == COLLIDE_SPHERE) {
+        const FVEC3 mid = Vec3Scale(Vec3Add(lo, hi), 0.5f);
+        const float reach = Vec3Length(Vec3Sub(hi, mid)) + bound.radius;
+        return Vec3LengthSq(Vec3Sub(mid, bound.centre)) > reach * reach ? 0 : 1;
+    }
+    const FVEC3 nearest{std::clamp(bound.centre.x, lo.x, hi.x), std::clamp(bound.centre.y, lo.y, hi.y),
+                        std::clamp(bound.centre.z, lo.z, hi.z)};
+    return Vec3LengthSq(Vec3Sub(nearest, bound.centre)) > bound.radius * bound.radius ? 0 : 1;
+}
+
+// The instance's sweep gather for one sweep, as a zone's walk runs it.
+int GatherOne(CEnvInstance& mover, const BSPHERE& sphere, const FVEC3& motion) {
+    WorldQueryScope scope;
+    scope.query().sphere = sphere;
+    scope.query().motion = motion;
+    scope.query().objectFlags = 0;
+    scope.query().sphereCount = 0;
+    CEnvInstance* one = &mover;
+    CEnvInstance::GatherSweepCandidates(&one, 1);
+    return scope.query().sphereCount;
+}
+
+// A mover's sweep gather turns a sweep away early (in world space, then on its x or z gap alone);
+// every answer must still be the whole box test's, around an object turned on two axes and scaled
+// (so that every column of its inverse matrix counts) whose bound sphere lies off its origin, for
+// sweeps passing on every side of it.
 TEST_F(InstanceQueryStageTest, SweepGatherAnswersAsTheWholeBoxTestAroundATurnedObject) {
     CEnvObject* object = maker_.Box(FVEC3{20, 20, 20});
     object->nodeBounds.sphere.centre = FVEC3{6, -4, 9};
@@ -117,18 +151,6 @@ TEST_F(InstanceQueryStageTest, SweepGatherAnswersAsTheWholeBoxTestAroundATurnedO
     rooms_.roomA->AddChild(mover);
     Finish();
     const BSPHERE& bound = object->nodeBounds.sphere;
-    auto wholeBoxTest = [&](const BSPHERE& sphere, const FVEC3& motion) {
-        FVEC3 start, along;
-        mover->inverseMatrix.TransformPoint(sphere.centre, start);
-        mover->inverseMatrix.TransformNormal(motion, along);
-        const FVEC3 end = Vec3Add(start, along);
-        const float r = sphere.radius / scale.x;
-        const FVEC3 lo{std::min(start.x, end.x) - r, std::min(start.y, end.y) - r, std::min(start.z, end.z) - r};
-        const FVEC3 hi{std::max(start.x, end.x) + r, std::max(start.y, end.y) + r, std::max(start.z, end.z) + r};
-        const FVEC3 nearest{std::clamp(bound.centre.x, lo.x, hi.x), std::clamp(bound.centre.y, lo.y, hi.y),
-                            std::clamp(bound.centre.z, lo.z, hi.z)};
-        return Vec3LengthSq(Vec3Sub(nearest, bound.centre)) > bound.radius * bound.radius ? 0 : 1;
-    };
     const FVEC3 motions[] = {{0, 0, 0}, {40, 0, 0}, {0, 0, -40}, {25, 15, 25}, {-30, -20, 10}};
     int taken = 0, turnedAway = 0;
     for (const int32_t kind : {COLLIDE_TREE, COLLIDE_BOX}) {
@@ -138,13 +160,8 @@ TEST_F(InstanceQueryStageTest, SweepGatherAnswersAsTheWholeBoxTestAroundATurnedO
                 for (float dx = -120.0f; dx <= 120.0f; dx += 10.0f) {
                     for (float dz = -120.0f; dz <= 120.0f; dz += 10.0f) {
                         const BSPHERE sphere{FVEC3{-500.0f + dx, 100.0f + dy, dz}, 12.0f};
-                        WorldQueryScope scope;
-                        scope.query().sphere = sphere;
-                        scope.query().motion = motion;
-                        scope.query().objectFlags = 0;
-                        scope.query().sphereCount = 0;
-                        const int expected = wholeBoxTest(sphere, motion);
-                        ASSERT_EQ(mover->GatherSweepCandidate(), expected)
+                        const int expected = WholeSweepTest(*mover, bound, kind, sphere, motion);
+                        ASSERT_EQ(GatherOne(*mover, sphere, motion), expected)
                             << "kind " << kind << " at " << dx << ", " << dy << ", " << dz << " moving " << motion.x
                             << ", " << motion.y << ", " << motion.z;
                         (expected != 0 ? taken : turnedAway) += 1;
@@ -155,6 +172,76 @@ TEST_F(InstanceQueryStageTest, SweepGatherAnswersAsTheWholeBoxTestAroundATurnedO
     }
     // The sweeps pass both near enough to be taken and far enough to be turned away.
     EXPECT_GT(taken, 100);
+    EXPECT_GT(turnedAway, 1000);
+}
+
+// The world test the gather keeps for an instance is made from its inverse matrix, scale and
+// object and forgotten when any of them is written: random placements (turned on every axis,
+// scaled alike and unalike, far from the origin, moved, turned and rescaled between sweeps, the
+// inverse matrix written directly as a wreck's swap does) and random sweeps (long and short, still,
+// of every radius, near the bound and far) must all get the whole test's answer.
+TEST_F(InstanceQueryStageTest, SweepGatherWorldTestKeepsTheWholeTestsAnswers) {
+    CEnvObject* object = maker_.Box(FVEC3{30, 12, 18});
+    object->nodeBounds.sphere.centre = FVEC3{-7, 5, 11};
+    CEnvInstance* mover = env_->CreateInstance("random", object, nullptr, FVEC3{0, 0, 0}, FVEC3{}, 0, 0);
+    rooms_.roomA->AddChild(mover);
+    Finish();
+    const BSPHERE& bound = object->nodeBounds.sphere;
+    uint32_t seed = 12345;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    auto point = [&next](float reach) { return FVEC3{next(-reach, reach), next(-reach, reach), next(-reach, reach)}; };
+    const int32_t kinds[] = {COLLIDE_TREE, COLLIDE_BOX, COLLIDE_SPHERE};
+    int taken = 0, turnedAway = 0;
+    for (int placement = 0; placement < 400; ++placement) {
+        const float base = next(0.2f, 4.0f);
+        const bool alike = placement % 3 != 0;
+        const FVEC3 scale = alike ? FVEC3{base, base, base} : FVEC3{base, next(0.2f, 4.0f), next(0.2f, 4.0f)};
+        const FVEC3 at = Vec3Add(FVEC3{-3000.0f, 0.0f, 5000.0f}, point(2000.0f));
+        // Each way of placing it, in turn: the wreck's direct write keeps the world matrix's
+        // inverse as the instance last made it, so a stale world test would show.
+        switch (placement % 4) {
+        case 0:
+            mover->SetScale(scale);
+            mover->SetPosition(at, 1);
+            mover->SetRotation(point(180.0f));
+            break;
+        case 1:
+            mover->SetRotation(point(180.0f));
+            mover->SetScale(scale);
+            mover->SetPosition(at, 1);
+            break;
+        case 2:
+            mover->SetPlacement(at, point(180.0f), 0);
+            mover->SetScale(scale);
+            break;
+        default: {
+            CEnvInstance* other = env_->CreateInstance("other", object, &scale, at, point(180.0f), 0, 0);
+            mover->worldMatrix = other->worldMatrix;
+            mover->inverseMatrix = other->inverseMatrix;
+            mover->scale = scale;
+            mover->ForgetSweepReach();
+            break;
+        }
+        }
+        const int32_t kind = kinds[placement % 3];
+        object->collisionKind = kind;
+        FVEC3 centre;
+        mover->worldMatrix.TransformPoint(bound.centre, centre);
+        for (int sweep = 0; sweep < 60; ++sweep) {
+            // Half the sweeps start near the bound sphere, where the answers change.
+            const float around = sweep % 2 == 0 ? 60.0f * base : 600.0f * base;
+            const BSPHERE sphere{Vec3Add(centre, point(around)), sweep % 7 == 0 ? 0.0f : next(0.0f, 40.0f)};
+            const FVEC3 motion = sweep % 5 == 0 ? FVEC3{} : point(sweep % 3 == 0 ? 400.0f : 40.0f);
+            const int expected = WholeSweepTest(*mover, bound, kind, sphere, motion);
+            ASSERT_EQ(GatherOne(*mover, sphere, motion), expected)
+                << "placement " << placement << " sweep " << sweep << " kind " << kind;
+            (expected != 0 ? taken : turnedAway) += 1;
+        }
+    }
+    EXPECT_GT(taken, 1000);
     EXPECT_GT(turnedAway, 1000);
 }
 
