@@ -388,11 +388,6 @@ void RemoveQuadTree(CQuadTree* tree)
     delete tree;
 }
 
-int NavIsWalkable(const FVEC3& position)
-{
-    return g_pQuadTree != nullptr ? g_pQuadTree->IsWalkable(position) : 1;
-}
-
 int NavIsClearLine(const FVEC3& from, const FVEC3& to)
 {
     return g_pQuadTree != nullptr ? g_pQuadTree->IsClearLine(from, to) : 1;

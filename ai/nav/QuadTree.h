@@ -118,11 +118,10 @@ int QuadTreeCellValue(float x, float z, float half, CEnvironment& environment, i
 float QuadTreeRootHalf(float unitSize, float halfExtent);
 
 // The running level's answers for callers that may run with no level: without a tree every
-// point is walkable and every line clear, as in a level without routing.
-int NavIsWalkable(const FVEC3& position);
-int NavIsClearLine(const FVEC3& from, const FVEC3& to);
-// The leaf under the point; null outside the tree or with no tree.
-const QuadNode* NavLeafAt(const FVEC3& position);
-// The same two through the asker's hint (see CQuadTree::GetLeafAt).
+// point is walkable and every line clear, as in a level without routing. The walkable test
+// goes through the asker's hint (see CQuadTree::GetLeafAt).
 int NavIsWalkable(const FVEC3& position, QuadLeafHint& hint);
+int NavIsClearLine(const FVEC3& from, const FVEC3& to);
+// The leaf under the point; null outside the tree or with no tree (with a hint: as above).
+const QuadNode* NavLeafAt(const FVEC3& position);
 const QuadNode* NavLeafAt(const FVEC3& position, QuadLeafHint& hint);
