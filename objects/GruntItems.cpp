@@ -148,7 +148,7 @@ CHLOInventory* CHLOGrunt::GetWornUniform() const
 {
     if (Items == nullptr) return nullptr;
     for (int32_t i = 0; i < kGruntItemSlots; ++i)
-        if (Items[i] != nullptr && Items[i]->StatType() == STAT_UNIFORM && Items[i]->usedFlag != 0) return Items[i];
+        if (Items[i] != nullptr && Items[i]->usedFlag != 0 && Items[i]->StatType() == STAT_UNIFORM) return Items[i];
     return nullptr;
 }
 

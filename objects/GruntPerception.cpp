@@ -379,7 +379,8 @@ void CHLOGrunt::SaluteCheck()
     } else {
         if (now < LastSaluteTime + 5000 || GetCurrentBehaviourType() != kBehaviourIdle || Sneaking != 0) return;
     }
-    if (GetUniformClass(this) != 1) return;
+    // GetUniformClass(this), without walking the items again.
+    if ((AsGrunt(this) != nullptr ? own : 1) != 1) return;
     if (SaluteTime != 0) {
         const bool inView = OfficerInView(SaluteTarget) != nullptr;
         if (now <= SaluteTime && inView) return;
@@ -396,6 +397,8 @@ void CHLOGrunt::SaluteCheck()
         for (CHLO* hlo = g_pHLOManager->GetActiveList(side, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next) {
             CHLOGrunt* other = AsGrunt(hlo);
             if (other == nullptr || other == this || other == SaluteTarget) continue;
+            // An officer out of range is never in view: the cheaper test before his rank.
+            if (DistanceSquared(this, other) > kSaluteRange * kSaluteRange) continue;
             const int32_t rank = GetUniformClass(other);
             if (rank == 1 || rank != kOfficerClass || !IsFriendlyTo(other, this)) continue;
             if (OfficerInView(other) == nullptr) continue;

@@ -10,6 +10,7 @@
 
 #include "ai/Behaviour.h"
 #include "ai/nav/MoveInfo.h"
+#include "ai/nav/QuadLeafHint.h"
 #include "ai/nav/MovementObserver.h"
 #include "objects/HLOFactory.h"
 #include "objects/HLO.h"
@@ -513,6 +514,9 @@ public:
     float StuckTime = 0.0f;
     uint32_t LastMovedTime = 0;
     uint32_t LastStillTime = 0;
+    // The navigation leaf of the unit's place as last looked up (a unit standing still looks
+    // up the same place every frame; steering and progress look up one place in turn).
+    QuadLeafHint OwnLeaf;
     int32_t PreviousAction = HOLD_POSITION;
     uint32_t RandomDirEndTime = 0;
     int32_t ProbeIndex = 32;

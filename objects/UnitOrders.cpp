@@ -309,7 +309,7 @@ float CHLOUnit::TurnTowardsDestination(const FVEC3* from, float* yaw)
     else RequestAction(reversed ? 12 : 11);
     float step = 2.0f * GetTurnRate();
     // The cheaper test first: a unit not drawn of late needs no leaf.
-    const QuadNode* cell = FramesSinceDrawn() <= 2 ? NavLeafAt(*from) : nullptr;
+    const QuadNode* cell = FramesSinceDrawn() <= 2 ? NavLeafAt(*from, OwnLeaf) : nullptr;
     if (cell != nullptr && cell->IsWalkable()) {
         const float t = std::fabs(difference) / 180.0f;
         step *= FastSin((t < 1.0f ? t : 1.0f) * 90.0f * kDegreesToRadians);
@@ -466,7 +466,7 @@ void CHLOUnit::UpdateProgress(float yawDifference)
 {
     FVEC3 here;
     GetPosition(&here);
-    if (!NavIsWalkable(here) && !DestinationMoved)
+    if (!NavIsWalkable(here, OwnLeaf) && !DestinationMoved)
         UpdateMoveSpeed(-1050.0f * FastSin(std::fabs(yawDifference) / 180.0f * 90.0f * kDegreesToRadians));
     if (Action == HOLD_POSITION) return;
     const FVEC3 a = unitorders::UnitOrZero(Vec3Sub(MoveStartPosition, here));

@@ -1,5 +1,7 @@
 #include "ai/nav/QuadTree.h"
 
+#include <atomic>
+#include <bit>
 #include <cmath>
 
 #include "Core/AABBox.h"
@@ -65,6 +67,31 @@ const QuadNode* CQuadTree::GetLeaf(const QuadPoint& point) const
         node = Child(*node, k);
     }
     return node;
+}
+
+uint64_t CQuadTree::NextSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+const QuadNode* CQuadTree::GetLeafAt(const FVEC3& position, QuadLeafHint& hint) const
+{
+    // Bits, not values: a NaN never matches (and GetLeaf answers it null, which is not kept).
+    const uint32_t x = std::bit_cast<uint32_t>(position.x), z = std::bit_cast<uint32_t>(position.z);
+    if (hint.tree == m_serial && hint.nodes == m_nodes.size() && hint.xBits == x && hint.zBits == z && hint.leaf < m_nodes.size())
+        return &m_nodes[hint.leaf];
+    const QuadNode* leaf = GetLeafAt(position);
+    if (leaf == nullptr) {
+        hint.tree = 0;
+        return nullptr;
+    }
+    hint.tree = m_serial;
+    hint.nodes = static_cast<uint32_t>(m_nodes.size());
+    hint.leaf = static_cast<uint32_t>(leaf - m_nodes.data());
+    hint.xBits = x;
+    hint.zBits = z;
+    return leaf;
 }
 
 int CQuadTree::IsWalkable(const FVEC3& position) const
@@ -361,11 +388,6 @@ void RemoveQuadTree(CQuadTree* tree)
     delete tree;
 }
 
-int NavIsWalkable(const FVEC3& position)
-{
-    return g_pQuadTree != nullptr ? g_pQuadTree->IsWalkable(position) : 1;
-}
-
 int NavIsClearLine(const FVEC3& from, const FVEC3& to)
 {
     return g_pQuadTree != nullptr ? g_pQuadTree->IsClearLine(from, to) : 1;
@@ -374,4 +396,16 @@ int NavIsClearLine(const FVEC3& from, const FVEC3& to)
 const QuadNode* NavLeafAt(const FVEC3& position)
 {
     return g_pQuadTree != nullptr ? g_pQuadTree->GetLeafAt(position) : nullptr;
+}
+
+int NavIsWalkable(const FVEC3& position, QuadLeafHint& hint)
+{
+    if (g_pQuadTree == nullptr) return 1;
+    const QuadNode* leaf = g_pQuadTree->GetLeafAt(position, hint);
+    return leaf != nullptr && leaf->IsWalkable() ? 1 : 0;
+}
+
+const QuadNode* NavLeafAt(const FVEC3& position, QuadLeafHint& hint)
+{
+    return g_pQuadTree != nullptr ? g_pQuadTree->GetLeafAt(position, hint) : nullptr;
 }

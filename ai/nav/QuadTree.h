@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Core/Vector.h"
+#include "ai/nav/QuadLeafHint.h"
 
 class CEnvironment;
 class CMarkerManager;
@@ -50,6 +51,9 @@ public:
     // null outside the tree or for a NaN coordinate.
     const QuadNode* GetLeaf(const QuadPoint& point) const;
     const QuadNode* GetLeafAt(const FVEC3& position) const { return GetLeaf(QuadPoint{position.x, position.z}); }
+    // GetLeaf, answered from the hint when it holds the very same point of this tree; the hint
+    // then holds this point.
+    const QuadNode* GetLeafAt(const FVEC3& position, QuadLeafHint& hint) const;
     int IsWalkable(const FVEC3& position) const;
     // Without a bounds check, a point on a centre line in the upper child: a point outside lands
     // in an edge leaf (NaN: 0).
@@ -90,6 +94,9 @@ private:
                        QuadPoint* stop) const;
     std::vector<QuadNode> m_nodes;
     int m_capReported = 0;
+    // Names this tree in leaf hints (no two trees of a run share one).
+    uint64_t m_serial = NextSerial();
+    static uint64_t NextSerial();
 };
 
 // The tree of the running level; null while none runs.
@@ -111,8 +118,10 @@ int QuadTreeCellValue(float x, float z, float half, CEnvironment& environment, i
 float QuadTreeRootHalf(float unitSize, float halfExtent);
 
 // The running level's answers for callers that may run with no level: without a tree every
-// point is walkable and every line clear, as in a level without routing.
-int NavIsWalkable(const FVEC3& position);
+// point is walkable and every line clear, as in a level without routing. The walkable test
+// goes through the asker's hint (see CQuadTree::GetLeafAt).
+int NavIsWalkable(const FVEC3& position, QuadLeafHint& hint);
 int NavIsClearLine(const FVEC3& from, const FVEC3& to);
-// The leaf under the point; null outside the tree or with no tree.
+// The leaf under the point; null outside the tree or with no tree (with a hint: as above).
 const QuadNode* NavLeafAt(const FVEC3& position);
+const QuadNode* NavLeafAt(const FVEC3& position, QuadLeafHint& hint);

@@ -117,7 +117,7 @@ void CHLOUnit::UpdateIdleScan()
         if (scan.complete && Vec3Length(Vec3Sub(scan.scanPoint, here)) <= unitstuck::kScanResetDistance) MoveInfo.ResetScan(0);
         return;
     }
-    if (NavIsWalkable(here)) return;
+    if (NavIsWalkable(here, OwnLeaf)) return;
     if (g_pEnvironment != nullptr && g_pEnvironment->HasNoRouting()) return;
     if (Life <= 0.0f || Action == FOLLOW_ROUTE || Action == ROUTE_SCANNING) return;
     if ((UnitStateFlags & (unitstuck::kUnitFlagNoScanA | unitstuck::kUnitFlagNoScanB)) != 0 || IsLocallyControlled() || CanMove() == 0) return;

@@ -204,7 +204,10 @@ void CHLOUnit::UpdateRecognition()
                 LookAtTarget();
         }
     }
-    // 2. The records.
+    // 2. The records. A calm unit mostly has none, and then nothing below need be read.
+    bool anyRecord = false;
+    for (const SeenTargetRecord& r : SeenTargets) anyRecord = anyRecord || r.target != nullptr;
+    if (!anyRecord) return;
     const float dt = GameFrameTime();
     const float sideFactor = IsPlayerSide() ? 1.0f : 0.75f;
     const float a = g_pPlayLevelSettings != nullptr ? g_pPlayLevelSettings->GetModifierA(CPlayLevelSettings::kCurrentLevel) : 1.0f;

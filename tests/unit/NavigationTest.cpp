@@ -347,6 +347,27 @@ TEST_F(SixteenLeafTree, ClearLinesAndBlockedPoints) {
     EXPECT_EQ(out.z, 7.0f);
 }
 
+// A caller's hint answers a point asked again as the descent does, and never from another tree.
+TEST_F(SixteenLeafTree, AHintAnswersAsTheDescentAndOnlyForItsOwnTree) {
+    const float nan = std::nanf("");
+    const FVEC3 points[] = {{0, 0, 0}, {-300, 0, -300}, {150, 0, -150}, {400, 0, 400}, {0, 0, -0.0f}, {400.5f, 0, 0}, {nan, 0, 0}};
+    QuadLeafHint hint;
+    for (const FVEC3& p : points) {
+        const QuadNode* leaf = tree_->GetLeafAt(p);
+        EXPECT_EQ(tree_->GetLeafAt(p, hint), leaf) << p.x << "," << p.z << " first";
+        EXPECT_EQ(tree_->GetLeafAt(p, hint), leaf) << p.x << "," << p.z << " asked again";
+    }
+    // The same tree read again, and a one-leaf tree: each answers with its own nodes.
+    ASSERT_NE(tree_->GetLeafAt(FVEC3{-300, 0, -300}, hint), nullptr);
+    std::unique_ptr<CQuadTree> again = ReadQtd(QtdBytes(kSixteenLeaves));
+    std::unique_ptr<CQuadTree> one = ReadQtd(QtdBytes("node 3 0 - 0 0 400\nmarkers 1\n"));
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(again->GetLeafAt(FVEC3{-300, 0, -300}, hint), again->GetLeafAt(FVEC3{-300, 0, -300}));
+    EXPECT_EQ(one->GetLeafAt(FVEC3{-300, 0, -300}, hint), one->Root());
+    EXPECT_EQ(tree_->GetLeafAt(FVEC3{-300, 0, -300}, hint), Leaf(-300, -300));
+}
+
 TEST_F(SixteenLeafTree, ClippingExitsSnapsAndSideNeighbours) {
     QuadPoint out;
     tree_->ClipToBounds(QuadPoint{0, 0}, QuadPoint{800, 200}, &out);
