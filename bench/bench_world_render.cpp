@@ -1,12 +1,13 @@
 // One viewport's world pass on the null device over two walled rooms joined by a doorway, each
 // cluttered with crates (25, 200 or 1,600 a room: 73, 423 or 3,223 instances in all), against a
-// plain frame that draws every instance of the main list without zones, portals or culling: the
-// same frame steps, and each instance through the pass's own draw with its checks. Two
-// viewpoints: inside room A looking through the doorway into room B, and inside room A looking
-// at its back wall. Each reports both frame times and their ratio (plain frame / world pass);
-// the goal through the doorway is a pass of at most 0.7 times the plain frame (a ratio of 1.43).
-// The bare loop of earlier figures (each instance's world matrix and lights only, no frame
-// steps) is timed too (bare_ms, bare_ratio). The same comparison runs on the demo level's world
+// plain frame that draws every instance of the main list without zones, portals or octrees: the
+// same frame steps, and each instance through the pass's own draw with its sphere test against
+// the camera's volume and its checks. Two viewpoints: inside room A looking through the doorway
+// into room B, and inside room A looking at its back wall. Each reports both frame times and
+// their ratio (plain frame / world pass); the goal through the doorway is a pass of at most 0.7
+// times the plain frame (a ratio of 1.43). The bare loop of earlier figures (each instance's
+// world matrix and lights only, no frame steps) is timed too (bare_ms, bare_ratio).
+// The same comparison runs on the demo level's world
 // (sky, glows, zones through portals, shrubs, glass, rain at 0.5), from inside room A looking
 // through its doorway and from the yard, through owenv's picture sequence on the null device;
 // and the yard's shrubs, tufts and chimney smoke against the same frames without shrubs or
@@ -43,6 +44,7 @@
 #include "world/Shrubbery.h"
 #include "world/WorldRenderStats.h"
 #include "world/WorldRenderPass.h"
+#include "world/ZoneFrustum.h"
 
 namespace {
 
@@ -103,8 +105,9 @@ struct RenderBenchWorld {
     }
 
     // The pass's frame with the zone walk taken out: the same steps before and after it, and
-    // every instance of the main list through the pass's own draw (the checks before it: drawn
-    // already, apparent size, held back for the late pass) with no volume to be culled by.
+    // every instance of the main list through the pass's own draw with the same test as an
+    // instance of a leaf that crosses the volume's edge (its sphere against the camera's volume,
+    // then the checks before the draw: drawn already, apparent size, held back for the late pass).
     int PlainFrame(const FVEC3& eye, float yaw) {
         camera.SetView(eye, FVEC3{0.0f, yaw, 0.0f});
         camera.MakeCurrent();
@@ -118,7 +121,12 @@ struct RenderBenchWorld {
         env->SetViewInstance(nullptr);
         env->FindVisibleZones();
         env->SetViewInstance(viewZone);
-        for (CEnvInstance* i = env->GetFirstInstance(); i != nullptr; i = i->nextInstance) i->Render(nullptr, 0);
+        ZoneFrustum volume;
+        volume.CopyFrom(*camera.GetFrustum());
+        const ZoneFrustumSpheres spheres(volume);
+        for (CEnvInstance* i = env->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+            i->Render(spheres, CEnvInstance::kRenderTestFrustum);
+        }
         const int drawn = static_cast<int>(g_WorldRenderStats.instancesDrawn);
         env->AddLightGlows(eye, 0);
         env->Render();
