@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FileTestSupport.h"
+#include "OcTreeReference.h"
 #include "QueryTestSupport.h"
 #include "WorldTestSupport.h"
 
@@ -287,23 +288,8 @@ TEST(OcTreeWalkTest, FrustumWalkMeetsTheLeavesAFullTestMeets) {
     ASSERT_EQ(leafNodes.size(), 512u);
     for (size_t i = 0; i < leafNodes.size(); ++i) leafNodes[i]->leaf = &leaves[i];
 
-    using Visits = std::vector<std::pair<COcTree*, int>>;
+    using Visits = octreereference::Visits;
     struct Reference {
-        static void Walk(COcTree* node, const FVEC4* planes, int count, Visits& out) {
-            const float radius = node->halfSize * 1.7320508f;
-            bool straddles = false;
-            for (int i = 0; i < count; ++i) {
-                const float d = planes[i].x * node->centre.x + planes[i].y * node->centre.y +
-                                planes[i].z * node->centre.z + planes[i].w;
-                if (d < -radius) return;
-                if (d < radius) straddles = true;
-            }
-            if (node->children != nullptr) {
-                for (int c = 0; c < 8; ++c) Walk(&node->children[c], planes, count, out);
-                return;
-            }
-            if (node->leaf != nullptr) out.emplace_back(node, straddles ? 1 : 0);
-        }
         static void Leaf(COcTree* leaf, void* user) {
             static_cast<Visits*>(user)->emplace_back(leaf, COcTree::LeafStraddles());
         }
@@ -326,7 +312,7 @@ TEST(OcTreeWalkTest, FrustumWalkMeetsTheLeavesAFullTestMeets) {
             planes[i] = FVEC4{n.x, n.y, n.z, next(0.0f, 14.0f) - (n.x * 1.0f - n.y * 2.0f + n.z * 3.0f)};
         }
         Visits expected, actual;
-        Reference::Walk(tree.Root(), planes, count, expected);
+        octreereference::WalkFrustum(tree.Root(), planes, count, expected);
         tree.Root()->WalkFrustum(OcTreeFrustum{count, planes}, Reference::Leaf, &actual);
         ASSERT_EQ(actual, expected) << "round " << round;
         for (const auto& visit : expected) (visit.second ? straddled : inside) += 1;
