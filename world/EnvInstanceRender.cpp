@@ -287,7 +287,7 @@ void CEnvInstance::RenderZone(const ZoneFrustum& frustum) {
         envinstancerender::ZoneWalk& walk = envinstancerender::BeginZoneWalk();
         const ZoneFrustumSpheres spheres(frustum);
         FVEC4 planes[ZoneFrustum::kMaxPlanes];
-        zone->octree->WalkFrustumLeaves(frustum.ForOcTree(planes), [&walk](COcTree& leafNode, bool straddles) {
+        zone->octree->WalkFrustum(frustum.ForOcTree(planes), [&walk](COcTree& leafNode, bool straddles) {
             const COcTreeLeaf& leaf = *leafNode.GetLeaf();
             if (leaf.instances == nullptr) return;
             for (uint32_t i = 0; i < leaf.count; ++i) {

@@ -194,14 +194,6 @@ void COcTree::WalkSphereNode() {
     s_sphereCallback(this, s_sphereUser);
 }
 
-void COcTree::WalkFrustum(const OcTreeFrustum& frustum, OcTreeLeafCallback callback, void* user) {
-    if (callback == nullptr) return;
-    WalkFrustumLeaves(frustum, [callback, user](COcTree& node, bool straddles) {
-        s_straddles = straddles ? 1 : 0;
-        callback(&node, user);
-    });
-}
-
 int COcTree::NudgePointOffCellEdge(FVEC3& point) const {
     int moved = 0;
     const float fx = (point.x - centre.x) / kOcTreeNudgeCell;

@@ -55,13 +55,11 @@ public:
     // Visits every leaf the sphere set by SetWalkSphere may touch; the callback is the one set
     // there too (the queries set both before walking).
     void WalkSphere();
-    // Visits the leaves with instances that the frustum may see; LeafStraddles tells the
-    // callback whether the leaf crosses a plane.
-    void WalkFrustum(const OcTreeFrustum& frustum, OcTreeLeafCallback callback, void* user);
-    // The same walk, the same leaves in the same order with the same answers, for a caller that
-    // takes them in line: visit(leaf node, straddles) with the node's leaf record set.
+    // Visits the leaves with instances that the frustum may see, in pre-order: visit(leaf node,
+    // straddles), straddles (also LeafStraddles) telling whether the leaf crosses a plane. A
+    // template, so that the zone draw's visit runs in line with the walk.
     template <class Visit>
-    void WalkFrustumLeaves(const OcTreeFrustum& frustum, Visit&& visit);
+    void WalkFrustum(const OcTreeFrustum& frustum, Visit&& visit);
     // Debug drawing: the leaves whose cube the current camera's frustum may see, as white box
     // outlines; answers the leaves drawn (0 without a current camera).
     int DrawCells();
@@ -80,7 +78,7 @@ public:
 
     // The sphere and leaf callback the next WalkSphere uses.
     static void SetWalkSphere(const FVEC3& centre, float radius, OcTreeLeafCallback callback, void* user);
-    // Set by WalkFrustum before each callback: 1 when the leaf crosses a frustum plane.
+    // Set by WalkFrustum before each visit: 1 when the leaf crosses a frustum plane.
     static int LeafStraddles() { return s_straddles; }
     // Levels descended by FindLeaf since the program started.
     static uint64_t FindLeafSteps() { return s_findLeafSteps; }
@@ -105,7 +103,7 @@ private:
 };
 
 template <class Visit>
-void COcTree::WalkFrustumLeaves(const OcTreeFrustum& frustum, Visit&& visit) {
+void COcTree::WalkFrustum(const OcTreeFrustum& frustum, Visit&& visit) {
     if (frustum.count > 0 && frustum.planes == nullptr) return;
     const int32_t count = frustum.count < 64 ? frustum.count : 64;
     // A cell with neither children nor instances has nothing to report, whatever its planes say.
@@ -139,7 +137,9 @@ void COcTree::WalkFrustumNode(const OcTreeFrustum& frustum, uint64_t planes, Vis
         }
         return;
     }
-    if (leaf != nullptr) visit(*this, straddles);
+    if (leaf == nullptr) return;
+    s_straddles = straddles ? 1 : 0;
+    visit(*this, straddles);
 }
 
 // Bytes of octree nodes made (24 a node) and not yet removed.

@@ -251,7 +251,7 @@ TEST(OcTreeWalkTest, FrustumWalkSkipsOutsideAndFlagsStraddlingLeaves) {
     // x >= 1.8: the x < 0 children lie wholly outside (distance -2.8 below -1.732); the others cross.
     const FVEC4 cutting[] = {{1.0f, 0.0f, 0.0f, -1.8f}};
     Recorder cut{root, {}};
-    root->WalkFrustum(OcTreeFrustum{1, cutting}, Recorder::Leaf, &cut);
+    root->WalkFrustum(OcTreeFrustum{1, cutting}, [&cut](COcTree& leaf, bool) { Recorder::Leaf(&leaf, &cut); });
     ASSERT_EQ(cut.visits.size(), 3u);  // children 1, 5, 7 (3 has no leaf)
     const int expectedCut[] = {1, 5, 7};
     for (size_t i = 0; i < 3; ++i) {
@@ -261,7 +261,7 @@ TEST(OcTreeWalkTest, FrustumWalkSkipsOutsideAndFlagsStraddlingLeaves) {
     // x >= -5 and y <= 5: every leaf lies wholly inside.
     const FVEC4 wide[] = {{1.0f, 0.0f, 0.0f, 5.0f}, {0.0f, -1.0f, 0.0f, 5.0f}};
     Recorder all{root, {}};
-    root->WalkFrustum(OcTreeFrustum{2, wide}, Recorder::Leaf, &all);
+    root->WalkFrustum(OcTreeFrustum{2, wide}, [&all](COcTree& leaf, bool) { Recorder::Leaf(&leaf, &all); });
     ASSERT_EQ(all.visits.size(), 7u);
     for (const Visit& v : all.visits) EXPECT_EQ(v.straddles, 0);
     for (int i = 0; i < 8; ++i) root->children[i].leaf = nullptr;
@@ -313,7 +313,11 @@ TEST(OcTreeWalkTest, FrustumWalkMeetsTheLeavesAFullTestMeets) {
         }
         Visits expected, actual;
         octreereference::WalkFrustum(tree.Root(), planes, count, expected);
-        tree.Root()->WalkFrustum(OcTreeFrustum{count, planes}, Reference::Leaf, &actual);
+        tree.Root()->WalkFrustum(OcTreeFrustum{count, planes}, [&actual](COcTree& leaf, bool straddles) {
+            // The answer handed over and the shared flag agree.
+            EXPECT_EQ(straddles ? 1 : 0, COcTree::LeafStraddles());
+            Reference::Leaf(&leaf, &actual);
+        });
         ASSERT_EQ(actual, expected) << "round " << round;
         for (const auto& visit : expected) (visit.second ? straddled : inside) += 1;
     }
