@@ -1,9 +1,13 @@
 // One viewport's world pass on the null device over two walled rooms joined by a doorway, each
 // cluttered with crates (25, 200 or 1,600 a room: 73, 423 or 3,223 instances in all), against a
-// plain loop that draws every instance of the main list without zones, portals or culling. Two
-// viewpoints: inside room A looking through the doorway into room B, and inside room A looking
-// at its back wall. Each reports both frame times and their ratio (plain loop / world pass);
-// the goal through the doorway is a pass of at most 0.7 times the plain loop (a ratio of 1.43). The same comparison runs on the demo level's world
+// plain frame that draws every instance of the main list without zones, portals or octrees: the
+// same frame steps, and each instance through the pass's own draw with its sphere test against
+// the camera's volume and its checks. Two viewpoints: inside room A looking through the doorway
+// into room B, and inside room A looking at its back wall. Each reports both frame times and
+// their ratio (plain frame / world pass); the goal through the doorway is a pass of at most 0.7
+// times the plain frame (a ratio of 1.43). The bare loop of earlier figures (each instance's
+// world matrix and lights only, no frame steps) is timed too (bare_ms, bare_ratio).
+// The same comparison runs on the demo level's world
 // (sky, glows, zones through portals, shrubs, glass, rain at 0.5), from inside room A looking
 // through its doorway and from the yard, through owenv's picture sequence on the null device;
 // and the yard's shrubs, tufts and chimney smoke against the same frames without shrubs or
@@ -40,6 +44,7 @@
 #include "world/Shrubbery.h"
 #include "world/WorldRenderStats.h"
 #include "world/WorldRenderPass.h"
+#include "world/ZoneFrustum.h"
 
 namespace {
 
@@ -99,8 +104,38 @@ struct RenderBenchWorld {
         device->SetLights(nullptr);
     }
 
-    // Every instance of the main list, each drawn as the pass draws one, with nothing culled.
-    int PlainFrame() {
+    // The pass's frame with the zone walk taken out: the same steps before and after it, and
+    // every instance of the main list through the pass's own draw with the same test as an
+    // instance of a leaf that crosses the volume's edge (its sphere against the camera's volume,
+    // then the checks before the draw: drawn already, apparent size, held back for the late pass).
+    int PlainFrame(const FVEC3& eye, float yaw) {
+        camera.SetView(eye, FVEC3{0.0f, yaw, 0.0f});
+        camera.MakeCurrent();
+        camera.UpdateFrustum();
+        env->SetCurrentViewport(0);
+        env->BeginFrame();
+        env->UpdateLightGlows(eye, 0);
+        env->RenderSky(eye, 0);
+        // Without a view zone the opaque step is the frame's own part: fog, lights, glass, movers.
+        CEnvInstance* const viewZone = env->GetViewZone();
+        env->SetViewInstance(nullptr);
+        env->FindVisibleZones();
+        env->SetViewInstance(viewZone);
+        ZoneFrustum volume;
+        volume.CopyFrom(*camera.GetFrustum());
+        const ZoneFrustumSpheres spheres(volume);
+        for (CEnvInstance* i = env->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+            i->Render(spheres, CEnvInstance::kRenderTestFrustum);
+        }
+        const int drawn = static_cast<int>(g_WorldRenderStats.instancesDrawn);
+        env->AddLightGlows(eye, 0);
+        env->Render();
+        env->SetViewport(0, camera);
+        return drawn;
+    }
+
+    // Each instance's world matrix and lights alone, then the order table.
+    int BareFrame() {
         int drawn = 0;
         for (CEnvInstance* i = env->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
             device->SetWorldMatrix(i->worldMatrix);
@@ -146,8 +181,10 @@ void ReportAgainstPlain(benchmark::State& state, double pass, double plain, int6
 
 void Compare(benchmark::State& state, const FVEC3& eye, float yaw) {
     RenderBenchWorld& w = World(static_cast<int>(state.range(0)));
-    double pass = 0.0, plain = 0.0;
+    double pass = 0.0, plain = 0.0, bare = 0.0;
     int64_t frames = 0;
+    uint32_t drawn = 0;
+    int plainDrawn = 0;
     for (auto _ : state) {
         BenchClock::time_point t = BenchClock::now();
         for (int f = 0; f < kFrames; ++f) {
@@ -155,13 +192,20 @@ void Compare(benchmark::State& state, const FVEC3& eye, float yaw) {
             RenderWorldViewport(*w.env, 0, w.camera);
         }
         pass += Seconds(t);
+        drawn = g_WorldRenderStats.instancesDrawn;
         t = BenchClock::now();
-        for (int f = 0; f < kFrames; ++f) benchmark::DoNotOptimize(w.PlainFrame());
+        for (int f = 0; f < kFrames; ++f) plainDrawn = w.PlainFrame(eye, yaw);
         plain += Seconds(t);
+        t = BenchClock::now();
+        for (int f = 0; f < kFrames; ++f) benchmark::DoNotOptimize(w.BareFrame());
+        bare += Seconds(t);
         frames += kFrames;
     }
     ReportAgainstPlain(state, pass, plain, frames);
-    state.counters["drawn"] = g_WorldRenderStats.instancesDrawn;
+    state.counters["bare_ms"] = bare * 1e3 / static_cast<double>(frames);
+    state.counters["bare_ratio"] = pass > 0.0 ? bare / pass : 0.0;
+    state.counters["drawn"] = drawn;
+    state.counters["plain_drawn"] = plainDrawn;
     int instances = 0;
     for (CEnvInstance* i = w.env->GetFirstInstance(); i != nullptr; i = i->nextInstance) ++instances;
     state.counters["instances"] = instances;

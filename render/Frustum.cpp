@@ -27,9 +27,11 @@ int ClipToPlane(const FPLANE& plane, const Vertex* in, int count, Vertex* out, i
                 Position position)
 {
     int written = 0;
+    // The edge from each point to the next, the last closing on the first (a step, not a
+    // division: this runs for every point against every plane).
     for (int i = 0; i < count; ++i) {
         const Vertex& current = in[i];
-        const Vertex& next = in[(i + 1) % count];
+        const Vertex& next = in[i + 1 < count ? i + 1 : 0];
         const float dc = plane.Distance(position(current));
         const float dn = plane.Distance(position(next));
         const bool inC = Inside(dc);

@@ -287,19 +287,14 @@ void CEnvInstance::RenderZone(const ZoneFrustum& frustum) {
         envinstancerender::ZoneWalk& walk = envinstancerender::BeginZoneWalk();
         const ZoneFrustumSpheres spheres(frustum);
         FVEC4 planes[ZoneFrustum::kMaxPlanes];
-        zone->octree->WalkFrustum(
-            frustum.ForOcTree(planes),
-            [](COcTree* leafNode, void* user) {
-                const COcTreeLeaf* leaf = leafNode->GetLeaf();
-                if (leaf == nullptr || leaf->instances == nullptr) return;
-                auto& listed = *static_cast<envinstancerender::ZoneWalk*>(user);
-                const bool straddles = COcTree::LeafStraddles() != 0;
-                for (uint32_t i = 0; i < leaf->count; ++i) {
-                    CEnvInstance* instance = leaf->instances[i];
-                    if (instance != nullptr && listed.FirstVisit(*leaf, i, *instance)) listed.Add(instance, straddles);
-                }
-            },
-            &walk);
+        zone->octree->WalkFrustum(frustum.ForOcTree(planes), [&walk](COcTree& leafNode, bool straddles) {
+            const COcTreeLeaf& leaf = *leafNode.GetLeaf();
+            if (leaf.instances == nullptr) return;
+            for (uint32_t i = 0; i < leaf.count; ++i) {
+                CEnvInstance* instance = leaf.instances[i];
+                if (instance != nullptr && walk.FirstVisit(leaf, i, *instance)) walk.Add(instance, straddles);
+            }
+        });
         constexpr size_t kInstancesAhead = 8;
         constexpr size_t kObjectsAhead = 4;
         const size_t count = walk.drawn.size();

@@ -194,41 +194,6 @@ void COcTree::WalkSphereNode() {
     s_sphereCallback(this, s_sphereUser);
 }
 
-void COcTree::WalkFrustum(const OcTreeFrustum& frustum, OcTreeLeafCallback callback, void* user) {
-    if (callback == nullptr || (frustum.count > 0 && frustum.planes == nullptr)) return;
-    const int32_t count = frustum.count < 64 ? frustum.count : 64;
-    WalkFrustumNode(frustum, count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1, callback, user);
-}
-
-// `planes` holds the planes the node still has to be tested against. A cell's bounding sphere
-// holds its children's, so a plane that a cell lies well inside of neither turns a child away
-// nor has it straddle: the children are not tested against it again.
-void COcTree::WalkFrustumNode(const OcTreeFrustum& frustum, uint64_t planes, OcTreeLeafCallback callback,
-                              void* user) {
-    // A cell with neither children nor instances has nothing to report, whatever its planes say.
-    if (children == nullptr && leaf == nullptr) return;
-    const float radius = halfSize * 1.7320508f;
-    // Inside by a margin, so that rounding in a child's own test could not have made it straddle.
-    const float wellInside = radius * 1.001f + 0.01f;
-    bool straddles = false;
-    uint64_t left = planes;
-    for (uint64_t pending = planes; pending != 0; pending &= pending - 1) {
-        const int i = std::countr_zero(pending);
-        const FVEC4& plane = frustum.planes[i];
-        const float distance = plane.x * centre.x + plane.y * centre.y + plane.z * centre.z + plane.w;
-        if (distance < -radius) return;
-        if (distance < radius) straddles = true;
-        if (distance >= wellInside) left &= ~(uint64_t{1} << i);
-    }
-    if (children != nullptr) {
-        for (int child = 0; child < 8; ++child) children[child].WalkFrustumNode(frustum, left, callback, user);
-        return;
-    }
-    if (leaf == nullptr) return;
-    s_straddles = straddles ? 1 : 0;
-    callback(this, user);
-}
-
 int COcTree::NudgePointOffCellEdge(FVEC3& point) const {
     int moved = 0;
     const float fx = (point.x - centre.x) / kOcTreeNudgeCell;

@@ -5,6 +5,7 @@
 // Ray casts, sphere queries and drawing walk the tree so that they visit only the cells they need.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -54,9 +55,11 @@ public:
     // Visits every leaf the sphere set by SetWalkSphere may touch; the callback is the one set
     // there too (the queries set both before walking).
     void WalkSphere();
-    // Visits the leaves with instances that the frustum may see; LeafStraddles tells the
-    // callback whether the leaf crosses a plane.
-    void WalkFrustum(const OcTreeFrustum& frustum, OcTreeLeafCallback callback, void* user);
+    // Visits the leaves with instances that the frustum may see, in pre-order: visit(leaf node,
+    // straddles), straddles (also LeafStraddles) telling whether the leaf crosses a plane. A
+    // template, so that the zone draw's visit runs in line with the walk.
+    template <class Visit>
+    void WalkFrustum(const OcTreeFrustum& frustum, Visit&& visit);
     // Debug drawing: the leaves whose cube the current camera's frustum may see, as white box
     // outlines; answers the leaves drawn (0 without a current camera).
     int DrawCells();
@@ -75,7 +78,7 @@ public:
 
     // The sphere and leaf callback the next WalkSphere uses.
     static void SetWalkSphere(const FVEC3& centre, float radius, OcTreeLeafCallback callback, void* user);
-    // Set by WalkFrustum before each callback: 1 when the leaf crosses a frustum plane.
+    // Set by WalkFrustum before each visit: 1 when the leaf crosses a frustum plane.
     static int LeafStraddles() { return s_straddles; }
     // Levels descended by FindLeaf since the program started.
     static uint64_t FindLeafSteps() { return s_findLeafSteps; }
@@ -87,7 +90,8 @@ public:
 
 private:
     void WalkSphereNode();
-    void WalkFrustumNode(const OcTreeFrustum& frustum, uint64_t planes, OcTreeLeafCallback callback, void* user);
+    template <class Visit>
+    void WalkFrustumNode(const OcTreeFrustum& frustum, uint64_t planes, Visit& visit);
     int DrawCellsNode(const class CFrustum& frustum);
 
     static FVEC3 s_sphereCentre;
@@ -97,6 +101,46 @@ private:
     static int s_straddles;
     static uint64_t s_findLeafSteps;
 };
+
+template <class Visit>
+void COcTree::WalkFrustum(const OcTreeFrustum& frustum, Visit&& visit) {
+    if (frustum.count > 0 && frustum.planes == nullptr) return;
+    const int32_t count = frustum.count < 64 ? frustum.count : 64;
+    // A cell with neither children nor instances has nothing to report, whatever its planes say.
+    if (children == nullptr && leaf == nullptr) return;
+    WalkFrustumNode(frustum, count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1, visit);
+}
+
+// `planes` holds the planes the node still has to be tested against. A cell's bounding sphere
+// holds its children's, so a plane that a cell lies well inside of neither turns a child away
+// nor has it straddle: the children are not tested against it again. Empty children are passed
+// over before the call.
+template <class Visit>
+void COcTree::WalkFrustumNode(const OcTreeFrustum& frustum, uint64_t planes, Visit& visit) {
+    const float radius = halfSize * 1.7320508f;
+    // Inside by a margin, so that rounding in a child's own test could not have made it straddle.
+    const float wellInside = radius * 1.001f + 0.01f;
+    bool straddles = false;
+    uint64_t left = planes;
+    for (uint64_t pending = planes; pending != 0; pending &= pending - 1) {
+        const int i = std::countr_zero(pending);
+        const FVEC4& plane = frustum.planes[i];
+        const float distance = plane.x * centre.x + plane.y * centre.y + plane.z * centre.z + plane.w;
+        if (distance < -radius) return;
+        if (distance < radius) straddles = true;
+        if (distance >= wellInside) left &= ~(uint64_t{1} << i);
+    }
+    if (children != nullptr) {
+        for (int child = 0; child < 8; ++child) {
+            COcTree& next = children[child];
+            if (next.children != nullptr || next.leaf != nullptr) next.WalkFrustumNode(frustum, left, visit);
+        }
+        return;
+    }
+    if (leaf == nullptr) return;
+    s_straddles = straddles ? 1 : 0;
+    visit(*this, straddles);
+}
 
 // Bytes of octree nodes made (24 a node) and not yet removed.
 extern int64_t g_OcTreeMemory;

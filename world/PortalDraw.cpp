@@ -57,7 +57,7 @@ void CPortal::NarrowFrustum(ZoneFrustum& out, const CRenderCamera& camera, const
     out.count = 0;
     for (int i = 0; i < n; ++i) {
         const FVEC3& a = block.points[i];
-        const FVEC3& b = block.points[(i + 1) % n];
+        const FVEC3& b = block.points[i + 1 < n ? i + 1 : 0];
         // An edge of no length gives no plane: a plane of zero normal would reject everything.
         if (Vec3LengthSq(Vec3Sub(b, a)) == 0.0f) continue;
         FPLANE plane;

@@ -26,7 +26,7 @@ void FuzzOcTreeWalk(COcTree* root) {
     COcTree::SetWalkSphere(c, h * 0.3f, FuzzOcTreeVisit, &visits);
     root->WalkSphere();
     const FVEC4 planes[2] = {{1, 0, 0, -c.x}, {0, 0, -1, c.z + h * 0.5f}};
-    root->WalkFrustum(OcTreeFrustum{2, planes}, FuzzOcTreeVisit, &visits);
+    root->WalkFrustum(OcTreeFrustum{2, planes}, [&visits](COcTree& leaf, bool) { FuzzOcTreeVisit(&leaf, &visits); });
     root->FindLeaf(FVEC3{c.x + h * 0.25f, c.y - h * 0.25f, c.z});
     FVEC3 point = c;
     root->NudgePointOffCellEdge(point);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FileTestSupport.h"
+#include "OcTreeReference.h"
 #include "QueryTestSupport.h"
 #include "WorldTestSupport.h"
 
@@ -250,7 +251,7 @@ TEST(OcTreeWalkTest, FrustumWalkSkipsOutsideAndFlagsStraddlingLeaves) {
     // x >= 1.8: the x < 0 children lie wholly outside (distance -2.8 below -1.732); the others cross.
     const FVEC4 cutting[] = {{1.0f, 0.0f, 0.0f, -1.8f}};
     Recorder cut{root, {}};
-    root->WalkFrustum(OcTreeFrustum{1, cutting}, Recorder::Leaf, &cut);
+    root->WalkFrustum(OcTreeFrustum{1, cutting}, [&cut](COcTree& leaf, bool) { Recorder::Leaf(&leaf, &cut); });
     ASSERT_EQ(cut.visits.size(), 3u);  // children 1, 5, 7 (3 has no leaf)
     const int expectedCut[] = {1, 5, 7};
     for (size_t i = 0; i < 3; ++i) {
@@ -260,7 +261,7 @@ TEST(OcTreeWalkTest, FrustumWalkSkipsOutsideAndFlagsStraddlingLeaves) {
     // x >= -5 and y <= 5: every leaf lies wholly inside.
     const FVEC4 wide[] = {{1.0f, 0.0f, 0.0f, 5.0f}, {0.0f, -1.0f, 0.0f, 5.0f}};
     Recorder all{root, {}};
-    root->WalkFrustum(OcTreeFrustum{2, wide}, Recorder::Leaf, &all);
+    root->WalkFrustum(OcTreeFrustum{2, wide}, [&all](COcTree& leaf, bool) { Recorder::Leaf(&leaf, &all); });
     ASSERT_EQ(all.visits.size(), 7u);
     for (const Visit& v : all.visits) EXPECT_EQ(v.straddles, 0);
     for (int i = 0; i < 8; ++i) root->children[i].leaf = nullptr;
@@ -287,23 +288,8 @@ TEST(OcTreeWalkTest, FrustumWalkMeetsTheLeavesAFullTestMeets) {
     ASSERT_EQ(leafNodes.size(), 512u);
     for (size_t i = 0; i < leafNodes.size(); ++i) leafNodes[i]->leaf = &leaves[i];
 
-    using Visits = std::vector<std::pair<COcTree*, int>>;
+    using Visits = octreereference::Visits;
     struct Reference {
-        static void Walk(COcTree* node, const FVEC4* planes, int count, Visits& out) {
-            const float radius = node->halfSize * 1.7320508f;
-            bool straddles = false;
-            for (int i = 0; i < count; ++i) {
-                const float d = planes[i].x * node->centre.x + planes[i].y * node->centre.y +
-                                planes[i].z * node->centre.z + planes[i].w;
-                if (d < -radius) return;
-                if (d < radius) straddles = true;
-            }
-            if (node->children != nullptr) {
-                for (int c = 0; c < 8; ++c) Walk(&node->children[c], planes, count, out);
-                return;
-            }
-            if (node->leaf != nullptr) out.emplace_back(node, straddles ? 1 : 0);
-        }
         static void Leaf(COcTree* leaf, void* user) {
             static_cast<Visits*>(user)->emplace_back(leaf, COcTree::LeafStraddles());
         }
@@ -326,8 +312,12 @@ TEST(OcTreeWalkTest, FrustumWalkMeetsTheLeavesAFullTestMeets) {
             planes[i] = FVEC4{n.x, n.y, n.z, next(0.0f, 14.0f) - (n.x * 1.0f - n.y * 2.0f + n.z * 3.0f)};
         }
         Visits expected, actual;
-        Reference::Walk(tree.Root(), planes, count, expected);
-        tree.Root()->WalkFrustum(OcTreeFrustum{count, planes}, Reference::Leaf, &actual);
+        octreereference::WalkFrustum(tree.Root(), planes, count, expected);
+        tree.Root()->WalkFrustum(OcTreeFrustum{count, planes}, [&actual](COcTree& leaf, bool straddles) {
+            // The answer handed over and the shared flag agree.
+            EXPECT_EQ(straddles ? 1 : 0, COcTree::LeafStraddles());
+            Reference::Leaf(&leaf, &actual);
+        });
         ASSERT_EQ(actual, expected) << "round " << round;
         for (const auto& visit : expected) (visit.second ? straddled : inside) += 1;
     }

@@ -1,6 +1,7 @@
 // The world pass of one viewport on the null device: the zone walk through portals, one
 // instance's draw and lights, the light glows, the late pass's order, the fog record, and the
 // sway of grass and shrubs.
+#include "OcTreeReference.h"
 #include "QueryTestSupport.h"
 
 #include "Core/Clock.h"
@@ -31,6 +32,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -139,6 +142,97 @@ TEST_F(WorldRenderPassTest, TheDoorwayShowsTheNextRoomAndLookingAwayDoesNot) {
     EXPECT_EQ(g_WorldRenderStats.zonesDrawn, 1u);
     EXPECT_EQ(g_WorldRenderStats.portalsPassed, 0u);
     EXPECT_FALSE(DrawnThisFrame(rooms_.pillarB));
+}
+
+// The zone drawing written out plainly, to hold the pass's draws against: the zones seen through
+// each portal first (with the volume the portal narrows the view to), then the zone's octree
+// leaves as a full test of every node finds them, each instance at its first leaf, tested against
+// the volume when that leaf crosses its edge, then the zone's movers (a linked one after its parent).
+struct PlainZoneDraw {
+    std::vector<const CEnvInstance*> order;
+    std::set<const CEnvInstance*> drawn;
+    size_t straddling = 0, inside = 0;
+
+    void Instance(CEnvInstance* instance, const ZoneFrustum& volume, bool test) {
+        if (drawn.count(instance) != 0 || (instance->flags & INSTF_DISABLED) != 0) return;
+        if (test) {
+            const FVEC4& s = instance->GetWorldSphere();
+            if (volume.TestSphere(BSPHERE{FVEC3{s.x, s.y, s.z}, s.w}) == 0) return;
+        }
+        drawn.insert(instance);
+        order.push_back(instance);
+    }
+    void Zone(CEnvInstance* root, const ZoneFrustum& volume, int depth = 0) {
+        for (CPortal* portal = root->zone->portalList; portal != nullptr; portal = portal->nextPortal) {
+            ZoneFrustum narrowed;
+            if (depth < CPortal::kMaxPasses && portal->target != nullptr && portal->IsVisible(volume, &narrowed, nullptr)) {
+                Zone(portal->target, narrowed, depth + 1);
+            }
+        }
+        FVEC4 planes[ZoneFrustum::kMaxPlanes];
+        for (int i = 0; i < volume.count; ++i) {
+            const FPLANE& p = volume.planes[i];
+            planes[i] = FVEC4{p.normal.x, p.normal.y, p.normal.z, p.d};
+        }
+        octreereference::Visits leaves;
+        if (root->zone->octree != nullptr) octreereference::WalkFrustum(root->zone->octree, planes, volume.count, leaves);
+        std::set<const CEnvInstance*> seen;
+        for (const auto& [node, straddles] : leaves) {
+            (straddles != 0 ? straddling : inside) += 1;
+            for (uint32_t k = 0; k < node->GetLeaf()->count; ++k) {
+                CEnvInstance* instance = node->GetLeaf()->instances[k];
+                if (instance != nullptr && seen.insert(instance).second) Instance(instance, volume, straddles != 0);
+            }
+        }
+        for (CEnvInstance* mover = root->zone->movingList; mover != nullptr; mover = mover->nextMover) {
+            if (mover->linkMode != TRANSFORMMODE_ABSOLUTE && mover->parent != nullptr) Instance(mover->parent, volume, true);
+            Instance(mover, volume, true);
+        }
+    }
+};
+
+std::vector<const CEnvInstance*> g_drawOrder;
+void RecordDraw(_RENDERINFO*, CEnvInstance* instance) { g_drawOrder.push_back(instance); }
+
+// From random places and directions in cluttered room A, some crates switched off and the doorway
+// now and then shut, the pass draws exactly the instances the plain zone drawing finds, in its order.
+TEST_F(WorldRenderPassTest, TheZoneWalkDrawsWhatAPlainWalkFinds) {
+    rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
+    uint32_t seed = 77;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 214013u + 2531011u;
+        return lo + (hi - lo) * static_cast<float>((seed >> 16) & 0x7fff) / 32767.0f;
+    };
+    queryworld::ClutterAndZone(*env_, maker_, rooms_, 60, next);
+    std::vector<CEnvInstance*> placed;
+    for (CEnvInstance* i = env_->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+        i->flags |= INSTF_ALWAYSDRAW;  // the walk is under test here, not the size cut
+        i->renderCallback = RecordDraw;
+        placed.push_back(i);
+    }
+    size_t drawnInAll = 0, straddling = 0, inside = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        for (CEnvInstance* i : placed) i->flags &= ~INSTF_DISABLED;
+        for (int k = 0; k < 10; ++k) placed[static_cast<size_t>(next(0.0f, static_cast<float>(placed.size() - 1)))]->flags |= INSTF_DISABLED;
+        rooms_.portalAB->closed = round % 7 == 0 ? 1 : 0;
+        const FVEC3 eye{next(-980.0f, -20.0f), next(10.0f, 390.0f), next(-480.0f, 480.0f)};
+        g_drawOrder.clear();
+        camera_.SetView(eye, FVEC3{next(-40.0f, 40.0f), next(0.0f, 360.0f), 0.0f});
+        RenderWorldViewport(*env_, 0, camera_);
+        ZoneFrustum volume;
+        volume.CopyFrom(*camera_.GetFrustum());
+        PlainZoneDraw plain;
+        plain.Zone(rooms_.roomA, volume);
+        ASSERT_EQ(g_drawOrder, plain.order);
+        drawnInAll += plain.order.size();
+        straddling += plain.straddling;
+        inside += plain.inside;
+    }
+    // The views drew many instances, through leaves that cross the volume's edge and leaves inside it.
+    EXPECT_GT(drawnInAll, 3000u);
+    EXPECT_GT(straddling, 1000u);
+    EXPECT_GT(inside, 100u);
 }
 
 // The pass puts the live trails in front of the camera into the order table before drawing it.
