@@ -547,7 +547,10 @@ int CHLOUnit::ComputeSeparation(FVEC3* direction, float* strength)
             push = Vec3Add(push, Vec3Scale(unitorders::UnitOrZero(away), w));
         }
     }
-    push = Vec3Scale(push, factor);
+    // The push steers the walk over the ground: its vertical part would drive a unit below
+    // another (one standing on a seated unit's lap beside it) down into the floor, or lift it
+    // off the floor into a fall.
+    push = Vec3Scale(unitorders::Ground(push), factor);
     *strength = Vec3Length(push);
     *direction = unitorders::UnitOrZero(push);
     return 0;
@@ -618,7 +621,8 @@ void CHLOUnit::GetGroupSteering(FVEC3* push, float* speedChange) const
         const float d2 = Vec3LengthSq(offset);
         if (d2 < 15625.0f) separation = Vec3Sub(separation, Vec3Scale(offset, 1.0f - std::sin(d2 * 0.000064f * 1.5708f)));
     }
-    *push = Vec3Scale(separation, 0.008f);
+    // Over the ground only, as the separation's push (a member above would press the unit down).
+    *push = Vec3Scale(unitorders::Ground(separation), 0.008f);
     if (group->memberCount > 0)
         *speedChange = (speeds / static_cast<float>(group->memberCount) - 2.0f * Probe.speed) * 0.05f;
 }

@@ -261,7 +261,7 @@ TEST_F(OwhloTest, GuardStatesAndPlayerTurnsPrintTheirStatesAndAnimations) {
     // group, so no group steering slows it) and stands again when the stick is let go.
     for (const char* line : {"frame 15 PlayerSoldier active at -450.00 2.40 -780.00 turn 0.00 18.00 0.00",
                              "frame 31 PlayerSoldier state 13 (STANDING_RUN_WITH_PISTOL)\n",
-                             "frame 75 PlayerSoldier active at -233.87 0.97 -592.65 turn 0.00 297.00 0.00",
+                             "frame 75 PlayerSoldier active at -233.53 1.32 -592.26 turn 0.00 297.00 0.00",
                              "frame 91 PlayerSoldier state 3 (STANDING_STANCE_WITH_PISTOL)\n",
                              "frame 110 PlayerSoldier state 5 (STANDING_TURN_LEFT_WITH_PISTOL)\n"})
         EXPECT_NE(player.find(line), std::string::npos) << line << "\n" << player;
