@@ -29,6 +29,8 @@
 # Level02's generator lamps in play on its hut: the lever's swap switching the lit ones off (a
 # switch row is logged only when it changes the object, so each line shows the lamp was on), and
 # pushed back the dark ones it had switched on;
+# Level13's tunnel guard 382 at his post by the tunnel, and on to its far end once the rope
+# signal is made, while the escape goes on to its end;
 # the walk of Level20's picture: the fence cut through and the plane's stand reached beyond it. A
 # pooled unit writes no line of its own (it neither hears nor sees nor is hurt) before it is
 # spawned.
@@ -153,6 +155,9 @@ Level02 script HLODeactivate \(object 128\)
 Level02_saveload script HLODeactivate \(object 123\)
 Level02_saveload script HLODeactivate \(object 126\)
 Level02_saveload script HLODeactivate \(object 127\)
+Level13 event 10 382 206
+Level13 event 10 382 159
+Level13_saveload event 10 382 206
 Level20_apron script RouteConnect \(91, 86, 1, 3, 1\)
 Level20_apron script HudShowMessage \(text 2566672846\)
 CASES
