@@ -110,7 +110,8 @@ void PrintUsage(std::FILE* to) {
         "       parked entry the layout names as shown, or whose id a script row of a kept log of\n"
         "       the level acts on (--logs: the recordings' folder, each NAME.events beside its\n"
         "       NAME.input and its \"# stage NAME.dll\" line), unless --allow's file names it\n"
-        "       (lines \"LEVEL KIND ID REASON\").\n"
+        "       (lines \"LEVEL KIND ID REASON\"); an entry a log's rows switch off before they name\n"
+        "       it otherwise, and never switch on again, is out of play there (listed, no failure).\n"
         "\n"
         "Exit status: 0 when done (probe: the module loaded and returned a level table; check:\n"
         "nothing missing), 1 when the module did not load, the list or layout has errors or an\n"
@@ -772,6 +773,7 @@ int Check(const char* dataFolder, const char* name, const CheckOptions& options)
     }
     for (const std::string& line : missing) std::printf("  missing: %s\n", line.c_str());
     for (const std::string& line : parked.allowed) std::printf("  parked, allowed: %s\n", line.c_str());
+    for (const std::string& line : parked.keptOff) std::printf("  parked, out of play: %s\n", line.c_str());
     for (const std::string& line : parked.failures) std::printf("  parked in play: %s\n", line.c_str());
     return missing.empty() && parked.failures.empty() ? 0 : 1;
 }
