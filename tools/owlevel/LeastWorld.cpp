@@ -93,7 +93,7 @@ ObjectStyle VehicleStyleOf(const std::string& kind) {
     } kRows[] = {{"car", "DemoCar"},         {"truck", "DemoTruck"}, {"trolley", "DemoTrolley"},
                  {"bike", "DemoBike"},       {"motorbike", "DemoBike"}, {"sidecar", "DemoSidecar"},
                  {"tank", "DemoTank"},       {"halftrack", "DemoHalfTrack"}, {"train", "DemoTrain"},
-                 {"plane", "DemoPlane"},     {"heli", "DemoHeli"}};
+                 {"plane", "DemoPlane"},     {"heli", "PatrolHeli"}};
     for (const auto& row : kRows) {
         if (kind == row.kind) return {row.row, row.row, 2, ""};
     }
@@ -175,7 +175,11 @@ std::string ReadCrewLine(const std::vector<std::string>& w, const levelneeds::Ne
         return "crew: expected VEHICLE UNIT SEAT (seat 0 to 7)";
     }
     c.seat = static_cast<int>(seat);
-    if (!levelneeds::FindNeed(needs, NeedKind::VEHICLE, c.vehicle)) return "crew: vehicle " + w[1] + " is not in the needs list";
+    const Need* vehicle = levelneeds::FindNeed(needs, NeedKind::VEHICLE, c.vehicle);
+    if (!vehicle) return "crew: vehicle " + w[1] + " is not in the needs list";
+    // The game gives a flying vehicle no seats: a unit put in one would stand where it is placed.
+    if (vehicle->name == "plane" || vehicle->name == "heli")
+        return "crew: vehicle " + w[1] + " is a " + vehicle->name + ", which flies with no crew";
     if (!levelneeds::FindNeed(needs, NeedKind::UNIT, c.unit)) return "crew: unit " + w[2] + " is not in the needs list";
     // The world makes its objects in the list's order, and a vehicle finds its crew when it is made.
     for (const Need& need : needs.entries) {
