@@ -737,14 +737,18 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     }
 
     env << "\n# ---- Lights: the sun, then the level's lamps ----\n";
-    env << "light DLGT 0 Sun ambient 0.25 0.25 0.3 1 diffuse 1 0.95 0.85 1 angles -50 30 0 at 0 3000 0\n";
+    // Every light names the effect sheet's glow sprite, glowing or not: a light record without a
+    // name reads as "NONE", which the game reports as an unknown sprite.
+    env << "light DLGT 0 Sun ambient 0.25 0.25 0.3 1 diffuse 1 0.95 0.85 1 angles -50 30 0 at 0 3000 0 sprite IMAGE_GLOW\n";
     for (const Need& need : needs.entries) {
         if (need.kind != NeedKind::LIGHT) continue;
         const Placed p = place(need);
         env << "light PLGT " << need.id << " Light" << need.id << " diffuse 1 0.9 0.7 1 at " << Vec(p.at)
             << " range " << Number(p.range);
         // A lamp the layout places glows while it is on; its light fades to a half at its range.
-        if (p.line > 0) env << " flags 0x10 glow 12 sprite IMAGE_GLOW attenuation 1 1 0";
+        if (p.line > 0) env << " flags 0x10 glow 12";
+        env << " sprite IMAGE_GLOW";
+        if (p.line > 0) env << " attenuation 1 1 0";
         env << "\n";
     }
 
