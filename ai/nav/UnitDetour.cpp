@@ -87,26 +87,17 @@ bool SegmentHitsBox(const AABBOX& box, const FVEC3& a, const FVEC3& b)
     return box.IntersectSegment(a, b, point, face) != 0;
 }
 
-// An obstacle with bounds, nearer to p than the best so far and within reach radii of it: its
-// squared distance, or a negative value for one that is not.
-float NearerWithinReach(const CHLO* hlo, const FVEC3& p, float reach, float best, AABBOX* box)
-{
-    float radius = 0.0f;
-    if (!Bounds(hlo, box, &radius)) return -1.0f;
-    FVEC3 at;
-    hlo->GetPosition(&at);
-    const float d2 = Vec3LengthSq(Vec3Sub(p, at));
-    if (d2 >= best || d2 >= (reach * radius) * (reach * radius)) return -1.0f;
-    return d2;
-}
-
 // An obstacle nearer than the best so far, within reach radii of the walker, whose box (in its
 // own frame as it now stands) the walk from p to d crosses; best becomes its squared distance.
 bool CrossesNearer(const CHLO* hlo, const FVEC3& p, const FVEC3& d, float reach, float* best)
 {
     AABBOX box;
-    const float d2 = NearerWithinReach(hlo, p, reach, *best, &box);
-    if (d2 < 0.0f) return false;
+    float radius = 0.0f;
+    if (!Bounds(hlo, &box, &radius)) return false;
+    FVEC3 at;
+    hlo->GetPosition(&at);
+    const float d2 = Vec3LengthSq(Vec3Sub(p, at));
+    if (d2 >= *best || d2 >= (reach * radius) * (reach * radius)) return false;
     const YawFrame frame = FrameOf(hlo, 0.0f, false);
     if (!SegmentHitsBox(box, frame.ToLocal(p), frame.ToLocal(d))) return false;
     *best = d2;
@@ -230,10 +221,7 @@ void CHLOUnit::FindBlockingVehicle()
     for (int player = 0; player < kHLOPlayers; ++player) {
         for (CHLO* hlo = g_pHLOManager->GetActiveList(player, HLOT_VEHICLE); hlo != nullptr; hlo = hlo->Next) {
             const auto* vehicle = static_cast<const CHLOVehicle*>(hlo);
-            if (hlo == this || vehicle->GetPropulsion() == PROP_DRIVABLEPLANE) continue;
-            // The distance first: a far vehicle's speed (read from its dynamics) is not wanted.
-            AABBOX box;
-            if (NearerWithinReach(hlo, p, reach, best, &box) < 0.0f || vehicle->GetSpeed() != 0.0f) continue;
+            if (hlo == this || vehicle->GetSpeed() != 0.0f || vehicle->GetPropulsion() == PROP_DRIVABLEPLANE) continue;
             if (CrossesNearer(hlo, p, d, reach, &best)) found = hlo;
         }
     }
