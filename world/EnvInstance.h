@@ -19,6 +19,7 @@
 #include "Core/Vector.h"
 #include "world/RenderEffect.h"
 
+class CDirectionAngles;
 class ByteReader;
 class CEnvInstance;
 class CEnvObject;
@@ -211,6 +212,8 @@ public:
     FVEC3& GetPosition(FVEC3& out) const;
     void GetPlacedPosition(FVEC3& out) const;
     void GetRotation(FVEC3& out) const;
+    // The same, the facing's arc tangents taken from (and kept in) the caller's record.
+    void GetRotation(FVEC3& out, CDirectionAngles& facing) const;
     // The cached world sphere, brought up to date (x, y, z centre, w radius).
     const FVEC4& GetWorldSphere();
     const BoundRecord* GetObjectBounds() const;
