@@ -123,6 +123,47 @@ TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundre
     EXPECT_GE(landingNoises(guard), 1);
 }
 
+TEST_F(DemoSoldierMovesTest, AFallEndsWithTheFeetOnTheTerraceNotInIt) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    RunTheLevelsFirstFrame();
+    // As above: both walk east off the ledge's top (305) onto the level terrace below (5). The
+    // body's sphere hangs 20 above the feet, so a landing caught by the sweep once left the feet
+    // up to 20 inside the terrace until the next step lifted them.
+    Place(guard, FVEC3{-790.0f, 305.0f, -100.0f}, 90.0f);
+    guard->SetWaypoint(6);
+    guard->SetAction(0, FOLLOW_WAYPOINTS);
+    guard->PerceptionOff = 1;
+    Place(player, FVEC3{-790.0f, 305.0f, 0.0f}, 90.0f);
+    Control(player);
+    g_localPlayers[0].forward = -(1.0f);
+    constexpr float kTerrace = 5.0f;
+    float lowest[2] = {1e9f, 1e9f};
+    float atLanding[2] = {0.0f, 0.0f};
+    int frames = 0;
+    const CHLOGrunt* const soldiers[2] = {guard, player};
+    for (; frames < 300 && (guard->LastLanding == 0.0f || player->LastLanding == 0.0f); ++frames) {
+        const bool landed[2] = {guard->LastLanding != 0.0f, player->LastLanding != 0.0f};
+        Frames(1);
+        for (int i = 0; i < 2; ++i) {
+            lowest[i] = std::min(lowest[i], At(soldiers[i]).y);
+            if (!landed[i] && soldiers[i]->LastLanding != 0.0f) atLanding[i] = At(soldiers[i]).y;
+        }
+    }
+    ASSERT_LT(frames, 300) << "both landed";
+    // A few steps on over the terrace.
+    for (int f = 0; f < 10; ++f) {
+        Frames(1);
+        for (int i = 0; i < 2; ++i) lowest[i] = std::min(lowest[i], At(soldiers[i]).y);
+    }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(atLanding[i], kTerrace, 0.5f) << soldiers[i]->ID << ": feet on the terrace at the landing";
+        EXPECT_GT(lowest[i], kTerrace - 0.5f) << soldiers[i]->ID << ": never below it";
+    }
+}
+
 TEST_F(DemoSoldierMovesTest, AFallOverFiveHundredMakesAnAIGuardARagDollButNotThePlayer) {
     CHLOGrunt* guard = Soldier("PatrolGuard");
     CHLOGrunt* player = Soldier("PlayerSoldier");
