@@ -632,11 +632,6 @@ int CEnvInstance::IsMover() const {
     return ((stateFlags & INSTS_MOVABLE) != 0 || linkMode != TRANSFORMMODE_ABSOLUTE) ? 1 : 0;
 }
 
-int CEnvInstance::NeedsRender() const {
-    if ((flags & INSTF_DISABLED) != 0) return 0;
-    return renderStamp != s_renderFrame ? 1 : 0;
-}
-
 int CEnvInstance::FramesSinceRendered() const { return static_cast<int>(s_renderFrame - renderStamp); }
 
 void CEnvInstance::SetName(const char* name) { nameHash = name != nullptr ? CalcHashNoCase(name) : 0; }

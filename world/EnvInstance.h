@@ -248,7 +248,7 @@ public:
     int IsStaticRoot() const;
     int IsBlocking() const { return (flags & INSTF_NOTSOLID) == 0 ? 1 : 0; }
     int IsMover() const;
-    int NeedsRender() const;
+    int NeedsRender() const { return (flags & INSTF_DISABLED) == 0 && renderStamp != s_renderFrame ? 1 : 0; }
     int FramesSinceRendered() const;
     int HasBeenRendered() const { return renderStamp != 0 ? 1 : 0; }
     uint32_t GetLastRenderTime() const { return renderTime; }
@@ -409,6 +409,14 @@ public:
 private:
     template <class Frustum>
     void RenderTested(const Frustum* frustum, int mode);
+    // The draw after the volume's test: apparent size, the late pass, then the draw itself.
+    inline void DrawTested(const BSPHERE& sphere, int crossing);
+    // The same, out of line, for a zone's listed instances tested in runs.
+    void DrawSeen(const BSPHERE& sphere, int crossing);
+    // Draws a zone walk's listed instances in their order; straddles[k] says whether listed[k]'s
+    // leaf crosses the volume's edge (its sphere is then tested).
+    static void DrawListed(CEnvInstance* const* listed, const uint8_t* straddles, size_t count,
+                           const ZoneFrustumSpheres& frustum);
     void BuildMatrix(const _MATRIX* parentTransform);
     // Makes sweepReach from the inverse matrix, the scale and the object.
     void MakeSweepReach(bool linkInstalled);
