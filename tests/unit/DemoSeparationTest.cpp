@@ -22,16 +22,6 @@ protected:
         for (CLocalPlayer& p : g_localPlayers) p = CLocalPlayer{};
         DemoObjectsTest::TearDown();
     }
-    static FVEC3 At(const CHLO* o) {
-        FVEC3 p;
-        o->GetPosition(&p);
-        return p;
-    }
-    static void Place(CHLOGrunt* s, const FVEC3& at, float yaw) {
-        s->SetPosition(&at, 1);
-        const FVEC3 r{0.0f, yaw, 0.0f};
-        s->SetRotation(&r);
-    }
 };
 
 // Alone, the player is pushed by the separation from the guard; in one group with him, by the

@@ -36,16 +36,6 @@ protected:
         DemoObjectsTest::TearDown();
     }
     static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
-    static FVEC3 At(const CHLO* o) {
-        FVEC3 p;
-        o->GetPosition(&p);
-        return p;
-    }
-    static void Place(CHLOGrunt* s, const FVEC3& at, float yaw) {
-        s->SetPosition(&at, 1);
-        const FVEC3 r{0.0f, yaw, 0.0f};
-        s->SetRotation(&r);
-    }
     // The test holds the player's stick itself: the player takes no input from the devices.
     static void Control(CHLOGrunt* s) {
         g_localPlayers[0].controlledUnit = s;
