@@ -2,6 +2,7 @@
 // (made by data/models/make_dog.py), loaded by the game's object reader and posed by the motions
 // owanim writes from data/anims/Dog.txt. A shot's hit zone and blood go by the joint nearest the
 // point struck, so the joints must sit on the dog's own parts.
+#include "FigureBuildSupport.h"
 #include "WorldTestSupport.h"
 
 #include "Core/Hash.h"
@@ -24,17 +25,9 @@ namespace demodogtest {
 const char* const kMotions[] = {"Dog_Standing", "DogBark", "Dog_Walk",  "Dog_Run",       "Dog_Dying", "Dog_Idle",
                                 "Dog_Bite",     "Dog_Growl", "Dog_Sniff", "Dog_Sniff_Air", "Dog_Whine"};
 
-std::string Tool(const char* name) { return plat::ProgramDirectory() + "/" + name; }
-
-bool RunCommand(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
-const CEnvObject* FindNode(const CEnvObject* object, const char* name) {
-    const uint32_t hash = CalcHash(name);
-    for (const CEnvObject* node = object; node != nullptr; node = node->nextNode) {
-        if (node->nodeHash == hash) return node;
-    }
-    return nullptr;
-}
+using figurebuild::FindNode;
+using figurebuild::RunCommand;
+using figurebuild::Tool;
 
 class DemoDogTest : public worldtest::WorldFileTest {
 protected:
