@@ -731,7 +731,7 @@ TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
         // over the drum's own.
         {"oildrum-blast", {"frame 164 oil drum blows up\n", " radius 300.0 damage 100.0 flags 0x531B by -1\n"}},
         // A round on the dog is the shot reaction (the level hears the hurt unit, event 76), the
-        // hit zone of its nearest joint (the head: one round kills) and the guards alarmed.
+        // hit zone of its figure's nearest joint (one rifle round kills) and the guards alarmed.
         {"dog-shot", {"frame 41 event 76 UnitHurt 44 24 1\n", "frame 41 event 1 UnitKilled 44 24\n",
                       "on objects (last 44, damage 40.0)", "event 6 UnitAlarmed "}},
         {"shot-guard", {"event 76 UnitHurt 22 24 1\n", "event 85 UnitLifeZero 22 24\n", "event 1 UnitKilled 22 24\n",
