@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -675,6 +676,31 @@ TEST_F(OwhloTest, RestoredGuardsDoNotCallTheAlarmAgain) {
         else EXPECT_GT(frame, 60) << "called out again after the load: " << line;
     }
     EXPECT_GE(calls, 2) << "the guards called out before the save";
+    std::filesystem::remove(log);
+}
+
+// The guard dog holds the player through a save and a load. The loaded player's probe finds the
+// ground afresh a little above where he stood, and the dog is put up to him: the held soldier's
+// ground must not be the dog's own back, or each lifts the other every frame far above the yard.
+TEST_F(OwhloTest, ADogHoldingThePlayerThroughALoadStaysOnTheGround) {
+    const std::string log = testing::TempDir() + "/owhlo-held-" + std::to_string(getpid()) + ".log";
+    int status = -1;
+    const std::string out = RunScenario(SourceDir() + "/data/ai/scenarios/save-load-alarm.scn", " --log " + log, status);
+    EXPECT_EQ(status, 0) << out;
+    std::ifstream in(log);
+    std::string line;
+    int seen = 0;
+    float highest = -1.0e9f;
+    while (std::getline(in, line)) {
+        const size_t at = line.rfind(" at ");
+        if (line.find(" ai GuardDog ") == std::string::npos || at == std::string::npos) continue;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        if (std::sscanf(line.c_str() + at, " at %f %f %f", &x, &y, &z) != 3) continue;
+        if (std::atoi(line.c_str()) >= 45) ++seen;
+        highest = std::max(highest, y);
+    }
+    EXPECT_GT(seen, 0) << "the dog is logged after the load";
+    EXPECT_LT(highest, 100.0f) << "the dog stays on the yard's ground";
     std::filesystem::remove(log);
 }
 
