@@ -36,6 +36,19 @@ protected:
         DemoObjectsTest::TearDown();
     }
     static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
+    // The guard on the ledge's top (305) walks east towards Y6, off the ledge's east edge onto the
+    // terrace below (5); the player beside him is driven east by his stick. The guard keeps to his
+    // walk: he would otherwise see the player beside him and turn to him.
+    static void SendBothOffTheLedge(CHLOGrunt* guard, CHLOGrunt* player) {
+        RunTheLevelsFirstFrame();
+        Place(guard, FVEC3{-790.0f, 305.0f, -100.0f}, 90.0f);
+        guard->SetWaypoint(6);
+        guard->SetAction(0, FOLLOW_WAYPOINTS);
+        guard->PerceptionOff = 1;
+        Place(player, FVEC3{-790.0f, 305.0f, 0.0f}, 90.0f);
+        Control(player);
+        g_localPlayers[0].forward = -(1.0f);
+    }
     // The test holds the player's stick itself: the player takes no input from the devices.
     static void Control(CHLOGrunt* s) {
         g_localPlayers[0].controlledUnit = s;
@@ -74,17 +87,7 @@ TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundre
     CHLOGrunt* player = Soldier("PlayerSoldier");
     ASSERT_NE(guard, nullptr);
     ASSERT_NE(player, nullptr);
-    // The guard on the ledge's top walks east towards Y6, off the ledge's east edge.
-    RunTheLevelsFirstFrame();
-    Place(guard, FVEC3{-790.0f, 305.0f, -100.0f}, 90.0f);
-    guard->SetWaypoint(6);
-    guard->SetAction(0, FOLLOW_WAYPOINTS);
-    // The guard keeps to its walk: it would otherwise see the player beside it and turn to it.
-    guard->PerceptionOff = 1;
-    // The player beside it, driven east by its stick.
-    Place(player, FVEC3{-790.0f, 305.0f, 0.0f}, 90.0f);
-    Control(player);
-    g_localPlayers[0].forward = -(1.0f);
+    SendBothOffTheLedge(guard, player);
     const float lifeBefore = guard->Life;
     for (int i = 0; i < 300 && (guard->LastLanding == 0.0f || player->LastLanding == 0.0f); ++i) Frames(1);
     // The probe measures the fall to the ground it lands on, the terrace 300 below (not to where
@@ -118,17 +121,9 @@ TEST_F(DemoSoldierMovesTest, AFallEndsWithTheFeetOnTheTerraceNotInIt) {
     CHLOGrunt* player = Soldier("PlayerSoldier");
     ASSERT_NE(guard, nullptr);
     ASSERT_NE(player, nullptr);
-    RunTheLevelsFirstFrame();
-    // As above: both walk east off the ledge's top (305) onto the level terrace below (5). The
-    // body's sphere hangs 20 above the feet, so a landing caught by the sweep once left the feet
-    // up to 20 inside the terrace until the next step lifted them.
-    Place(guard, FVEC3{-790.0f, 305.0f, -100.0f}, 90.0f);
-    guard->SetWaypoint(6);
-    guard->SetAction(0, FOLLOW_WAYPOINTS);
-    guard->PerceptionOff = 1;
-    Place(player, FVEC3{-790.0f, 305.0f, 0.0f}, 90.0f);
-    Control(player);
-    g_localPlayers[0].forward = -(1.0f);
+    // The body's sphere hangs 20 above the feet, so a landing caught by the sweep once left the
+    // feet up to 20 inside the terrace until the next step lifted them.
+    SendBothOffTheLedge(guard, player);
     constexpr float kTerrace = 5.0f;
     float lowest[2] = {1e9f, 1e9f};
     float atLanding[2] = {0.0f, 0.0f};
