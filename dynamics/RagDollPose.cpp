@@ -362,6 +362,8 @@ void CRagDollDynObject::WriteNodeMatrix(int node, const float rotation[9], const
     if (m_instance == nullptr || node < 0 || node >= m_instance->boneCount || m_instance->worldMatrices == nullptr) {
         return;
     }
+    // The bones' pending inverses are of the evaluated matrices this overwrites.
+    m_instance->SettleInverses();
     _MATRIX world;
     world._11 = rotation[0], world._12 = rotation[1], world._13 = rotation[2];
     world._21 = rotation[3], world._22 = rotation[4], world._23 = rotation[5];
@@ -497,6 +499,7 @@ void CRagDollDynObject::HandBack(FVEC3& groundPoint, int withPose, int relink) {
         PRSKey rootKey = ragdoll_pose::KeyFromMatrix(rootRelative);
         rootKey.position = FVEC3{0.0f, rootHeight - ground, 0.0f};
         instance->SetPreviousPose(pelvis, rootKey);
+        instance->SettleInverses();
         for (int b = 1; b < kRagDollBodyCount; ++b) {
             const CRagdollLookupList::BodyNode& node = lookups->bodyNodes[b];
             _MATRIX relative;

@@ -119,6 +119,8 @@ void CAnimInstance::Init(CRenderContext* context, uint32_t flagsWord) {
     connectors.clear();
     boneCount = 0;
     modelMatrices = worldMatrices = inverseMatrices = nullptr;
+    inversePending.clear();
+    inversesPending = false;
     ragDollLookups = nullptr;
     ownerWord = 0;
     creationObject = nullptr;
@@ -151,6 +153,11 @@ int CAnimInstance::Create(int32_t kindValue, CEnvObject* objectValue, CAnim* ani
     modelMatrices = animinstance::NewMatrixRun(boneCount);
     worldMatrices = animinstance::NewMatrixRun(boneCount);
     inverseMatrices = animinstance::NewMatrixRun(boneCount);
+    {
+        MEM_OWNER("AnimInstance", "CAnimInstance::Create");
+        inversePending.assign(static_cast<size_t>(std::max(boneCount, 0)), 0);
+    }
+    inversesPending = false;
     if (boneCount > 0) {
         worldMatrices[0].Identity();
         inverseMatrices[0].Identity();
@@ -180,6 +187,9 @@ void CAnimInstance::Free() {
     g_MatrixPool.DeleteArray(&modelMatrices, boneCount);
     g_MatrixPool.DeleteArray(&worldMatrices, boneCount);
     g_MatrixPool.DeleteArray(&inverseMatrices, boneCount);
+    inversePending.clear();
+    inversePending.shrink_to_fit();
+    inversesPending = false;
     layers[0].Free();
     layers[1].Free();
     for (std::vector<PRSKey>& pose : poses) {
@@ -328,9 +338,26 @@ void CAnimInstance::EvaluateSkeleton(int force) {
         }
         modelMatrices[index] = m;
         MatrixMultiply(worldMatrices[index], m, worldMatrix);
-        if (!MatrixInverse(inverseMatrices[index], nullptr, worldMatrices[index])) inverseMatrices[index].Identity();
+        if (static_cast<size_t>(index) < inversePending.size()) {
+            inversePending[static_cast<size_t>(index)] = 1;
+            inversesPending = true;
+        } else if (!MatrixInverse(inverseMatrices[index], nullptr, worldMatrices[index])) {
+            inverseMatrices[index].Identity();
+        }
     }
     animFlags |= ANIMF_EVALUATED;
+}
+
+void CAnimInstance::SettleInverses() {
+    if (!inversesPending) return;
+    inversesPending = false;
+    if (worldMatrices == nullptr || inverseMatrices == nullptr) return;
+    const size_t count = std::min(inversePending.size(), static_cast<size_t>(std::max(boneCount, 0)));
+    for (size_t i = 0; i < count; ++i) {
+        if (inversePending[i] == 0) continue;
+        inversePending[i] = 0;
+        if (!MatrixInverse(inverseMatrices[i], nullptr, worldMatrices[i])) inverseMatrices[i].Identity();
+    }
 }
 
 // ---- Layers ----
@@ -463,6 +490,7 @@ const _MATRIX* CAnimInstance::GetNodeWorldMatrix(int nodeIndex) {
 const _MATRIX* CAnimInstance::GetNodeInverseMatrix(int nodeIndex) {
     if (nodeIndex < 0 || nodeIndex >= boneCount || inverseMatrices == nullptr) return nullptr;
     if ((animFlags & ANIMF_FROZEN) == 0) EvaluateSkeleton(0);
+    SettleInverses();
     return &inverseMatrices[nodeIndex];
 }
 

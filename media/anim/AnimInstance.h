@@ -118,6 +118,11 @@ public:
     // The world (or inverse world) matrix of a node index after evaluating; null outside.
     const _MATRIX* GetNodeWorldMatrix(int nodeIndex);
     const _MATRIX* GetNodeInverseMatrix(int nodeIndex);
+    // Works out the inverse world matrices the last evaluations left pending (an evaluation only
+    // marks the bones it placed: most evaluations are never asked for an inverse, as the next
+    // frame's evaluation replaces them first). Whoever reads inverseMatrices, or writes
+    // worldMatrices or inverseMatrices directly, settles them first.
+    void SettleInverses();
 
     // ---- Connectors ----
     int FindConnector(uint32_t nameHash) const;
@@ -188,6 +193,9 @@ public:
     _MATRIX* modelMatrices = nullptr;
     _MATRIX* worldMatrices = nullptr;
     _MATRIX* inverseMatrices = nullptr;
+    // One entry per bone: 1 while its inverse is pending (see SettleInverses).
+    std::vector<uint8_t> inversePending;
+    bool inversesPending = false;
     void* ragDollLookups = nullptr;
     uintptr_t ownerWord = 0;
     CEnvObject* creationObject = nullptr;

@@ -251,6 +251,7 @@ void CAnimInstance::RenderRigidShadows(CRenderDevice& device, const FVEC3& shado
         }
         const _MATRIX* nodeWorld = DrawnNodeMatrix(node);
         if (nodeWorld == nullptr || inverseMatrices == nullptr) continue;
+        SettleInverses();
         SetShadowLightPosition(animinstancedraw::LightIntoSpace(shadowLight, worldMatrix,
                                                                 inverseMatrices[node->nodeIndex]));
         device.SetWorldMatrix(*nodeWorld);

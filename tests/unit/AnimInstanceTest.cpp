@@ -302,6 +302,79 @@ TEST_F(AnimInstanceTest, LazyEvaluationAndConnectors) {
     EXPECT_FALSE(idle->layers[1].IsBlending());
 }
 
+// An evaluation leaves the bones' inverse matrices pending until one is read: through any run
+// of the game's own calls (placement, layer frames, new animations with their blends, a connector
+// switched on and off, a node override) every inverse read is, to the bit, the inverse of the
+// world matrix its bone had when last evaluated; a bone left out (a connector that is off)
+// keeps the one it had.
+TEST_F(AnimInstanceTest, InverseMatricesReadLateAreThoseOfTheEvaluatedBones) {
+    Skeleton figure(kFigure);
+    auto walk = MakeAnim({{"BIP01", {At(0, 0, 0), At(3, 1, 2), At(-4, 0, 5)}}, {"BIP01 HEAD", {At(0, 30, 0), At(2, 29, 1)}}}, 3);
+    PRSKey turned = At(1, 2, 3);
+    turned.rotation = FQUAT{0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
+    auto turn = MakeAnim({{"BIP01 PELVIS", {turned, At(0, 100, 0)}}, {"BIP01 R HAND", {At(20, 10, 0), turned}}}, 2);
+    CNodeOverrideList overrides;
+    const int entry = overrides.Add();
+    overrides.entries[entry].SetName("BIP01 SPINE");
+    overrides.entries[entry].matrix.Identity();
+    overrides.entries[entry].matrix.RotateY(30.0f);
+
+    CAnimInstance* instance = Make(figure.Root(), walk.get());
+    instance->SetOverrideMatrices(&overrides);
+    const int bones = instance->boneCount;
+    auto inverseOf = [](const _MATRIX& world) {
+        _MATRIX inverse;
+        if (!MatrixInverse(inverse, nullptr, world)) inverse.Identity();
+        return inverse;
+    };
+    std::vector<_MATRIX> expected(static_cast<size_t>(bones)), lastWorld(static_cast<size_t>(bones));
+    for (int i = 0; i < bones; ++i) {
+        expected[static_cast<size_t>(i)] = *instance->GetNodeInverseMatrix(i);
+        lastWorld[static_cast<size_t>(i)] = instance->worldMatrices[i];
+    }
+    for (int i = 0; i < kConnectorNode; ++i) {
+        const _MATRIX inverse = inverseOf(lastWorld[static_cast<size_t>(i)]);
+        EXPECT_EQ(0, std::memcmp(&expected[static_cast<size_t>(i)], &inverse, sizeof(_MATRIX))) << "bone " << i;
+    }
+
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    int reads = 0;
+    for (int step = 0; step < 3000; ++step) {
+        switch (next(7)) {
+        case 0: instance->SetPosition(FVEC3{static_cast<float>(next(400)) - 200.0f, static_cast<float>(next(50)), 7.5f}, 1); break;
+        case 1: instance->SetRotation(FVEC3{0.0f, static_cast<float>(next(360)), static_cast<float>(next(20))}); break;
+        case 2: instance->SetLayerFrame(0, static_cast<float>(next(300)) / 100.0f); break;
+        case 3: instance->PlayAnim(next(2), next(2) != 0 ? turn.get() : walk.get(), kAnimLoopForever, static_cast<int>(next(2)), 3.0f); break;
+        case 4: instance->connectors[0].flags = next(2) != 0 ? CONNF_ON : 0u; instance->Invalidate(); break;
+        case 5: overrides.entries[entry].active = static_cast<int32_t>(next(2)); instance->Invalidate(); break;
+        default: instance->SetLayerFrame(1, static_cast<float>(next(200)) / 100.0f); break;
+        }
+        // The frame's readers evaluate (a joint's world matrix) without asking for an inverse.
+        ASSERT_NE(instance->GetNodeWorldMatrix(kHead), nullptr);
+        for (int i = 0; i < bones; ++i) {
+            const size_t b = static_cast<size_t>(i);
+            if (std::memcmp(&lastWorld[b], &instance->worldMatrices[i], sizeof(_MATRIX)) == 0) continue;
+            lastWorld[b] = instance->worldMatrices[i];
+            expected[b] = inverseOf(lastWorld[b]);
+        }
+        if (next(5) != 0) continue;
+        ++reads;
+        const int i = static_cast<int>(next(static_cast<uint32_t>(bones)));
+        const _MATRIX* read = instance->GetNodeInverseMatrix(i);
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(0, std::memcmp(read, &expected[static_cast<size_t>(i)], sizeof(_MATRIX))) << "bone " << i << " at step " << step;
+    }
+    EXPECT_GT(reads, 400);
+    for (int i = 0; i < bones; ++i)
+        EXPECT_EQ(0, std::memcmp(instance->GetNodeInverseMatrix(i), &expected[static_cast<size_t>(i)], sizeof(_MATRIX))) << "bone " << i;
+    EXPECT_EQ(instance->GetNodeInverseMatrix(bones), nullptr);
+    EXPECT_EQ(instance->GetNodeInverseMatrix(-1), nullptr);
+}
+
 TEST_F(AnimInstanceTest, JointTablesAreShared) {
     Skeleton first(kFigure);
     Skeleton second(kFigure);
