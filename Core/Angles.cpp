@@ -1,5 +1,6 @@
 #include "Core/Angles.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -41,6 +42,21 @@ void DirectionToAngles(const FVEC3& direction, FVEC3& angles)
 void AnglesBetweenPoints(const FVEC3& target, const FVEC3& origin, FVEC3& angles)
 {
     DirectionToAngles(Vec3Sub(target, origin), angles);
+}
+
+void CDirectionAngles::Get(const FVEC3& direction, FVEC3& angles)
+{
+    // Bits, not values: -0 and +0 give different arc tangents, and a NaN equals nothing.
+    const uint32_t bits[3] = {std::bit_cast<uint32_t>(direction.x), std::bit_cast<uint32_t>(direction.y),
+                              std::bit_cast<uint32_t>(direction.z)};
+    if (!m_valid || bits[0] != m_bits[0] || bits[1] != m_bits[1] || bits[2] != m_bits[2]) {
+        DirectionToAngles(direction, m_angles);
+        m_bits[0] = bits[0];
+        m_bits[1] = bits[1];
+        m_bits[2] = bits[2];
+        m_valid = true;
+    }
+    angles = m_angles;
 }
 
 float WrapRange(float value, float range)

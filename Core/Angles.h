@@ -3,6 +3,8 @@
 // the y axis: 0 looks along +z and 90 along +x; a positive pitch looks down.
 #pragma once
 
+#include <cstdint>
+
 #include "Core/Vector.h"
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -16,6 +18,19 @@ void AnglesToDirection(const FVEC3& angles, FVEC3& direction);
 void DirectionToAngles(const FVEC3& direction, FVEC3& angles);
 // The angles of the direction from origin to target.
 void AnglesBetweenPoints(const FVEC3& target, const FVEC3& origin, FVEC3& angles);
+
+// DirectionToAngles kept with the direction it was last worked out for: the same direction (to
+// the bit) is answered from it, any other one worked out and kept. A character whose facing is
+// read several times a frame pays for the arc tangents once.
+class CDirectionAngles {
+public:
+    void Get(const FVEC3& direction, FVEC3& angles);
+
+private:
+    uint32_t m_bits[3] = {};
+    FVEC3 m_angles{};
+    bool m_valid = false;
+};
 
 // Wraps a value into [0, range): the result is range itself for a negative whole multiple of the
 // range, which callers of the angle helpers rely on. A range of 0 or less leaves the value.

@@ -312,7 +312,7 @@ DropScene& Drops() {
     CEnvInstance* roomC = w.env->FindInstance("RoomC");
     if (yard == nullptr || roomC == nullptr) return scene;
     // The yard dog stands at (-520, 5, -430) and turns between its guard pattern's four facings;
-    // the level's second dog starts in its kennel in room C (waypoint D0, facing -156).
+    // the level's second dog starts in its kennel in room C (waypoint D0, facing -120).
     auto addDog = [&](const FVEC3& at, float yaw, CEnvInstance* zone) {
         const float r = yaw * 3.14159265f / 180.0f;
         for (const float along : {50.0f, 0.0f, -50.0f}) {
@@ -320,7 +320,7 @@ DropScene& Drops() {
         }
     };
     for (const float yaw : {270.0f, 0.0f, 90.0f, 180.0f}) addDog(FVEC3{-520.0f, 5.0f, -430.0f}, yaw, yard);
-    addDog(FVEC3{200.0f, 0.0f, 1450.0f}, -156.04f, roomC);
+    addDog(FVEC3{70.0f, 0.0f, 1040.0f}, -119.74f, roomC);
     for (const demoworld::QueryArea& area : demoworld::kQueryAreas) {
         CEnvInstance* zone = w.env->FindInstance(area.zone);
         if (zone == nullptr) return scene;

@@ -254,9 +254,15 @@ void CHLOGrunt::MoveStep()
     float achieved = 1.0f;
     if (HeldProp == nullptr) {
         // The probe hides the body, which keeps it out of rays only: a body with a collision shape
-        // of its own (a soldier drawn as a plain solid) would stop its own sweep.
+        // of its own (a soldier drawn as a plain solid) would stop its own sweep. A dog's hold puts
+        // the dog where the soldier stands: its figure is hidden too, or the ground below finds
+        // its back, the soldier is lifted onto it, the dog is put up to him, and both climb for
+        // ever.
         const int ownCollidable = Instance->SetCollidable(0, 0);
+        CEnvInstance* const holder = SeizedBy != nullptr ? SeizedBy->Instance : nullptr;
+        const int holderCollidable = holder != nullptr ? holder->SetCollidable(0, 1) : 1;
         moveResult = Probe.Move(Instance, &Trampoline, this, kProbeMask, &achieved);
+        if (holder != nullptr) holder->SetCollidable(holderCollidable, 1);
         Instance->SetCollidable(ownCollidable, 0);
     } else {
         GetPosition(&Probe.position);

@@ -372,16 +372,21 @@ void CHLOGrunt::SaluteCheck()
 {
     using namespace gruntperception;
     const uint32_t now = GameMilliseconds();
-    const int32_t own = UniformClass();
-    if (own == 2 || own > 5) return;
     if (IsLocallyControlled()) {
         if (now < LastSaluteTime + 30000 || MoveMode != MOVE_WALK || Sneaking != 0) return;
     } else {
         if (now < LastSaluteTime + 5000 || GetCurrentBehaviourType() != kBehaviourIdle || Sneaking != 0) return;
     }
-    // GetUniformClass(this), without walking the items again.
-    if ((AsGrunt(this) != nullptr ? own : 1) != 1) return;
+    // Only a soldier in the plain uniform salutes. Telling it walks the item slots, whose lines are
+    // seldom in the cache, so the search below asks it only once another soldier is in range (nearly
+    // none is): every test before it only reads.
+    const auto plainUniform = [this] {
+        const int32_t own = UniformClass();
+        if (own == 2 || own > 5) return false;
+        return (AsGrunt(this) != nullptr ? own : 1) == 1;
+    };
     if (SaluteTime != 0) {
+        if (!plainUniform()) return;
         const bool inView = OfficerInView(SaluteTarget) != nullptr;
         if (now <= SaluteTime && inView) return;
         if (inView && now > SaluteTime) {
@@ -393,12 +398,17 @@ void CHLOGrunt::SaluteCheck()
         return;
     }
     if (g_pHLOManager == nullptr) return;
+    bool plainKnown = false;
     for (int side = 0; side < 4; ++side) {
         for (CHLO* hlo = g_pHLOManager->GetActiveList(side, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next) {
             CHLOGrunt* other = AsGrunt(hlo);
             if (other == nullptr || other == this || other == SaluteTarget) continue;
             // An officer out of range is never in view: the cheaper test before his rank.
             if (DistanceSquared(this, other) > kSaluteRange * kSaluteRange) continue;
+            if (!plainKnown) {
+                if (!plainUniform()) return;
+                plainKnown = true;
+            }
             const int32_t rank = GetUniformClass(other);
             if (rank == 1 || rank != kOfficerClass || !IsFriendlyTo(other, this)) continue;
             if (OfficerInView(other) == nullptr) continue;

@@ -268,7 +268,7 @@ void CHLO::GetRotation(FVEC3* out) const
         *out = FVEC3{};
         return;
     }
-    Instance->GetRotation(*out);
+    Instance->GetRotation(*out, m_facing);
 }
 
 void CHLO::SetRotation(const FVEC3* degrees)

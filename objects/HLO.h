@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Core/Angles.h"
 #include "Core/Vector.h"
 
 class CEnvInstance;
@@ -159,5 +160,8 @@ private:
     // The downward ray at (x, z) keeping the surface nearest the height; the hit instance or null.
     CEnvInstance* CastGroundRay(const FVEC3& at, FVEC3* worldPoint);
     void HangOnGround(CEnvInstance* ground);
+    // GetRotation's arc tangents for the facing last read: the object's facing is read several
+    // times a frame (its own step, its AI, others' scans), mostly unchanged in between.
+    mutable CDirectionAngles m_facing;
 };
 

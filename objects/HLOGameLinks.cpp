@@ -14,6 +14,7 @@
 #include "objects/HLOVehicleSave.h"
 #include "render/RenderDevice.h"
 #include "render/SpriteRender.h"
+#include "render/TexturePage.h"
 #include "shell/Kelm.h"
 #include "shell/SaveState.h"
 #include "world/EnvInstance.h"
@@ -233,6 +234,12 @@ CSpriteRender* CHLOGameLinks::LoadSpriteSheet(const char* fileName)
     if (sheet->Read(fileName, kMapSheetPageFlags) == 0) {
         delete sheet;
         return nullptr;
+    }
+    // The interface pages were finished once at start-up; a map sheet is read by a level's set-up,
+    // while the level's catalogue that holds its pages is current, so they are loaded now (left to
+    // a later pass they would be looked for in another catalogue, or never, and the map drawn blank).
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+        if (CTexturePage* page = sheet->GetPage(i)) page->EnsureLoaded();
     }
     return sheet;
 }

@@ -49,7 +49,17 @@ bool UnitRecordFromHLODef(const _HLODEF* record, UnitCreationRecord* unit)
 
 void RunDeferredSetUps()
 {
-    for (CHLO* hlo : levelobjectsetup::ActiveOfType(HLOT_SOLDIER)) {
+    // The preparation stands in for the one a soldier's construction makes, so a soldier placed
+    // inactive prepares too: the level start puts his uniform on with everyone else's, and the
+    // hat is only looked up then (a level whose soldiers all wait inactive found no hat).
+    std::vector<CHLO*> soldiers = levelobjectsetup::ActiveOfType(HLOT_SOLDIER);
+    if (g_pHLOManager != nullptr) {
+        for (int player = 0; player < kHLOPlayers; ++player) {
+            for (CHLO* hlo = g_pHLOManager->GetInactiveList(player, HLOT_SOLDIER); hlo != nullptr; hlo = hlo->Next)
+                soldiers.push_back(hlo);
+        }
+    }
+    for (CHLO* hlo : soldiers) {
         if (CHLOGrunt* soldier = AsGrunt(hlo); soldier != nullptr && soldier->CarriedItemsDue != 0) soldier->DeferredSetUp();
     }
 }

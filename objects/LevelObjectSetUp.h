@@ -26,10 +26,10 @@ struct UnitCreationRecord {
 // Fills the unit's names from a creation record; false when the record names no statistics.
 bool UnitRecordFromHLODef(const _HLODEF* record, UnitCreationRecord* unit);
 
-// After the reading: every active soldier of the four players whose carried items are still due
-// (they are made at the level start, once the player's side is known) prepares the look of the
-// uniform they will put on, and every active door with a model reference finds the child of its
-// root instance that carries it.
+// After the reading: every soldier of the four players, active or not, whose carried items are
+// still due (they are made at the level start, once the player's side is known) prepares the look
+// of the uniform he will put on, and every active door with a model reference finds the child of
+// its root instance that carries it.
 void RunDeferredSetUps();
 void BindHLOModelReferences();
 

@@ -16,11 +16,13 @@ constexpr float kSoldierReach = 400.0f;
 // A soldier's box is widened and deepened by half again for the test.
 constexpr float kSoldierBoxGrowth = 1.5f;
 
-// A charge lying placed (no soldier carries it, it was laid) and laid to go off at a touch.
+// A charge lying placed (no soldier carries it, it was laid) and laid to go off at a touch. The
+// weapon's own fields first: nearly every weapon in the lists is carried, and its class is read
+// from its stat, a line of its own.
 bool IsContactCharge(const CHLOWeapon& weapon)
 {
-    return CHLOInventory::WeaponClassOf(&weapon) == WEAPON_C4_CHARGE && weapon.carried == 0 && weapon.Carrier == nullptr &&
-           weapon.usedFlag != 0 && weapon.fireMode == FIRE_MODE_64;
+    return weapon.carried == 0 && weapon.Carrier == nullptr && weapon.usedFlag != 0 && weapon.fireMode == FIRE_MODE_64 &&
+           CHLOInventory::WeaponClassOf(&weapon) == WEAPON_C4_CHARGE;
 }
 
 // The charge's top: its position raised by its model's height.

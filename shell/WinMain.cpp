@@ -22,6 +22,7 @@
 #include "platform/sound/SoundDevice.h"
 #include "player/LevelTable.h"
 #include "render/RenderDevice.h"
+#include "render/SpriteRender.h"
 #include "shell/GameSystem.h"
 #include "shell/Shell.h"
 #include "shell/InGameFrame.h"
@@ -212,8 +213,20 @@ static void keepAnimSummary() {
 
 // The running mission's objectives and the one the player is on, taken before the level goes.
 static std::string g_missionSummary;
+// The mission's map image as the level's set-up left it ("none" when it could not be read).
+static std::string g_mapSummary;
+
+static void keepMapSummary() {
+    if (!g_pMission || StartedStages().empty()) return;
+    const CSpriteRender* map = g_pMission->mapImage;
+    char line[96];
+    if (map) std::snprintf(line, sizeof line, "mission map: %d sprites, %d pages", map->GetSpriteCount(), map->GetPageCount());
+    else std::snprintf(line, sizeof line, "mission map: none");
+    g_mapSummary = line;
+}
 
 static void keepMissionSummary() {
+    keepMapSummary();
     if (!g_pMission || g_pMission->objectiveCount == 0) return;
     char line[96];
     std::snprintf(line, sizeof line, "objectives: %d", g_pMission->objectiveCount);
@@ -272,6 +285,7 @@ void reportHeadlessRun() {
     }
     std::fprintf(stderr, "stages started: %s\n", stages.empty() ? "none" : stages.c_str());
     if (!g_missionSummary.empty()) std::fprintf(stderr, "%s\n", g_missionSummary.c_str());
+    if (!g_mapSummary.empty()) std::fprintf(stderr, "%s\n", g_mapSummary.c_str());
     if (!g_drawnSummary.empty()) std::fprintf(stderr, "%s\n", g_drawnSummary.c_str());
     for (const StageVideoShown& video : StageVideosShown()) {
         std::fprintf(stderr, "video %s: %d x %d, %u frames, track %d, %d frames shown\n", video.name.c_str(),

@@ -374,11 +374,17 @@ void CEnvInstance::GetPlacedPosition(FVEC3& out) const {
 }
 
 void CEnvInstance::GetRotation(FVEC3& out) const {
+    CDirectionAngles fresh;
+    GetRotation(out, fresh);
+}
+
+void CEnvInstance::GetRotation(FVEC3& out, CDirectionAngles& facing) const {
+    // The angles from the origin to the point one ahead on the local z axis.
     FVEC3 origin;
     worldMatrix.GetTranslation(origin);
     FVEC3 ahead;
     worldMatrix.TransformPoint(FVEC3{0.0f, 0.0f, 1.0f}, ahead);
-    AnglesBetweenPoints(ahead, origin, out);
+    facing.Get(Vec3Sub(ahead, origin), out);
     out.z = 0.0f;
     if (owner != nullptr && (WorldLinks().GetOwnerFlags(owner) & OWNER_TURNED) != 0) {
         out.y = WrapRange(out.y + 180.0f, 360.0f);
@@ -624,11 +630,6 @@ int CEnvInstance::IsStaticRoot() const { return (parent == nullptr && owner == n
 int CEnvInstance::IsMover() const {
     if (owner != nullptr) return (stateFlags & INSTS_OWNEDSTATIC) == 0 ? 1 : 0;
     return ((stateFlags & INSTS_MOVABLE) != 0 || linkMode != TRANSFORMMODE_ABSOLUTE) ? 1 : 0;
-}
-
-int CEnvInstance::NeedsRender() const {
-    if ((flags & INSTF_DISABLED) != 0) return 0;
-    return renderStamp != s_renderFrame ? 1 : 0;
 }
 
 int CEnvInstance::FramesSinceRendered() const { return static_cast<int>(s_renderFrame - renderStamp); }

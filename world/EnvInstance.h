@@ -19,6 +19,7 @@
 #include "Core/Vector.h"
 #include "world/RenderEffect.h"
 
+class CDirectionAngles;
 class ByteReader;
 class CEnvInstance;
 class CEnvObject;
@@ -211,6 +212,8 @@ public:
     FVEC3& GetPosition(FVEC3& out) const;
     void GetPlacedPosition(FVEC3& out) const;
     void GetRotation(FVEC3& out) const;
+    // The same, the facing's arc tangents taken from (and kept in) the caller's record.
+    void GetRotation(FVEC3& out, CDirectionAngles& facing) const;
     // The cached world sphere, brought up to date (x, y, z centre, w radius).
     const FVEC4& GetWorldSphere();
     const BoundRecord* GetObjectBounds() const;
@@ -245,7 +248,7 @@ public:
     int IsStaticRoot() const;
     int IsBlocking() const { return (flags & INSTF_NOTSOLID) == 0 ? 1 : 0; }
     int IsMover() const;
-    int NeedsRender() const;
+    int NeedsRender() const { return (flags & INSTF_DISABLED) == 0 && renderStamp != s_renderFrame ? 1 : 0; }
     int FramesSinceRendered() const;
     int HasBeenRendered() const { return renderStamp != 0 ? 1 : 0; }
     uint32_t GetLastRenderTime() const { return renderTime; }
@@ -406,6 +409,14 @@ public:
 private:
     template <class Frustum>
     void RenderTested(const Frustum* frustum, int mode);
+    // The draw after the volume's test: apparent size, the late pass, then the draw itself.
+    inline void DrawTested(const BSPHERE& sphere, int crossing);
+    // The same, out of line, for a zone's listed instances tested in runs.
+    void DrawSeen(const BSPHERE& sphere, int crossing);
+    // Draws a zone walk's listed instances in their order; straddles[k] says whether listed[k]'s
+    // leaf crosses the volume's edge (its sphere is then tested).
+    static void DrawListed(CEnvInstance* const* listed, const uint8_t* straddles, size_t count,
+                           const ZoneFrustumSpheres& frustum);
     void BuildMatrix(const _MATRIX* parentTransform);
     // Makes sweepReach from the inverse matrix, the scale and the object.
     void MakeSweepReach(bool linkInstalled);

@@ -26,6 +26,7 @@
 #include "world/ZoneFrustum.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 WorldRenderStats g_WorldRenderStats;
@@ -63,33 +64,45 @@ uint32_t RenderFlags() { return g_pEnvironment != nullptr ? g_pEnvironment->GetR
 // told apart from older ones by the walk's number. Leaves without indices keep the mark on the
 // instance itself.
 struct ZoneWalk {
-    struct Entry {
-        CEnvInstance* instance;
-        bool straddles;
-    };
-    std::vector<Entry> drawn;
+    std::vector<CEnvInstance*> listed;
+    std::vector<uint8_t> straddles;
+    size_t count = 0;
     std::vector<uint32_t> marks;
     uint32_t number = 0;
 
-    bool FirstVisit(const COcTreeLeaf& leaf, uint32_t entry, CEnvInstance& instance) {
-        if (leaf.indices == nullptr) {
-            if (instance.visitStamp == CWorldQuery::s_visitStamp) return false;
-            instance.visitStamp = CWorldQuery::s_visitStamp;
-            return true;
+    // Lists the leaf's instances not met before. Each entry is written and then kept or not, so
+    // that whether it was met before (which follows no pattern) is not guessed at.
+    void AddLeaf(const COcTreeLeaf& leaf, bool straddling) {
+        if (listed.size() < count + leaf.count) {
+            listed.resize(count + leaf.count + count);
+            straddles.resize(listed.size());
         }
-        const uint32_t index = leaf.indices[entry];
-        if (index >= marks.size()) marks.resize(size_t{index} + 1 + index / 2, 0u);
-        if (marks[index] == number) return false;
-        marks[index] = number;
-        return true;
+        CEnvInstance** to = listed.data();
+        uint8_t* across = straddles.data();
+        const uint8_t crossing = straddling ? 1 : 0;
+        for (uint32_t i = 0; i < leaf.count; ++i) {
+            CEnvInstance* instance = leaf.instances[i];
+            bool first = false;
+            if (leaf.indices == nullptr) {
+                first = instance != nullptr && instance->visitStamp != CWorldQuery::s_visitStamp;
+                if (first) instance->visitStamp = CWorldQuery::s_visitStamp;
+            } else {
+                const uint32_t index = leaf.indices[i];
+                if (index >= marks.size()) marks.resize(size_t{index} + 1 + index / 2, 0u);
+                first = instance != nullptr && marks[index] != number;
+                marks[index] = instance != nullptr ? number : marks[index];
+            }
+            to[count] = instance;
+            across[count] = crossing;
+            count += first ? 1 : 0;
+        }
     }
-    void Add(CEnvInstance* instance, bool straddles) { drawn.push_back({instance, straddles}); }
 };
 
 // One walk at a time: a draw does not draw a zone itself.
 ZoneWalk& BeginZoneWalk() {
     static ZoneWalk walk;
-    walk.drawn.clear();
+    walk.count = 0;
     if (++walk.number == 0) {
         // After four thousand million walks the numbers come round: old marks must not match.
         std::fill(walk.marks.begin(), walk.marks.end(), 0u);
@@ -105,41 +118,13 @@ void Prefetch(const CEnvInstance* instance) {
     for (size_t at = 0; at < sizeof(CEnvInstance); at += 64) __builtin_prefetch(bytes + at);
 }
 
-// The same for the parts of its object that a draw reads.
-void PrefetchObject(const CEnvInstance* instance) {
-    if (instance == nullptr || instance->object == nullptr) return;
-    const CEnvObject* object = instance->object;
-    __builtin_prefetch(&object->objectType);
-    __builtin_prefetch(&object->mesh);
-    __builtin_prefetch(&object->objectFlags);
-    __builtin_prefetch(&object->shadowNode);
-}
-
-bool IsHierarchical(const CEnvInstance& instance) {
+inline bool IsHierarchical(const CEnvInstance& instance) {
     return instance.object != nullptr && instance.object->objectType == OTYPE_TRANSFORMANIM;
 }
 
 }  // namespace envinstancerender
 
-void CEnvInstance::Render(const ZoneFrustum* frustum, int mode) { RenderTested(frustum, mode); }
-
-void CEnvInstance::Render(const ZoneFrustumSpheres& frustum, int mode) { RenderTested(&frustum, mode); }
-
-template <class Frustum>
-void CEnvInstance::RenderTested(const Frustum* frustum, int mode) {
-    if (!NeedsRender()) return;
-    if ((flags & INSTF_RUNTIME) == 0 && linkMode != TRANSFORMMODE_ABSOLUTE) RebuildMatrix();
-    const FVEC4& sphere4 = GetWorldSphere();
-    BSPHERE sphere;
-    sphere.centre = FVEC3{sphere4.x, sphere4.y, sphere4.z};
-    sphere.radius = sphere4.w;
-
-    int crossing = 0;
-    if ((mode & kRenderInside) == 0 && (mode & kRenderTestFrustum) != 0 && frustum != nullptr &&
-        (stateFlags & INSTS_NOCULL) == 0) {
-        if (!frustum->TestSphere(sphere, &crossing)) return;
-    }
-
+inline void CEnvInstance::DrawTested(const BSPHERE& sphere, int crossing) {
     if (const CRenderCamera* camera = CRenderCamera::GetCurrent()) {
         // The depth is kept at least the near distance: a sphere around or behind the camera
         // (a floor under it, a wall beside it) must not come out tiny or negative.
@@ -200,6 +185,109 @@ void CEnvInstance::RenderTested(const Frustum* frustum, int mode) {
     ++g_WorldRenderStats.instancesDrawn;
     renderStamp = s_renderFrame;
     renderTime = GameMilliseconds();
+}
+
+void CEnvInstance::Render(const ZoneFrustum* frustum, int mode) { RenderTested(frustum, mode); }
+
+void CEnvInstance::Render(const ZoneFrustumSpheres& frustum, int mode) { RenderTested(&frustum, mode); }
+
+template <class Frustum>
+void CEnvInstance::RenderTested(const Frustum* frustum, int mode) {
+    if (!NeedsRender()) return;
+    if ((flags & INSTF_RUNTIME) == 0 && linkMode != TRANSFORMMODE_ABSOLUTE) RebuildMatrix();
+    const FVEC4& sphere4 = GetWorldSphere();
+    BSPHERE sphere;
+    sphere.centre = FVEC3{sphere4.x, sphere4.y, sphere4.z};
+    sphere.radius = sphere4.w;
+
+    int crossing = 0;
+    if ((mode & kRenderInside) == 0 && (mode & kRenderTestFrustum) != 0 && frustum != nullptr &&
+        (stateFlags & INSTS_NOCULL) == 0) {
+        if (!frustum->TestSphere(sphere, &crossing)) return;
+    }
+
+    DrawTested(sphere, crossing);
+}
+
+void CEnvInstance::DrawSeen(const BSPHERE& sphere, int crossing) { DrawTested(sphere, crossing); }
+
+// A zone's listed instances are looked at in runs: first what each needs (drawn already or
+// switched off, its sphere and whether it is tested), then the tested spheres together against
+// the volume, then the draws of those left, in the list's order. What decides an instance's draw
+// is read at the start of its run instead of at its turn, which gives the same answers while the
+// draws before it in the run leave it alone. A plain draw writes only its own instance and the
+// device; so a draw that may run other code (a render callback, a hierarchical object's
+// animation) ends its run, and a linked instance, whose matrix is rebuilt before its own test, is
+// drawn on its own at its turn.
+void CEnvInstance::DrawListed(CEnvInstance* const* listed, const uint8_t* straddles, size_t count,
+                              const ZoneFrustumSpheres& frustum) {
+    constexpr size_t kRun = 32;
+    // The lines a run reads of an instance (the flags; the object, render stamp and world
+    // sphere; the link mode) are asked for this many places ahead, and a draw's whole instance
+    // this many draws ahead.
+    constexpr size_t kGatherAhead = 8;
+    constexpr int kDrawAhead = 4;
+    alignas(16) float x[kRun], y[kRun], z[kRun], r[kRun];
+    CEnvInstance* run[kRun];
+    uint8_t drawn[kRun];
+    size_t at = 0;
+    while (at < count) {
+        uint32_t wanted = 0;  // bit k: run[k] is drawn unless its test turns it away
+        uint32_t tested = 0;  // bit k: run[k]'s sphere is tested
+        size_t n = 0;
+        CEnvInstance* alone = nullptr;
+        int aloneMode = 0;
+        for (; at < count && n < kRun; ++at) {
+            if (at + kGatherAhead < count) {
+                const CEnvInstance* ahead = listed[at + kGatherAhead];
+                __builtin_prefetch(&ahead->flags);
+                __builtin_prefetch(&ahead->worldSphere);
+                __builtin_prefetch(&ahead->linkMode);
+            }
+            CEnvInstance* instance = listed[at];
+            if (!instance->NeedsRender()) continue;
+            const bool test = straddles[at] != 0;
+            if ((instance->flags & INSTF_RUNTIME) == 0 && instance->linkMode != TRANSFORMMODE_ABSOLUTE) {
+                alone = instance;
+                aloneMode = test ? kRenderTestFrustum : 0;
+                ++at;
+                break;
+            }
+            const FVEC4& sphere = (instance->stateFlags & INSTS_SPHEREVALID) != 0 ? instance->worldSphere
+                                                                                 : instance->GetWorldSphere();
+            run[n] = instance;
+            x[n] = sphere.x;
+            y[n] = sphere.y;
+            z[n] = sphere.z;
+            r[n] = sphere.w;
+            wanted |= uint32_t{1} << n;
+            if (test && (instance->stateFlags & INSTS_NOCULL) == 0) tested |= uint32_t{1} << n;
+            ++n;
+            if (instance->renderCallback != nullptr || envinstancerender::IsHierarchical(*instance)) {
+                ++at;
+                break;
+            }
+        }
+        uint32_t out = 0, cut = 0;
+        if (tested != 0) {
+            for (size_t k = n; k % 4 != 0; ++k) x[k] = y[k] = z[k] = r[k] = 0.0f;
+            frustum.TestSpheres(x, y, z, r, static_cast<int>(n), out, cut);
+            out &= tested;
+            cut &= tested;
+        }
+        int drawCount = 0;
+        for (uint32_t left = wanted & ~out; left != 0; left &= left - 1) {
+            drawn[drawCount++] = static_cast<uint8_t>(std::countr_zero(left));
+        }
+        for (int j = 0; j < drawCount && j < kDrawAhead; ++j) envinstancerender::Prefetch(run[drawn[j]]);
+        for (int j = 0; j < drawCount; ++j) {
+            if (j + kDrawAhead < drawCount) envinstancerender::Prefetch(run[drawn[j + kDrawAhead]]);
+            const int k = drawn[j];
+            const BSPHERE sphere{FVEC3{x[k], y[k], z[k]}, r[k]};
+            run[k]->DrawSeen(sphere, static_cast<int>((cut >> k) & 1u));
+        }
+        if (alone != nullptr) alone->Render(frustum, aloneMode);
+    }
 }
 
 int CEnvInstance::SetupLights() {
@@ -281,30 +369,15 @@ void CEnvInstance::RenderZone(const ZoneFrustum& frustum) {
     if (zone->octree != nullptr) {
         // The walk first lists the instances to draw, in the order it meets them (an instance in
         // several leaves at its first), each with whether its leaf crosses the volume's edge;
-        // they are drawn in that order afterwards. A leaf lists its instances in no order of
-        // memory and a draw reads most of an instance and of its object, so while one is drawn
-        // those a few places further on are asked for.
+        // they are drawn in that order afterwards, in runs (DrawListed).
         envinstancerender::ZoneWalk& walk = envinstancerender::BeginZoneWalk();
         const ZoneFrustumSpheres spheres(frustum);
         FVEC4 planes[ZoneFrustum::kMaxPlanes];
         zone->octree->WalkFrustum(frustum.ForOcTree(planes), [&walk](COcTree& leafNode, bool straddles) {
             const COcTreeLeaf& leaf = *leafNode.GetLeaf();
-            if (leaf.instances == nullptr) return;
-            for (uint32_t i = 0; i < leaf.count; ++i) {
-                CEnvInstance* instance = leaf.instances[i];
-                if (instance != nullptr && walk.FirstVisit(leaf, i, *instance)) walk.Add(instance, straddles);
-            }
+            if (leaf.instances != nullptr) walk.AddLeaf(leaf, straddles);
         });
-        constexpr size_t kInstancesAhead = 8;
-        constexpr size_t kObjectsAhead = 4;
-        const size_t count = walk.drawn.size();
-        for (size_t i = 0; i < count && i < kInstancesAhead; ++i) envinstancerender::Prefetch(walk.drawn[i].instance);
-        for (size_t i = 0; i < count; ++i) {
-            if (i + kInstancesAhead < count) envinstancerender::Prefetch(walk.drawn[i + kInstancesAhead].instance);
-            if (i + kObjectsAhead < count) envinstancerender::PrefetchObject(walk.drawn[i + kObjectsAhead].instance);
-            const envinstancerender::ZoneWalk::Entry& entry = walk.drawn[i];
-            entry.instance->Render(spheres, entry.straddles ? kRenderTestFrustum : 0);
-        }
+        DrawListed(walk.listed.data(), walk.straddles.data(), walk.count, spheres);
     }
     zone->DrawMovingInstances(frustum);
 }

@@ -230,21 +230,22 @@ int CMovementProbe::Move(CEnvInstance* own, LandingCallback callback, void* argu
         BSPHERE world[kMaxSpheres];
         const int count = std::clamp(sphereCount, 1, kMaxSpheres);
         for (int i = 0; i < count; ++i) world[i] = BSPHERE{Vec3Add(position, spheres[i].offset), spheres[i].radius};
-        CEnvInstance* newZone;
-        if ((flags & PROBEF_SLIDE) != 0) {
-            newZone = count == 1 ? environment.MoveSphere(zone, world[0], displacement, 0, queryFlags, nullptr)
-                                 : environment.MoveSpheres(zone, world, count, displacement, 0, queryFlags, nullptr);
-        } else {
-            newZone = count == 1 ? environment.ZoneAfterSphereMove(zone, world[0], displacement)
-                                 : environment.ZoneAfterSpheresMove(zone, world, count, displacement);
-        }
+        auto sweep = [&](CEnvInstance* from, const FVEC3& motion) {
+            if ((flags & PROBEF_SLIDE) != 0) {
+                return count == 1 ? environment.MoveSphere(from, world[0], motion, 0, queryFlags, nullptr)
+                                  : environment.MoveSpheres(from, world, count, motion, 0, queryFlags, nullptr);
+            }
+            return count == 1 ? environment.ZoneAfterSphereMove(from, world[0], motion)
+                              : environment.ZoneAfterSpheresMove(from, world, count, motion);
+        };
+        CEnvInstance* newZone = sweep(zone, displacement);
         // The ground cast below reuses the query state: keep the slide's contact.
         const _HITINFO slide = environment.GetLastContact();
         if (newZone != zone) {
             groundObject = nullptr;
             groundTriangle = FBSPPolygon{};
         }
-        const FVEC3 newPosition = Vec3Sub(world[0].centre, spheres[0].offset);
+        FVEC3 newPosition = Vec3Sub(world[0].centre, spheres[0].offset);
 
         // 8-9. Ground.
         float groundHeight = newPosition.y;
@@ -316,9 +317,21 @@ int CMovementProbe::Move(CEnvInstance* own, LandingCallback callback, void* argu
                     fallHeight = fallStartHeight - groundHeight;
                     if (callback != nullptr) callback(argument, fallHeight);
                 }
+                const bool fell = verticalSpeed != 0.0f;
                 Land(now);
                 if (velocity.y == 0.0f) {
-                    pendingOffset = FVEC3{0.0f, groundHeight + spheres[0].offset.y - world[0].centre.y, 0.0f};
+                    float snap = groundHeight + spheres[0].offset.y - world[0].centre.y;
+                    if (fell && snap > 0.0f) {
+                        // A fall's last drop can carry the feet up to the spheres' clearance into
+                        // the ground before the sweep catches them: the landing move lifts them
+                        // onto it (swept, so a roof above still stops them), and the next walking
+                        // step takes only what the sweep could not. Feet left above the ground
+                        // (a drop short of it, or an edge that holds the probe) come down walking.
+                        newZone = sweep(newZone, FVEC3{0.0f, snap, 0.0f});
+                        newPosition = Vec3Sub(world[0].centre, spheres[0].offset);
+                        snap = groundHeight + spheres[0].offset.y - world[0].centre.y;
+                    }
+                    pendingOffset = FVEC3{0.0f, snap, 0.0f};
                 }
             }
         }

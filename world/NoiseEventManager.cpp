@@ -20,6 +20,7 @@ constexpr float kSpreadSpeed = 30000.0f;
 int CNoiseEventManager::Create(CLinearBuffer* buffer) {
     m_events = nullptr;
     m_next = 0;
+    m_live = 0;
     if (buffer == nullptr || m_capacity == 0) {
         DebugMessage("Noise events: no ring (%s)", buffer == nullptr ? "no buffer" : "no capacity");
         return 0;
@@ -41,6 +42,7 @@ void CNoiseEventManager::Clear() {
         m_events[i].forced = 0;
     }
     m_next = 0;
+    m_live = 0;
 }
 
 int CNoiseEventManager::AddEvent(const NoiseEventRequest& request) {
@@ -63,6 +65,7 @@ int CNoiseEventManager::AddEvent(const NoiseEventRequest& request) {
     e.source = request.source;
     e.kind = request.kind;
     e.forced = request.forced;
+    if (e.state != NOISE_LIVE) ++m_live;
     e.state = NOISE_LIVE;
     e.startTime = GameMilliseconds();
     e.spread = 0.0f;
@@ -78,7 +81,10 @@ void CNoiseEventManager::Update() {
         NoiseEvent& e = m_events[i];
         if (e.state != NOISE_LIVE) continue;
         // Elapsed time as an unsigned difference, so the clock's wrap does not end noises early.
-        if (now - e.startTime > e.duration) e.state = NOISE_FREE;
+        if (now - e.startTime > e.duration) {
+            e.state = NOISE_FREE;
+            --m_live;
+        }
         if (e.spread < e.radius) {
             e.spread += growth;
             if (e.spread > e.radius) e.spread = e.radius;
@@ -93,9 +99,12 @@ void CNoiseEventManager::NotifyListener(CHLO* unit) {
         return;
     }
     CWorldLinks& links = WorldLinks();
-    for (uint32_t i = 0; i < m_capacity; ++i) {
+    uint32_t liveLeft = m_live;
+    for (uint32_t i = 0; i < m_capacity && liveLeft != 0; ++i) {
         const NoiseEvent& e = m_events[i];
-        if (e.state != NOISE_LIVE || e.source == unit || links.AcceptsNoise(unit, e) != 1) continue;
+        if (e.state != NOISE_LIVE) continue;
+        --liveLeft;
+        if (e.source == unit || links.AcceptsNoise(unit, e) != 1) continue;
         CEnvInstance* model = links.GetModelInstance(unit);
         if (model == nullptr) {
             DebugMessage("Noise events: a listener without a model instance is skipped");

@@ -53,7 +53,11 @@ public:
     // Every record free (its forced word 0), the search back at 0.
     void Clear();
     // Forgets the ring (its memory goes back with the level's buffer).
-    void Release() { m_events = nullptr; }
+    void Release()
+    {
+        m_events = nullptr;
+        m_live = 0;
+    }
     // 1 when the noise was stored; 0 when every record is live with a larger kind (unless the
     // noise is a blast), or before the ring exists.
     int AddEvent(const NoiseEventRequest& request);
@@ -66,6 +70,8 @@ public:
     bool HasRing() const { return m_events != nullptr; }
     uint32_t GetCapacity() const { return m_capacity; }
     uint32_t GetNext() const { return m_next; }
+    // The live records in the ring.
+    uint32_t GetLiveCount() const { return m_live; }
     const NoiseEvent* GetEvent(uint32_t index) const {
         return m_events != nullptr && index < m_capacity ? &m_events[index] : nullptr;
     }
@@ -74,6 +80,9 @@ private:
     NoiseEvent* m_events = nullptr;
     uint32_t m_next = 0;
     uint32_t m_capacity = 0;
+    // Kept with every change of a record's state: a listener's walk ends after the last live one,
+    // and with none live it reads no record (the ring's records span many lines).
+    uint32_t m_live = 0;
 };
 
 // The program's noise-event manager (made by the game initialiser); null before.

@@ -3,6 +3,7 @@
 #include "render/Frustum.h"
 #include "world/OcTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +34,7 @@ static_assert(ZoneFrustum::kMaxPlanes % 4 == 0);
 
 ZoneFrustumSpheres::ZoneFrustumSpheres(const ZoneFrustum& frustum) {
     const int count = frustum.count < ZoneFrustum::kMaxPlanes ? frustum.count : ZoneFrustum::kMaxPlanes;
+    this->count = count;
     steps = (count + 3) / 4;
     for (int i = 0; i < steps * 4; ++i) {
         const bool real = i < count;
@@ -69,6 +71,43 @@ int ZoneFrustumSpheres::TestSphere(const BSPHERE& sphere, int* crossing) const {
     if ((out[0] | out[1] | out[2] | out[3]) != 0) return 0;
     if ((cut[0] | cut[1] | cut[2] | cut[3]) != 0 && crossing != nullptr) *crossing = 1;
     return 1;
+}
+
+// The same sums and comparisons as TestSphere, with a sphere in each lane and a plane at a time.
+void ZoneFrustumSpheres::TestSpheres(const float* sx, const float* sy, const float* sz, const float* sr, int spheres,
+                                     uint32_t& outBits, uint32_t& cutBits) const {
+    using Four = float __attribute__((vector_size(16)));
+    using FourMask = int32_t __attribute__((vector_size(16)));
+    constexpr int kMaxGroups = 8;
+    auto load = [](const float* from) {
+        Four four;
+        std::memcpy(&four, from, sizeof four);
+        return four;
+    };
+    auto splat = [](float value) { return Four{value, value, value, value}; };
+    const int groups = std::min((spheres + 3) / 4, kMaxGroups);
+    const Four tolerance = splat(-CFrustum::kTolerance);
+    const FourMask magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+    FourMask out[kMaxGroups] = {};
+    FourMask cut[kMaxGroups] = {};
+    for (int i = 0; i < count; ++i) {
+        const Four px = splat(x[i]), py = splat(y[i]), pz = splat(z[i]), pd = splat(d[i]);
+        for (int g = 0; g < groups; ++g) {
+            const Four radius = load(sr + 4 * g);
+            const Four distance = px * load(sx + 4 * g) + py * load(sy + 4 * g) + pz * load(sz + 4 * g) + pd;
+            const Four size = reinterpret_cast<Four>(reinterpret_cast<FourMask>(distance) & magnitude);
+            out[g] |= (distance < tolerance) & (radius < -distance);
+            cut[g] |= radius >= size;
+        }
+    }
+    outBits = 0;
+    cutBits = 0;
+    for (int g = 0; g < groups; ++g) {
+        for (int k = 0; k < 4; ++k) {
+            outBits |= static_cast<uint32_t>(out[g][k] != 0) << (4 * g + k);
+            cutBits |= static_cast<uint32_t>(cut[g][k] != 0) << (4 * g + k);
+        }
+    }
 }
 
 int ZoneFrustum::ClipPolygon(const FVEC3* points, int count_, FVEC3* out) const {

@@ -4,6 +4,8 @@
 // points, so the volume has room for 38 edge planes and the two more.
 #pragma once
 
+#include <cstdint>
+
 #include "Core/BSphere.h"
 #include "Core/Plane.h"
 #include "Core/Vector.h"
@@ -36,8 +38,14 @@ struct ZoneFrustum {
 struct ZoneFrustumSpheres {
     explicit ZoneFrustumSpheres(const ZoneFrustum& frustum);
     int TestSphere(const BSPHERE& sphere, int* crossing = nullptr) const;
+    // Up to 32 spheres at once (centres' x, y and z, radii, each array padded to a multiple of
+    // four), each with TestSphere's answer: bit k of out is set when sphere k lies wholly behind a
+    // plane, bit k of cut when a plane cuts it.
+    void TestSpheres(const float* x, const float* y, const float* z, const float* r, int count, uint32_t& out,
+                     uint32_t& cut) const;
 
     int steps = 0;
+    int count = 0;
     // Places past the frustum's count hold planes whose distance is never a number, which
     // neither turn a sphere away nor have it cross.
     alignas(16) float x[ZoneFrustum::kMaxPlanes];

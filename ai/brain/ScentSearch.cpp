@@ -2,6 +2,7 @@
 
 #include "ai/brain/BehaviourCommon.h"
 #include "ai/nav/QueryRecorder.h"
+#include "ai/perception/PerceptionSupport.h"
 #include "objects/HLOGrunt.h"
 #include "objects/TraceMarks.h"
 #include "objects/Unit.h"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr uint32_t kSightRayFlags = 0x802;
 constexpr int32_t kHeadJoint = 21;
+// How far above a mark the scent's sight line ends.
+constexpr float kMarkSightLift = 10.0f;
 // Near enough to a mark to take the next one without waiting for the walk to end.
 constexpr float kReachSq = 100.0f * 100.0f;
 
@@ -56,9 +59,14 @@ bool IsCandidate(const CHLOUnit& unit, int32_t index, float* distanceSq)
     if (g_sideRelation[maker->Player][unit.Player] != 1) return false;
     if (brain::IsPlayerControlled(maker) && maker->Type == HLOT_SOLDIER && CHLOGrunt::GetUniformClass(maker) > 2) return false;
     const FVEC3 head = HeadOf(unit);
-    RecordAIRay(unit.Probe.zone, head, mark.Position, kSightRayFlags);
+    // The line ends a little above the mark, so the ground the mark lies on is not in the way; a
+    // mark is the dog's when the line reaches it (the cast answers 1 when nothing is struck). It
+    // leaves the head over the dog's own back: its body is no wall.
+    const FVEC3 seen{mark.Position.x, mark.Position.y + kMarkSightLift, mark.Position.z};
+    RecordAIRay(unit.Probe.zone, head, seen, kSightRayFlags);
+    const perception::HiddenFromRays own(unit.Instance);
     if (g_pEnvironment != nullptr &&
-        g_pEnvironment->CastRay(unit.Probe.zone, head, mark.Position, kSightRayFlags, nullptr, nullptr, nullptr) != 0)
+        g_pEnvironment->CastRay(unit.Probe.zone, head, seen, kSightRayFlags, nullptr, nullptr, nullptr) == 0)
         return false;
     *distanceSq = brain::DistanceSq(head, mark.Position);
     return true;

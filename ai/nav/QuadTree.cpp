@@ -1,8 +1,9 @@
 #include "ai/nav/QuadTree.h"
 
 #include <atomic>
-#include <bit>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Core/AABBox.h"
 #include "Core/DebugMessage.h"
@@ -77,21 +78,34 @@ uint64_t CQuadTree::NextSerial()
 
 const QuadNode* CQuadTree::GetLeafAt(const FVEC3& position, QuadLeafHint& hint) const
 {
-    // Bits, not values: a NaN never matches (and GetLeaf answers it null, which is not kept).
-    const uint32_t x = std::bit_cast<uint32_t>(position.x), z = std::bit_cast<uint32_t>(position.z);
-    if (hint.tree == m_serial && hint.nodes == m_nodes.size() && hint.xBits == x && hint.zBits == z && hint.leaf < m_nodes.size())
+    const float x = position.x, z = position.z;
+    // A NaN fails every test here, and the descent answers it null.
+    if (hint.tree == m_serial && hint.nodes == m_nodes.size() && hint.leaf < m_nodes.size() && x > hint.aboveX &&
+        x <= hint.upToX && z > hint.aboveZ && z <= hint.upToZ && x >= minX && x <= maxX && z >= minZ && z <= maxZ)
         return &m_nodes[hint.leaf];
-    const QuadNode* leaf = GetLeafAt(position);
-    if (leaf == nullptr) {
-        hint.tree = 0;
-        return nullptr;
+    hint.tree = 0;
+    if (m_nodes.empty() || quadtree::HasNaN(QuadPoint{x, z})) return nullptr;
+    if (x < minX || x > maxX || z < minZ || z > maxZ) return nullptr;
+    // GetLeaf's descent, noting the centres it passed on either side.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float aboveX = -kInf, upToX = kInf, aboveZ = -kInf, upToZ = kInf;
+    const QuadNode* node = &m_nodes[0];
+    while (!node->IsLeaf()) {
+        int k = 0;
+        if (x > node->centreX) k = 1, aboveX = std::max(aboveX, node->centreX);
+        else upToX = std::min(upToX, node->centreX);
+        if (z > node->centreZ) k += 2, aboveZ = std::max(aboveZ, node->centreZ);
+        else upToZ = std::min(upToZ, node->centreZ);
+        node = Child(*node, k);
     }
     hint.tree = m_serial;
     hint.nodes = static_cast<uint32_t>(m_nodes.size());
-    hint.leaf = static_cast<uint32_t>(leaf - m_nodes.data());
-    hint.xBits = x;
-    hint.zBits = z;
-    return leaf;
+    hint.leaf = static_cast<uint32_t>(node - m_nodes.data());
+    hint.aboveX = aboveX;
+    hint.upToX = upToX;
+    hint.aboveZ = aboveZ;
+    hint.upToZ = upToZ;
+    return node;
 }
 
 int CQuadTree::IsWalkable(const FVEC3& position) const

@@ -51,8 +51,8 @@ public:
     // null outside the tree or for a NaN coordinate.
     const QuadNode* GetLeaf(const QuadPoint& point) const;
     const QuadNode* GetLeafAt(const FVEC3& position) const { return GetLeaf(QuadPoint{position.x, position.z}); }
-    // GetLeaf, answered from the hint when it holds the very same point of this tree; the hint
-    // then holds this point.
+    // GetLeaf, answered from the hint when the point lies in the cell of the leaf it holds for
+    // this tree; the hint then holds the point's leaf and cell.
     const QuadNode* GetLeafAt(const FVEC3& position, QuadLeafHint& hint) const;
     int IsWalkable(const FVEC3& position) const;
     // Without a bounds check, a point on a centre line in the upper child: a point outside lands

@@ -127,6 +127,9 @@ void CHLOUnit::SprayBloodAt(int32_t joint, float shotYaw)
     const int puffs = 3 * hitreactions::kBloodPuffs[joint];
     FVEC3 at;
     if (puffs == 0 || !GetJointPosition(joint, &at)) return;
+    // The log names where the blood comes out: a unit's joints are its own figure's.
+    AILogLine("blood %d joint %d puffs %d at %.0f %.0f %.0f", static_cast<int>(ID), static_cast<int>(joint), puffs, at.x,
+              at.y, at.z);
     for (int i = 0; i < puffs; ++i) {
         const FVEC3 start = Vec3Add(at, FVEC3{RandFloatRange(-10.0f, 10.0f), RandFloatRange(-10.0f, 10.0f),
                                               RandFloatRange(-10.0f, 10.0f)});

@@ -502,7 +502,9 @@ def guard_dog():
 # row on the proving ground until the level's spawn points bring them into the yard out of the
 # player's sight (and take them back there when they retire).
 POOL_AT_Z = 3400.0
-DOG_KENNEL = (200.0, 1450.0)
+# Inside room C's door, east of the doorway and clear of the crates (the crate block fills the rest
+# of the room but its aisle, which the yard sees through the door): out of sight of most of the yard.
+DOG_KENNEL = (70.0, 1040.0)
 
 
 def reinforcements():
@@ -893,7 +895,7 @@ def main():
             nx, nz = 2 * x - vehicle_points[index - 1][1], 2 * z - vehicle_points[index - 1][3]
         line("waypoint \"%s\" at %s direction %s wait 0 next %d modes 0 0" % (
             name, vec(x, y, z), vec(0, heading(nx - x, nz - z), 0), nxt))
-    comment("The pooled dog's kennel D0 in room C's east end, out of the yard's sight, facing its door\n"
+    comment("The pooled dog's kennel D0 inside room C's door, east of the doorway, facing it\n"
             "(the level's dog spawn point places its dog here).")
     kennel_x, kennel_z = DOG_KENNEL
     line("waypoint \"D0\" at %s direction %s wait 0 next -1 modes 0 0" % (

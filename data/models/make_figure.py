@@ -155,22 +155,26 @@ def num(value, places=4):
 
 
 class Figure:
-    def __init__(self):
+    """The nodes of a skinned figure: the skeleton's bones (read from an animation description),
+    further bones, connectors, the skins (hung on the root) and the rigid pieces, in that order."""
+
+    def __init__(self, skeleton=SKELETON, extra_bones=EXTRA_BONES, connectors=CONNECTORS, skins=SKINS,
+                 rigid=RIGID, count=44):
         self.nodes = []  # (name, parent, offset, geometry, flags)
         rest = {}  # a bone's rest turn relative to its parent
-        for name, parent, offset, angles in read_skeleton(SKELETON):
+        for name, parent, offset, angles in read_skeleton(skeleton):
             self.nodes.append((name, None if parent == "NULL" else parent, offset, GEOM_BONE, DRAWS_SKINS))
             rest[name] = rows_of_angles(angles)
-        for name, parent, offset in EXTRA_BONES:
+        for name, parent, offset in extra_bones:
             self.nodes.append((name, parent, offset, GEOM_BONE, DRAWS_SKINS))
-        for name, parent, offset in CONNECTORS:
+        for name, parent, offset in connectors:
             flags = DRAWS_SKINS if "RIBCAGE" in name else 0
             self.nodes.append((name, parent, offset, GEOM_BONE, flags))
-        for name, _ in SKINS:
+        for name, _ in skins:
             self.nodes.append((name, "BIP01", (0, 0, 0), GEOM_SKIN, 0))
-        for name, parent, offset, _, _ in RIGID:
+        for name, parent, offset, _, _ in rigid:
             self.nodes.append((name, parent, offset, GEOM_MESH, 0))
-        assert len(self.nodes) == 44, len(self.nodes)
+        assert len(self.nodes) == count, len(self.nodes)
         self.index = {n[0]: i for i, n in enumerate(self.nodes)}
         self.position = {}
         self.turn = {}  # a node's rest turn in the figure's axes
@@ -355,9 +359,15 @@ def quoted(name):
 
 def write_object(figure, record, sides, detail, path):
     skins = {"FIGURE BODY": body_skin(figure, sides, detail), "FIGURE HEAD": head_skin(figure, sides, detail)}
-    textures = dict(SKINS)
-    rigid = {r[0]: r for r in RIGID}
-    lines = ["# The demo figure (%s), written by make_figure.py: do not edit." % record]
+    header = "# The demo figure (%s), written by make_figure.py: do not edit." % record
+    return write_nodes(figure, record, header, skins, dict(SKINS), RIGID, HITBOXES, path)
+
+
+def write_nodes(figure, record, header, skins, textures, rigid_pieces, hitboxes, path):
+    """Writes the figure's object description: each node, its skin, rigid box or hit box, and the
+    skeleton record's rest keys on the first node. Answers the skins' triangle count."""
+    rigid = {r[0]: r for r in rigid_pieces}
+    lines = [header]
     for i, (name, parent, offset, geometry, flags) in enumerate(figure.nodes):
         if i == 0:
             lines.append("node %s %s" % (record, quoted(name)))
@@ -373,10 +383,10 @@ def write_object(figure, record, sides, detail, path):
         if geometry == GEOM_SKIN:
             lines.append("texture %s" % textures[name])
             skins[name].text(lines)
-        elif name in HITBOXES:
+        elif name in hitboxes:
             lines.append("undrawn")
             lines.append("collision 0")
-            box_text(lines, HITBOXES[name][1], HITBOXES[name][0])
+            box_text(lines, hitboxes[name][1], hitboxes[name][0])
         elif geometry == GEOM_MESH:
             lines.append("texture %s" % rigid[name][4])
             lines.append("collision 4")

@@ -205,6 +205,68 @@ TEST(LevelNeedsTest, ParkedEntriesInPlayAreNamedUnlessAllowed) {
     std::filesystem::remove_all(dir);
 }
 
+// A parked entry the level switches off before any other row names it stays out of play while
+// nothing switches it on again: the rows that place or route it then are listed apart and fail
+// nothing. A switch-on, a spawn point's row, the AI moving it after the switch-off, a row that
+// names it first, or another kept log of the level acting on it, bring it into play.
+TEST(LevelNeedsTest, AParkedEntryNamedOnlyWhileSwitchedOffIsOutOfPlay) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ostwick_parked_off";
+    const std::string off = "0 script HLODeactivate (object 6) -> -\n";
+    const std::string route = "3 script UnitSetWaypoint (unit 6, waypoint 9) -> -\n";
+    const struct {
+        const char* name;
+        std::string log;
+        std::string otherLog;  // a second kept log of the same level, "" for none
+        bool inPlay;
+    } cases[] = {
+        {"routed while off", off + route + "4 script UnitPlaceAtWaypointAndForget (object 6, waypoint 9) -> 1\n", "",
+         false},
+        {"off again later", off + route + "5 script HLODeactivate (object 6) -> -\n", "", false},
+        {"AI lines before the switch-off", "0 ai unit6 mode 2\n" + off + route, "", false},
+        // A load brings the level back with the entry's switch as saved.
+        {"through a load", off + "2 stage next FE\n2 stage next L.dll\n" + route, "", false},
+        {"another level's rows", off + "2 stage next N.dll\n3 script HLOActivate (object 6) -> -\n", "", false},
+        {"switched on", off + route + "4 script HLOActivate (object 6) -> -\n", "", true},
+        {"a spawn point's", off + "3 script SpawnPointAddUnit (unit 6, 1) -> -\n", "", true},
+        {"moved by the AI", off + route + "4 ai unit6 action Action : FOLLOW_WAYPOINTS at 0 0 0\n", "", true},
+        {"his AI turn", off + route + "4 ai turn soldier 6\n", "", true},
+        {"named before the switch-off", route + "4 script HLODeactivate (object 6) -> -\n", "", true},
+        {"acted on in another log", off + route, route, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "logs");
+        auto write = [&](const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; };
+        write(dir / "L.parked.txt", "unit 6 soldier\n");
+        write(dir / "logs/A.input", "# stage L.dll\n");
+        write(dir / "logs/A.events", c.log);
+        if (!c.otherLog.empty()) {
+            write(dir / "logs/B.input", "# stage L.dll\n");
+            write(dir / "logs/B.events", c.otherLog);
+        }
+        const parkedcheck::Result result =
+            parkedcheck::CheckParked("L", (dir / "L.parked.txt").string(), (dir / "logs").string(), "");
+        EXPECT_TRUE(result.errors.empty()) << c.name;
+        if (c.inPlay) {
+            EXPECT_EQ(result.failures.size(), 1u) << c.name;
+            EXPECT_TRUE(result.keptOff.empty()) << c.name;
+        } else {
+            EXPECT_TRUE(result.failures.empty()) << c.name << ": " << (result.failures.empty() ? "" : result.failures[0]);
+        }
+    }
+    // The listed entry names the first log that names it while off.
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "logs");
+    std::ofstream(dir / "L.parked.txt") << "unit 6 soldier\n";
+    std::ofstream(dir / "logs/A.input") << "# stage L.dll\n";
+    std::ofstream(dir / "logs/A.events") << off + route;
+    const parkedcheck::Result listed =
+        parkedcheck::CheckParked("L", (dir / "L.parked.txt").string(), (dir / "logs").string(), "");
+    EXPECT_EQ(listed.keptOff,
+              std::vector<std::string>{"unit 6 (switched off before the level names it, never on again, in A.events)"});
+    std::filesystem::remove_all(dir);
+}
+
 // A unit's side follows its role: the player on 0, soldiers and dogs on 1 (the side the levels
 // keep hostile to the player's), civilians and prisoners on 2 (the side their starts make
 // friendly to both); a layout's "side" wins over the role.

@@ -15,14 +15,20 @@ expect=""
 mapfile -t names < <(grep -o '"BEHAV[A-Z_]*"' "$table" | tr -d '"' | grep -v BEHAVIOUR_NONE | head -35)
 [ ${#names[@]} -eq 35 ] || { echo "behaviours.sh: ${#names[@]} type names read from $table, not 35"; exit 2; }
 
-# NAME RECORDING for the first start of each type in each log, the logs in name order.
+# NAME RECORDING for the first start of each type, the logs read in name order by one awk (a
+# few processes per log, over a hundred logs, took most of a minute on a loaded machine).
 declare -A first
 while read -r name recording; do
-  [ -n "${first[$name]:-}" ] || first[$name]=$recording
-done < <(for log in "$here"/*.events; do
-           recording=$(basename "$log" .events)
-           grep -o ' ai behaviour started [^ ]* BEHAV[A-Z_]*' "$log" | awk -v r="$recording" '{print $5, r}' | sort -u
-         done)
+  first[$name]=$recording
+done < <(awk 'match($0, / ai behaviour started [^ ]* BEHAV[A-Z_]*/) {
+                split(substr($0, RSTART, RLENGTH), word, " ")
+                if (word[5] in first) next
+                recording = FILENAME
+                sub(/.*\//, "", recording)
+                sub(/\.events$/, "", recording)
+                first[word[5]] = recording
+                print word[5], recording
+              }' "$here"/*.events)
 
 started=0
 for ((type = 0; type < 35; ++type)); do

@@ -5,7 +5,9 @@ default its lower two thirds (the ground and the people on it, below the sky); "
 "metal" prints instead how many pixels of the demo's Metal texture (a blue-tinged grey: red 100 to
 165, green 3 to 20 and blue 6 to 30 above red) lie in its middle: the middle third of the columns,
 rows from a quarter to a half of the height. An untextured model (plain white or unlit black) has
-none.
+none. "river" prints how many pixels of the demo map's river (a strong blue: blue at least 150, 80
+above red and 60 above green) lie in the picture's centre quarter, where the notebook's map page
+draws the map; the yard's ground, walls and soldiers there have none, nor a map drawn untextured.
 Read with the standard library alone: 8-bit RGB or RGBA, not interlaced, as the game's snapshots
 are written."""
 import struct
@@ -64,10 +66,15 @@ def read_png(path):
 
 def main():
     if len(sys.argv) not in (2, 3):
-        print("usage: brightness.py FILE.png [lower|top|bottom|all|metal]", file=sys.stderr)
+        print("usage: brightness.py FILE.png [lower|top|bottom|all|metal|river]", file=sys.stderr)
         return 2
     width, height, channels, rows = read_png(sys.argv[1])
     part = sys.argv[2] if len(sys.argv) == 3 else "lower"
+    if part == "river":
+        columns = range(width // 2 * channels, 3 * width // 4 * channels, channels)
+        print(sum(1 for line in rows[height // 3:2 * height // 3] for x in columns
+                  if line[x + 2] >= 150 and line[x + 2] - line[x] >= 80 and line[x + 2] - line[x + 1] >= 60))
+        return 0
     if part == "metal":
         columns = range(width // 3 * channels, 2 * width // 3 * channels, channels)
         print(sum(1 for line in rows[height // 4:height // 2] for x in columns

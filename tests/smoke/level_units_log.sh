@@ -26,6 +26,11 @@
 # and sent to 153 for one still at the start) and switched off in region 26, the roadside soldiers
 # 115 and 116 and objects 68 to 117 switched on and off again along the road, and truck 153 blown
 # up by the strafe; and
+# Level02's generator lamps in play on its hut: the lever's swap switching the lit ones off (a
+# switch row is logged only when it changes the object, so each line shows the lamp was on), and
+# pushed back the dark ones it had switched on;
+# Level13's tunnel guard 382 at his post by the tunnel, and on to its far end once the rope
+# signal is made, while the escape goes on to its end;
 # the walk of Level20's picture: the fence cut through and the plane's stand reached beyond it. A
 # pooled unit writes no line of its own (it neither hears nor sees nor is hurt) before it is
 # spawned.
@@ -144,6 +149,15 @@ Level22 script HLOActivate \(object 114\)
 Level22 script HLODeactivate \(object 117\)
 Level22 event 8 153
 Level22 script UnitKill \(object 153\) -> 1
+Level02 script HLODeactivate \(object 124\)
+Level02 script HLODeactivate \(object 125\)
+Level02 script HLODeactivate \(object 128\)
+Level02_saveload script HLODeactivate \(object 123\)
+Level02_saveload script HLODeactivate \(object 126\)
+Level02_saveload script HLODeactivate \(object 127\)
+Level13 event 10 382 206
+Level13 event 10 382 159
+Level13_saveload event 10 382 206
 Level20_apron script RouteConnect \(91, 86, 1, 3, 1\)
 Level20_apron script HudShowMessage \(text 2566672846\)
 CASES

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "Core/Angles.h"
 #include "Core/CrtRandom.h"
@@ -85,6 +86,24 @@ TEST(AnglesTest, AnglesToDirectionIsInvertedByDirectionToAngles)
     FVEC3 between;
     AnglesBetweenPoints(FVEC3{5, 0, 0}, FVEC3{0, 0, 0}, between);
     ExpectVec(between, 0, 90, 0);
+}
+
+// The kept angles answer every direction as DirectionToAngles does, whatever came before: the
+// same direction again, one differing in a zero's sign or in the last bit, NaN, back and forth.
+TEST(AnglesTest, KeptDirectionAnglesAnswerAsTheFullComputation)
+{
+    const float nan = std::nanf("");
+    const FVEC3 directions[] = {{0, 0, 1}, {0, 0, 1}, {-0.0f, 0, 1}, {0, 0, -0.0f}, {0, 0, 0}, {-0.0f, 0, -0.0f},
+                                {0.70710677f, 0.1f, 0.70710677f}, {std::nextafter(0.70710677f, 1.0f), 0.1f, 0.70710677f},
+                                {0.70710677f, 0.1f, 0.70710677f}, {0, -0.0f, -1}, {nan, 0, 1}, {nan, 0, 1}, {1, nan, 0},
+                                {0, 0, 1}};
+    CDirectionAngles kept;
+    for (const FVEC3& d : directions) {
+        FVEC3 full, fromKept;
+        DirectionToAngles(d, full);
+        kept.Get(d, fromKept);
+        EXPECT_EQ(std::memcmp(&full, &fromKept, sizeof full), 0) << d.x << "," << d.y << "," << d.z;
+    }
 }
 
 TEST(AnglesTest, WrapRange)

@@ -1,6 +1,7 @@
 // The demo figure as the build makes it: its three objects written by owevo from the sources in
 // data/models/figure/, loaded by the game's object reader, posed by the demo animations that
 // owanim writes from data/anims/Figure.txt.
+#include "FigureBuildSupport.h"
 #include "WorldTestSupport.h"
 
 #include "Core/Hash.h"
@@ -37,17 +38,9 @@ const char* const kRagDollBones[] = {
     "BIP01 L HAND",    "BIP01 R UPPERARM", "BIP01 R FOREARM", "BIP01 R HAND",
 };
 
-std::string Tool(const char* name) { return plat::ProgramDirectory() + "/" + name; }
-
-bool RunCommand(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
-
-const CEnvObject* FindNode(const CEnvObject* object, const char* name) {
-    const uint32_t hash = CalcHash(name);
-    for (const CEnvObject* node = object; node != nullptr; node = node->nextNode) {
-        if (node->nodeHash == hash) return node;
-    }
-    return nullptr;
-}
+using figurebuild::FindNode;
+using figurebuild::RunCommand;
+using figurebuild::Tool;
 
 class DemoFigureTest : public worldtest::WorldFileTest {
 protected:

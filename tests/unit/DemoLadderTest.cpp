@@ -20,11 +20,6 @@ using demoobjects::DemoObjectsTest;
 
 class DemoLadderTest : public DemoObjectsTest {
 protected:
-    static FVEC3 At(const CHLO* o) {
-        FVEC3 p;
-        o->GetPosition(&p);
-        return p;
-    }
     static void Press(int32_t control, int key) {
         HoldControlKey(control, key, true);
         Frames(1);

@@ -76,6 +76,17 @@ protected:
     }
 
     static CHLO* Find(const char* name) { return g_pHLOManager->FindByScriptName(CalcHashNoCase(name)); }
+    static FVEC3 At(const CHLO* o) {
+        FVEC3 p;
+        o->GetPosition(&p);
+        return p;
+    }
+    // Stands the object at the point facing the yaw.
+    static void Place(CHLO* o, const FVEC3& at, float yaw) {
+        o->SetPosition(&at, 1);
+        const FVEC3 r{0.0f, yaw, 0.0f};
+        o->SetRotation(&r);
+    }
     template <class Kind>
     static Kind* FindAs(const char* name) {
         return static_cast<Kind*>(Find(name));

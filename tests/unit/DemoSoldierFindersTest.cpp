@@ -37,12 +37,6 @@ protected:
         DemoObjectsTest::TearDown();
     }
     static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
-    static FVEC3 At(const CHLO* o)
-    {
-        FVEC3 p;
-        o->GetPosition(&p);
-        return p;
-    }
     // Stands the soldier at the point facing the yaw, its head looking the same way.
     static void Place(CHLOGrunt* s, const FVEC3& at, float yaw)
     {

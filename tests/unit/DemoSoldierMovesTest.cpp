@@ -36,15 +36,18 @@ protected:
         DemoObjectsTest::TearDown();
     }
     static CHLOGrunt* Soldier(const char* name) { return AsGrunt(Find(name)); }
-    static FVEC3 At(const CHLO* o) {
-        FVEC3 p;
-        o->GetPosition(&p);
-        return p;
-    }
-    static void Place(CHLOGrunt* s, const FVEC3& at, float yaw) {
-        s->SetPosition(&at, 1);
-        const FVEC3 r{0.0f, yaw, 0.0f};
-        s->SetRotation(&r);
+    // The guard on the ledge's top (305) walks east towards Y6, off the ledge's east edge onto the
+    // terrace below (5); the player beside him is driven east by his stick. The guard keeps to his
+    // walk: he would otherwise see the player beside him and turn to him.
+    static void SendBothOffTheLedge(CHLOGrunt* guard, CHLOGrunt* player) {
+        RunTheLevelsFirstFrame();
+        Place(guard, FVEC3{-790.0f, 305.0f, -100.0f}, 90.0f);
+        guard->SetWaypoint(6);
+        guard->SetAction(0, FOLLOW_WAYPOINTS);
+        guard->PerceptionOff = 1;
+        Place(player, FVEC3{-790.0f, 305.0f, 0.0f}, 90.0f);
+        Control(player);
+        g_localPlayers[0].forward = -(1.0f);
     }
     // The test holds the player's stick itself: the player takes no input from the devices.
     static void Control(CHLOGrunt* s) {
@@ -84,17 +87,7 @@ TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundre
     CHLOGrunt* player = Soldier("PlayerSoldier");
     ASSERT_NE(guard, nullptr);
     ASSERT_NE(player, nullptr);
-    // The guard on the ledge's top walks east towards Y6, off the ledge's east edge.
-    RunTheLevelsFirstFrame();
-    Place(guard, FVEC3{-790.0f, 305.0f, -100.0f}, 90.0f);
-    guard->SetWaypoint(6);
-    guard->SetAction(0, FOLLOW_WAYPOINTS);
-    // The guard keeps to its walk: it would otherwise see the player beside it and turn to it.
-    guard->PerceptionOff = 1;
-    // The player beside it, driven east by its stick.
-    Place(player, FVEC3{-790.0f, 305.0f, 0.0f}, 90.0f);
-    Control(player);
-    g_localPlayers[0].forward = -(1.0f);
+    SendBothOffTheLedge(guard, player);
     const float lifeBefore = guard->Life;
     for (int i = 0; i < 300 && (guard->LastLanding == 0.0f || player->LastLanding == 0.0f); ++i) Frames(1);
     // The probe measures the fall to the ground it lands on, the terrace 300 below (not to where
@@ -121,6 +114,39 @@ TEST_F(DemoSoldierMovesTest, AGuardAndThePlayerWalkOffTheLedgeAndLandThreeHundre
     };
     EXPECT_GE(landingNoises(player), 1);
     EXPECT_GE(landingNoises(guard), 1);
+}
+
+TEST_F(DemoSoldierMovesTest, AFallEndsWithTheFeetOnTheTerraceNotInIt) {
+    CHLOGrunt* guard = Soldier("PatrolGuard");
+    CHLOGrunt* player = Soldier("PlayerSoldier");
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(player, nullptr);
+    // The body's sphere hangs 20 above the feet, so a landing caught by the sweep once left the
+    // feet up to 20 inside the terrace until the next step lifted them.
+    SendBothOffTheLedge(guard, player);
+    constexpr float kTerrace = 5.0f;
+    float lowest[2] = {1e9f, 1e9f};
+    float atLanding[2] = {0.0f, 0.0f};
+    int frames = 0;
+    const CHLOGrunt* const soldiers[2] = {guard, player};
+    for (; frames < 300 && (guard->LastLanding == 0.0f || player->LastLanding == 0.0f); ++frames) {
+        const bool landed[2] = {guard->LastLanding != 0.0f, player->LastLanding != 0.0f};
+        Frames(1);
+        for (int i = 0; i < 2; ++i) {
+            lowest[i] = std::min(lowest[i], At(soldiers[i]).y);
+            if (!landed[i] && soldiers[i]->LastLanding != 0.0f) atLanding[i] = At(soldiers[i]).y;
+        }
+    }
+    ASSERT_LT(frames, 300) << "both landed";
+    // A few steps on over the terrace.
+    for (int f = 0; f < 10; ++f) {
+        Frames(1);
+        for (int i = 0; i < 2; ++i) lowest[i] = std::min(lowest[i], At(soldiers[i]).y);
+    }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(atLanding[i], kTerrace, 0.5f) << soldiers[i]->ID << ": feet on the terrace at the landing";
+        EXPECT_GT(lowest[i], kTerrace - 0.5f) << soldiers[i]->ID << ": never below it";
+    }
 }
 
 TEST_F(DemoSoldierMovesTest, AFallOverFiveHundredMakesAnAIGuardARagDollButNotThePlayer) {

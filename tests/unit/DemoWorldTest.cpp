@@ -112,6 +112,10 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
                               report.find("#0x9E43C155 : 43f3d3c8 Has 3 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x9E43C155 placed without animation") !=
                                   std::string::npos ||
+                              // the guard dog's figure, posed by the dog's own motions once it is a unit
+                              report.find("#0x1852880 : c3673ea1 Has 30 transforms") != std::string::npos ||
+                              report.find("hierarchical object #0x1852880 placed without animation") !=
+                                  std::string::npos ||
                               // the tank and the two planes, models of named parts that nothing animates
                               // (the taxiing plane's body, wings, cockpit glass and tyres)
                               report.find("#0x523D93B9 : 1194635e Has 4 transforms") != std::string::npos ||
@@ -124,12 +128,11 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
                               report.find("hierarchical object #0xCB2490EA placed without animation") !=
                                   std::string::npos ||
                               // the vehicles: their drivers are plain objects until the soldier kind,
-                              // their weapons until the weapon kind, their box models not animated,
-                              // and the helicopter's and plane's crew places refused
+                              // their weapons until the weapon kind, their box models not animated
+                              // (the helicopter and the plane have no crew places to refuse)
                               report.find("names no unit") != std::string::npos ||
                               report.find("objects: kind 6 (weapon) not built yet") != std::string::npos ||
-                              report.find("Not anim - vehicle") != std::string::npos ||
-                              report.find("Cannot have crew for flying vehicle") != std::string::npos;
+                              report.find("Not anim - vehicle") != std::string::npos;
         EXPECT_TRUE(expected) << report;
     }
     int instances = 0, roots = 0;
@@ -305,7 +308,7 @@ TEST_F(DemoWorldTest, OwenvLoadsCastsAndDumpsIt) {
     const std::string load = RunOwenv("load " + data + " Demo", &code);
     ASSERT_EQ(code, 0) << load;
     for (const char* line : {"zones 6\n", "portals 14\n", "waypoints 23\n", "regions 13\n", "switches 1\n", "panes 2\n",
-                             "emitters 1\n", "tracers 1\n", "reports 20\n",
+                             "emitters 1\n", "tracers 1\n", "reports 21\n",
                              "game objects 50: vehicle x10 soldier x14 feature x8 building x1 inventory item x3 "
                              "weapon x7 door x4 target x1 guard dog x2\n"})
         EXPECT_NE(load.find(line), std::string::npos) << line << load;

@@ -8,6 +8,7 @@
 #include "DemoObjectsSupport.h"
 #include "ai/DetectionMonitor.h"
 #include "ai/brain/AnimalAttackBehaviour.h"
+#include "ai/brain/ScentSearch.h"
 #include "objects/HLOAnimal.h"
 #include "objects/HLOGrunt.h"
 #include "objects/TraceMarks.h"
@@ -237,6 +238,43 @@ TEST_F(DogAttackTest, AnAlertDogFollowsAScentTrailAndStopsAtAReusedMark)
     EXPECT_LT(Vec3Length(Vec3Sub(now, marks[2].Position)), 120.0f) << "the dog walked to it";
     for (int i = 0; i < kMarks; ++i) marks[i] = TraceMark{};
     player_->UnitStateFlags &= ~UNITF_NOTTARGETABLE;
+}
+
+// The scent search keeps the nearest mark the dog can see from its head: a footprint inside the
+// crate beside the player's start is hidden, and a farther one on open ground is taken instead
+// (the world's cast answers 1 for a clear line).
+TEST_F(DogAttackTest, TheScentSearchKeepsTheNearestMarkTheDogCanSee)
+{
+    ASSERT_NE(g_pTraceMarks, nullptr);
+    ClearTraceMarks(g_pTraceMarks);
+    FVEC3 here;
+    dog_->GetPosition(&here);
+    struct Case {
+        const char* what;
+        FVEC3 at;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"inside the crate by the player's start", {-440.0f, 5.0f, -950.0f}, false},
+        {"on open ground north of the dog, by the crawl passage", {-556.0f, 16.5f, 395.0f}, true},
+    };
+    float hiddenSq = 0.0f, seenSq = 0.0f;
+    for (int i = 0; i < 2; ++i) {
+        TraceMark& m = g_pTraceMarks->marks[i];
+        m.Kind = TRACE_FOOTPRINT;
+        m.Maker = player_;
+        m.ExpiryTime = GameMilliseconds() + 600000;
+        m.Position = cases[i].at;
+        float sq = 0.0f;
+        EXPECT_EQ(scent::IsCandidate(*dog_, i, &sq), cases[i].seen) << cases[i].what;
+        (cases[i].seen ? seenSq : hiddenSq) = Vec3LengthSq(Vec3Sub(cases[i].at, here));
+    }
+    ASSERT_LT(hiddenSq, seenSq) << "the hidden mark is the nearer one";
+    scent::Pass pass;
+    int32_t found = -1;
+    for (int calls = 0; found == -1 && calls < 100; ++calls) found = scent::FindScentMark(*dog_, pass);
+    EXPECT_EQ(found, 1);
+    ClearTraceMarks(g_pTraceMarks);
 }
 
 }  // namespace dogattacktest

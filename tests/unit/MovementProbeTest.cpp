@@ -10,6 +10,7 @@
 #include "world/MovementProbe.h"
 #include "world/SurfaceContact.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -122,6 +123,26 @@ TEST_F(MovementProbeTest, WalkingOffTheLedgeFallsAndLandsWithTheHeightFallen) {
     EXPECT_NEAR(probe.position.y, 0.0f, 1.0f);
     // The fall went on in the walking direction.
     EXPECT_GT(probe.position.x, 60.0f);
+}
+
+// A soldier's sphere hangs 20 above his feet: the fall's last drop, caught by the sweep when the
+// sphere meets the ground, carries the feet into it. The landing move itself sets them on it.
+TEST_F(MovementProbeTest, ALandingLeavesTheFeetOnTheGroundNotInIt) {
+    FinishYard();
+    CMovementProbe probe = MakeProbe(FVEC3{-100, groundworld::kLedgeTop, 0}, FVEC3{1, 0, 0}, 300.0f);
+    probe.SetSphere(0, FVEC3{0, 55, 0}, 35.0f);
+    float lowest = probe.position.y;
+    int result = PROBE_MOVED;
+    for (int i = 0; i < 200 && result != PROBE_LANDED; ++i) {
+        result = Step(probe);
+        lowest = std::min(lowest, probe.position.y);
+    }
+    ASSERT_EQ(result, PROBE_LANDED);
+    EXPECT_NEAR(probe.position.y, 0.0f, 0.01f);
+    EXPECT_GT(lowest, -0.01f);
+    EXPECT_NEAR(probe.pendingOffset.y, 0.0f, 0.01f) << "nothing left for the next step";
+    ASSERT_EQ(landings_.heights.size(), 1u);
+    EXPECT_NEAR(landings_.heights[0], 300.0f, 0.01f);
 }
 
 // Bit 0x2 of the collision mode is only kept: a probe in mode 2 walks, and one in mode 3 falls

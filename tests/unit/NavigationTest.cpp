@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,24 @@ TEST_F(SixteenLeafTree, AHintAnswersAsTheDescentAndOnlyForItsOwnTree) {
     EXPECT_EQ(again->GetLeafAt(FVEC3{-300, 0, -300}, hint), again->GetLeafAt(FVEC3{-300, 0, -300}));
     EXPECT_EQ(one->GetLeafAt(FVEC3{-300, 0, -300}, hint), one->Root());
     EXPECT_EQ(tree_->GetLeafAt(FVEC3{-300, 0, -300}, hint), Leaf(-300, -300));
+
+    // A hint carried along a walk (small steps, jumps, points on the centre lines and the edges,
+    // outside and NaN) answers every point as the descent does.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, 9), line(0, 8);
+    std::uniform_real_distribution<float> step(-30.0f, 30.0f), anywhere(-450.0f, 450.0f);
+    const float lines[] = {-400.0f, -300.0f, -200.0f, -100.0f, 0.0f, 100.0f, 200.0f, 300.0f, 400.0f};
+    QuadLeafHint walker;
+    FVEC3 p{0, 0, 0};
+    for (int i = 0; i < 20000; ++i) {
+        const int how = pick(random);
+        if (how == 0) p = FVEC3{anywhere(random), 0, anywhere(random)};
+        else if (how == 1) p.x = lines[line(random)];
+        else if (how == 2) p.z = std::nextafter(lines[line(random)], (i & 1) != 0 ? 1000.0f : -1000.0f);
+        else if (how == 3 && i % 97 == 0) p.x = nan;
+        else p = FVEC3{std::isnan(p.x) ? 0.0f : p.x + step(random), 0, p.z + step(random)};
+        ASSERT_EQ(tree_->GetLeafAt(p, walker), tree_->GetLeafAt(p)) << i << ": " << p.x << "," << p.z;
+    }
 }
 
 TEST_F(SixteenLeafTree, ClippingExitsSnapsAndSideNeighbours) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -678,6 +679,31 @@ TEST_F(OwhloTest, RestoredGuardsDoNotCallTheAlarmAgain) {
     std::filesystem::remove(log);
 }
 
+// The guard dog holds the player through a save and a load. The loaded player's probe finds the
+// ground afresh a little above where he stood, and the dog is put up to him: the held soldier's
+// ground must not be the dog's own back, or each lifts the other every frame far above the yard.
+TEST_F(OwhloTest, ADogHoldingThePlayerThroughALoadStaysOnTheGround) {
+    const std::string log = testing::TempDir() + "/owhlo-held-" + std::to_string(getpid()) + ".log";
+    int status = -1;
+    const std::string out = RunScenario(SourceDir() + "/data/ai/scenarios/save-load-alarm.scn", " --log " + log, status);
+    EXPECT_EQ(status, 0) << out;
+    std::ifstream in(log);
+    std::string line;
+    int seen = 0;
+    float highest = -1.0e9f;
+    while (std::getline(in, line)) {
+        const size_t at = line.rfind(" at ");
+        if (line.find(" ai GuardDog ") == std::string::npos || at == std::string::npos) continue;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        if (std::sscanf(line.c_str() + at, " at %f %f %f", &x, &y, &z) != 3) continue;
+        if (std::atoi(line.c_str()) >= 45) ++seen;
+        highest = std::max(highest, y);
+    }
+    EXPECT_GT(seen, 0) << "the dog is logged after the load";
+    EXPECT_LT(highest, 100.0f) << "the dog stays on the yard's ground";
+    std::filesystem::remove(log);
+}
+
 // The log: byte-identical for one seed; an expected line that never comes fails the run with its
 // line number; the frame count of the command line wins.
 TEST_F(OwhloTest, TheRunsLogRepeatsWithItsSeedAndUnmetExpectationsFailTheRun) {
@@ -731,7 +757,7 @@ TEST_F(OwhloTest, TheItemScenariosPrintTheirShotsImpactsEventsAndDamage) {
         // over the drum's own.
         {"oildrum-blast", {"frame 164 oil drum blows up\n", " radius 300.0 damage 100.0 flags 0x531B by -1\n"}},
         // A round on the dog is the shot reaction (the level hears the hurt unit, event 76), the
-        // hit zone of its nearest joint (the head: one round kills) and the guards alarmed.
+        // hit zone of its figure's nearest joint (one rifle round kills) and the guards alarmed.
         {"dog-shot", {"frame 41 event 76 UnitHurt 44 24 1\n", "frame 41 event 1 UnitKilled 44 24\n",
                       "on objects (last 44, damage 40.0)", "event 6 UnitAlarmed "}},
         {"shot-guard", {"event 76 UnitHurt 22 24 1\n", "event 85 UnitLifeZero 22 24\n", "event 1 UnitKilled 22 24\n",

@@ -94,11 +94,16 @@ TEST_F(SpawnDemoLevelTest, GuardsSpawnOutOfSightAndRetireWhenTheLevelStandsThemD
 }
 
 // A reinforcement killed in play leaves its point's live count at once (the frame's spawn update
-// has not run yet), and the point, short of a guard, spawns another from the pool.
+// has not run yet), and the point, short of a guard, spawns another from the pool. The pooled dog
+// is taken out of the pool once the first frame has pooled it: it would hear the death cry and
+// stand at the point's waypoint, and a point does not spawn while a unit stands near it.
 TEST_F(SpawnDemoLevelTest, AKilledReinforcementLeavesItsPointAndThePointSpawnsAgain)
 {
     StartDemo();
     ASSERT_EQ(g_gameState, GS_INGAME) << GetLevelStartFailure();
+    demolevelfiles::RunSteppedFrames(1, 50);  // the level's first frame pools its units
+    ASSERT_GE(g_pSpawnTable->FindSlot(Pooled(kPoolDog)), 0);
+    g_pSpawnTable->RemoveUnit(Pooled(kPoolDog));
     constexpr int32_t kRoomCPoint = 5;  // wants two guards once the yard's zone has woken
     const SpawnPoint* point = g_pSpawnTable->FindPoint(kRoomCPoint);
     ASSERT_NE(point, nullptr);
@@ -121,6 +126,7 @@ TEST_F(SpawnDemoLevelTest, AKilledReinforcementLeavesItsPointAndThePointSpawnsAg
     const size_t died = lines.find("spawn unit " + std::to_string(victim->ID) + " dead: the point on waypoint 5 has 1 of 2");
     ASSERT_NE(died, std::string::npos) << lines.substr(0, 4000);
     EXPECT_NE(lines.find(" event 66 ", died), std::string::npos) << "a spawn after the death";
+    EXPECT_FALSE(IsActive(Pooled(kPoolDog))) << "the dog stayed out of the scene";
 }
 
 TEST_F(SpawnDemoLevelTest, ASaveWithGuardsOutRestoresTheSameSlotsAndBytes)

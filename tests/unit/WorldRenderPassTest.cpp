@@ -194,27 +194,42 @@ struct PlainZoneDraw {
 std::vector<const CEnvInstance*> g_drawOrder;
 void RecordDraw(_RENDERINFO*, CEnvInstance* instance) { g_drawOrder.push_back(instance); }
 
-// From random places and directions in cluttered room A, some crates switched off and the doorway
-// now and then shut, the pass draws exactly the instances the plain zone drawing finds, in its order.
+// From random places and directions in cluttered room A, the pass draws exactly the instances the
+// plain zone drawing finds, in its order. Every third instance records its draw (the others are
+// drawn in runs between them) and the whole set drawn is read from the render stamps. Between
+// views crates are switched off and on and moved through the game's own calls, and the doorway is
+// now and then shut.
 TEST_F(WorldRenderPassTest, TheZoneWalkDrawsWhatAPlainWalkFinds) {
     rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
+    std::set<const CEnvInstance*> rooms;
+    for (CEnvInstance* i = env_->GetFirstInstance(); i != nullptr; i = i->nextInstance) rooms.insert(i);
     uint32_t seed = 77;
     auto next = [&seed](float lo, float hi) {
         seed = seed * 214013u + 2531011u;
         return lo + (hi - lo) * static_cast<float>((seed >> 16) & 0x7fff) / 32767.0f;
     };
     queryworld::ClutterAndZone(*env_, maker_, rooms_, 60, next);
-    std::vector<CEnvInstance*> placed;
+    std::vector<CEnvInstance*> placed, crates;
     for (CEnvInstance* i = env_->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
         i->flags |= INSTF_ALWAYSDRAW;  // the walk is under test here, not the size cut
-        i->renderCallback = RecordDraw;
+        if (placed.size() % 3 == 0) i->renderCallback = RecordDraw;
         placed.push_back(i);
+        if (rooms.count(i) == 0) crates.push_back(i);
     }
+    auto pick = [&](const std::vector<CEnvInstance*>& from) {
+        return from[static_cast<size_t>(next(0.0f, static_cast<float>(from.size() - 1)))];
+    };
     size_t drawnInAll = 0, straddling = 0, inside = 0;
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
-        for (CEnvInstance* i : placed) i->flags &= ~INSTF_DISABLED;
-        for (int k = 0; k < 10; ++k) placed[static_cast<size_t>(next(0.0f, static_cast<float>(placed.size() - 1)))]->flags |= INSTF_DISABLED;
+        for (CEnvInstance* i : crates) i->Enable();
+        for (int k = 0; k < 10; ++k) pick(crates)->Disable();
+        for (int k = 0; k < 3; ++k) {
+            CEnvInstance* crate = pick(crates);
+            FVEC3 at;
+            crate->GetPosition(at);
+            crate->SetPosition(Vec3Add(at, FVEC3{next(-60.0f, 60.0f), 0.0f, next(-60.0f, 60.0f)}), 1);
+        }
         rooms_.portalAB->closed = round % 7 == 0 ? 1 : 0;
         const FVEC3 eye{next(-980.0f, -20.0f), next(10.0f, 390.0f), next(-480.0f, 480.0f)};
         g_drawOrder.clear();
@@ -224,7 +239,14 @@ TEST_F(WorldRenderPassTest, TheZoneWalkDrawsWhatAPlainWalkFinds) {
         volume.CopyFrom(*camera_.GetFrustum());
         PlainZoneDraw plain;
         plain.Zone(rooms_.roomA, volume);
-        ASSERT_EQ(g_drawOrder, plain.order);
+        std::vector<const CEnvInstance*> recorded;
+        for (const CEnvInstance* i : plain.order)
+            if (i->renderCallback != nullptr) recorded.push_back(i);
+        ASSERT_EQ(g_drawOrder, recorded);
+        std::set<const CEnvInstance*> drawn;
+        for (const CEnvInstance* i : placed)
+            if (DrawnThisFrame(i)) drawn.insert(i);
+        ASSERT_EQ(drawn, plain.drawn);
         drawnInAll += plain.order.size();
         straddling += plain.straddling;
         inside += plain.inside;
@@ -233,6 +255,53 @@ TEST_F(WorldRenderPassTest, TheZoneWalkDrawsWhatAPlainWalkFinds) {
     EXPECT_GT(drawnInAll, 3000u);
     EXPECT_GT(straddling, 1000u);
     EXPECT_GT(inside, 100u);
+}
+
+CEnvInstance* g_otherInstance = nullptr;
+void SwitchOtherOff(_RENDERINFO*, CEnvInstance*) { g_otherInstance->Disable(); }
+void SwitchOtherOn(_RENDERINFO*, CEnvInstance*) { g_otherInstance->Enable(); }
+
+// A zone's instances are drawn in runs whose needs are read at the run's start; a draw that runs
+// other code ends its run, so a render callback that switches off (or on) the instance drawn next
+// is seen, as when each instance is looked at in its turn.
+TEST_F(WorldRenderPassTest, ARenderCallbackThatSwitchesTheNextInstanceIsSeen) {
+    rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
+    uint32_t seed = 5;
+    queryworld::ClutterAndZone(*env_, maker_, rooms_, 40, [&seed](float lo, float hi) {
+        seed = seed * 214013u + 2531011u;
+        return lo + (hi - lo) * static_cast<float>((seed >> 16) & 0x7fff) / 32767.0f;
+    });
+    const FVEC3 eye{-300.0f, 150.0f, 0.0f};
+    for (CEnvInstance* i = env_->GetFirstInstance(); i != nullptr; i = i->nextInstance) i->renderCallback = RecordDraw;
+    g_drawOrder.clear();
+    Pass(eye, kLookAway);
+    std::vector<CEnvInstance*> order;  // the room's own roots would switch everything in it
+    for (const CEnvInstance* i : g_drawOrder)
+        if (i != rooms_.roomA && i != rooms_.roomB) order.push_back(const_cast<CEnvInstance*>(i));
+    ASSERT_GE(order.size(), 2u);
+    CEnvInstance* first = order[0];
+    CEnvInstance* second = order[1];
+    for (CEnvInstance* i = env_->GetFirstInstance(); i != nullptr; i = i->nextInstance) i->renderCallback = nullptr;
+    g_otherInstance = second;
+    struct Case {
+        const char* name;
+        InstanceRenderCallback callback;
+        bool offBefore;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"switched off by the draw before it", SwitchOtherOff, false, false},
+        {"switched on by the draw before it", SwitchOtherOn, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.offBefore) second->flags |= INSTF_DISABLED;
+        else second->flags &= ~INSTF_DISABLED;
+        first->renderCallback = c.callback;
+        Pass(eye, kLookAway);
+        EXPECT_TRUE(DrawnThisFrame(first));
+        EXPECT_EQ(DrawnThisFrame(second), c.drawn);
+    }
 }
 
 // The pass puts the live trails in front of the camera into the order table before drawing it.

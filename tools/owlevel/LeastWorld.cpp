@@ -93,7 +93,7 @@ ObjectStyle VehicleStyleOf(const std::string& kind) {
     } kRows[] = {{"car", "DemoCar"},         {"truck", "DemoTruck"}, {"trolley", "DemoTrolley"},
                  {"bike", "DemoBike"},       {"motorbike", "DemoBike"}, {"sidecar", "DemoSidecar"},
                  {"tank", "DemoTank"},       {"halftrack", "DemoHalfTrack"}, {"train", "DemoTrain"},
-                 {"plane", "DemoPlane"},     {"heli", "DemoHeli"}};
+                 {"plane", "DemoPlane"},     {"heli", "PatrolHeli"}};
     for (const auto& row : kRows) {
         if (kind == row.kind) return {row.row, row.row, 2, ""};
     }
@@ -175,7 +175,11 @@ std::string ReadCrewLine(const std::vector<std::string>& w, const levelneeds::Ne
         return "crew: expected VEHICLE UNIT SEAT (seat 0 to 7)";
     }
     c.seat = static_cast<int>(seat);
-    if (!levelneeds::FindNeed(needs, NeedKind::VEHICLE, c.vehicle)) return "crew: vehicle " + w[1] + " is not in the needs list";
+    const Need* vehicle = levelneeds::FindNeed(needs, NeedKind::VEHICLE, c.vehicle);
+    if (!vehicle) return "crew: vehicle " + w[1] + " is not in the needs list";
+    // The game gives a flying vehicle no seats: a unit put in one would stand where it is placed.
+    if (vehicle->name == "plane" || vehicle->name == "heli")
+        return "crew: vehicle " + w[1] + " is a " + vehicle->name + ", which flies with no crew";
     if (!levelneeds::FindNeed(needs, NeedKind::UNIT, c.unit)) return "crew: unit " + w[2] + " is not in the needs list";
     // The world makes its objects in the list's order, and a vehicle finds its crew when it is made.
     for (const Need& need : needs.entries) {
@@ -733,14 +737,18 @@ World MakeWorld(const std::string& name, const levelneeds::Needs& needs, const L
     }
 
     env << "\n# ---- Lights: the sun, then the level's lamps ----\n";
-    env << "light DLGT 0 Sun ambient 0.25 0.25 0.3 1 diffuse 1 0.95 0.85 1 angles -50 30 0 at 0 3000 0\n";
+    // Every light names the effect sheet's glow sprite, glowing or not: a light record without a
+    // name reads as "NONE", which the game reports as an unknown sprite.
+    env << "light DLGT 0 Sun ambient 0.25 0.25 0.3 1 diffuse 1 0.95 0.85 1 angles -50 30 0 at 0 3000 0 sprite IMAGE_GLOW\n";
     for (const Need& need : needs.entries) {
         if (need.kind != NeedKind::LIGHT) continue;
         const Placed p = place(need);
         env << "light PLGT " << need.id << " Light" << need.id << " diffuse 1 0.9 0.7 1 at " << Vec(p.at)
             << " range " << Number(p.range);
         // A lamp the layout places glows while it is on; its light fades to a half at its range.
-        if (p.line > 0) env << " flags 0x10 glow 12 sprite IMAGE_GLOW attenuation 1 1 0";
+        if (p.line > 0) env << " flags 0x10 glow 12";
+        env << " sprite IMAGE_GLOW";
+        if (p.line > 0) env << " attenuation 1 1 0";
         env << "\n";
     }
 

@@ -35,7 +35,8 @@
 //   crew VEHICLE UNIT SEAT               the unit sits in the vehicle's seat at the level's start
 //                                        (0 the driver's); a vehicle line's "physics 1" gives the
 //                                        vehicle its rigid body (it drives under its physics, and
-//                                        stands until driven unless the line names a waypoint)
+//                                        stands until driven unless the line names a waypoint);
+//                                        a plane or a helicopter takes no crew
 // A line whose entry the needs list lacks, an unknown word or a malformed number is reported
 // with its line number.
 #pragma once

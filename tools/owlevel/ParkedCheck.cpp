@@ -32,9 +32,19 @@ bool StageIs(const std::filesystem::path& input, const std::string& level) {
     return false;
 }
 
-// The object ids the script rows of the level's kept logs act on, each with the first log.
-std::map<long long, std::string> ActedIds(const std::string& level, const std::string& logsDir, Result& result) {
+// What the level's kept logs show of the ids their script rows name: the ids acted on while they
+// may be in play, each with its first log, and the ids only named while switched off, each with
+// its first log.
+struct Named {
     std::map<long long, std::string> acted;
+    std::map<long long, std::string> keptOff;
+};
+
+// The AI's own lines about a unit: only a unit in play has them.
+const std::regex kAiUnit(R"(^\d+ ai (?:unit(\d+) |turn soldier (\d+)$))");
+
+Named NamedIds(const std::string& level, const std::string& logsDir, Result& result) {
+    Named named;
     std::error_code error;
     std::vector<std::filesystem::path> logs;
     for (const auto& entry : std::filesystem::directory_iterator(logsDir, error)) {
@@ -50,9 +60,18 @@ std::map<long long, std::string> ActedIds(const std::string& level, const std::s
     // the next level's script names its own ids, which may be the same numbers.
     const std::string ownStage = level + ".dll";
     for (const std::filesystem::path& log : logs) {
+        const std::string logName = log.filename().string();
         std::ifstream file(log);
         std::string line;
         bool inLevel = true;
+        // Of this log: the ids a row has named, and of them those a switch-off named first and
+        // nothing has switched on since. A save keeps an entry's switch, so a load goes on with it.
+        std::set<long long> seen;
+        std::set<long long> off;
+        auto inPlay = [&](long long id) {
+            off.erase(id);
+            named.acted.emplace(id, logName);
+        };
         while (std::getline(file, line)) {
             const size_t stage = line.find(" stage next ");
             if (stage != std::string::npos) {
@@ -62,15 +81,35 @@ std::map<long long, std::string> ActedIds(const std::string& level, const std::s
                 inLevel = name == ownStage;
                 continue;
             }
-            if (!inLevel || line.find(" script ") == std::string::npos) continue;
-            // Switching an entry off keeps it out of play: a parked one was never in it.
-            if (line.find(" script HLODeactivate ") != std::string::npos) continue;
+            if (!inLevel) continue;
+            std::smatch ai;
+            if (std::regex_search(line, ai, kAiUnit)) {
+                const std::string id = ai[1].matched ? ai[1].str() : ai[2].str();
+                if (off.count(std::stoll(id)) != 0) inPlay(std::stoll(id));
+                continue;
+            }
+            if (line.find(" script ") == std::string::npos) continue;
+            // Switching an entry off keeps it out of play: a parked one was never in it, and rows
+            // that name it while it stays off (a waypoint, a route) leave it out of play too. A row
+            // that may switch it on (a switch-on, a spawn point's) brings it into play.
+            const bool switchOff = line.find(" script HLODeactivate ") != std::string::npos;
+            const bool switchOn = line.find(" script HLOActivate ") != std::string::npos ||
+                                  line.find(" script Spawn") != std::string::npos;
             for (std::sregex_iterator it(line.begin(), line.end(), kActedId), end; it != end; ++it) {
-                acted.emplace(std::stoll((*it)[2].str()), log.filename().string());
+                const long long id = std::stoll((*it)[2].str());
+                const bool first = seen.insert(id).second;
+                if (switchOff) {
+                    if (first) off.insert(id);
+                } else if (off.count(id) != 0 && !switchOn) {
+                    named.keptOff.emplace(id, logName);
+                } else {
+                    inPlay(id);
+                }
             }
         }
     }
-    return acted;
+    for (const auto& [id, log] : named.acted) named.keptOff.erase(id);
+    return named;
 }
 
 // "KIND ID" -> reason, of the level's allow-list lines.
@@ -111,8 +150,7 @@ Result CheckParked(const std::string& level, const std::string& parkedFile, cons
         result.errors.push_back(parkedFile + ": cannot be read");
         return result;
     }
-    const std::map<long long, std::string> acted =
-        logsDir.empty() ? std::map<long long, std::string>() : ActedIds(level, logsDir, result);
+    const Named named = logsDir.empty() ? Named() : NamedIds(level, logsDir, result);
     const std::map<std::string, std::string> allowed = Allowed(level, allowFile, result);
     std::string line;
     while (std::getline(parked, line)) {
@@ -128,8 +166,14 @@ Result CheckParked(const std::string& level, const std::string& parkedFile, cons
         if (kObjectKinds.count(kind) != 0) {
             char* end = nullptr;
             const long long number = std::strtoll(id.c_str(), &end, 10);
-            const auto found = (end && *end == 0 && !id.empty()) ? acted.find(number) : acted.end();
-            if (found != acted.end()) why += (why.empty() ? "" : ", ") + ("acted on in " + found->second);
+            const bool isNumber = end && *end == 0 && !id.empty();
+            const auto found = isNumber ? named.acted.find(number) : named.acted.end();
+            if (found != named.acted.end()) why += (why.empty() ? "" : ", ") + ("acted on in " + found->second);
+            const auto off = isNumber ? named.keptOff.find(number) : named.keptOff.end();
+            if (off != named.keptOff.end()) {
+                result.keptOff.push_back(kind + " " + id + " (switched off before the level names it, never on again, in " +
+                                         off->second + ")");
+            }
         }
         if (why.empty()) continue;
         const auto allow = allowed.find(kind + " " + id);

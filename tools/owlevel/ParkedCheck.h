@@ -1,6 +1,8 @@
 // The parked entries of a level's least world held against its play: an entry the layout leaves
 // in the store area must be neither one the level's kept recordings show a script row acting on
-// nor one the layout names as shown to the player, unless the allow-list names it with a reason.
+// nor one the layout names as shown to the player, unless the allow-list names it with a reason. An
+// entry the level switches off before any other row names it, and that no row switches on again
+// nor the AI moves, stays out of play: the rows that name it (a waypoint, a route) are listed apart.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,8 @@ struct Result {
     size_t parked = 0;
     std::vector<std::string> failures;  // "unit 258 shown", "object 110: acted on in LevelA.events"
     std::vector<std::string> allowed;   // "unit 258 (REASON)"
+    // Named by the logs' rows only while switched off: out of play, so no failure.
+    std::vector<std::string> keptOff;   // "unit 199 (switched off before ..., in Level13.events)"
     std::vector<std::string> errors;    // unreadable files, malformed lines
 };
 

@@ -30,6 +30,8 @@
 #include "media/sound/SoundBank.h"
 #include "objects/HLO.h"
 #include "objects/HLOManager.h"
+#include "objects/HLOVehicle.h"
+#include "objects/Stats.h"
 #include "render/Lights.h"
 #include "render/SpriteRender.h"
 #include "render/TextureManager.h"
@@ -101,8 +103,9 @@ void PrintUsage(std::FILE* to) {
         "       and kind (objects, waypoints, seats, spawn points, regions, lights, cameras, cut-scenes,\n"
         "       animation files, sounds in their banks, texts in OW_NAME.loc, files in DATADIR (a\n"
         "       bank must read, a sprite sheet with its pages), parts as nodes of the object's model,\n"
-        "       clocks as features with both hands, routes as linked markers of OW_NAME.rmd) and the world's\n"
-        "       ground (it must load as a landscape); prints\n"
+        "       clocks as features with both hands, routes as linked markers of OW_NAME.rmd, a flying\n"
+        "       vehicle with no crew places in its statistics) and the world's ground (it must load\n"
+        "       as a landscape); prints\n"
         "       \"NAME: N needs, 0 missing\", else each missing entry. --files: a folder laid out as\n"
         "       DATADIR, searched first for files, banks and cut-scenes (the level's own, whose\n"
         "       names other levels share). --parked: owlevel world's NAME.parked.txt; prints\n"
@@ -110,7 +113,8 @@ void PrintUsage(std::FILE* to) {
         "       parked entry the layout names as shown, or whose id a script row of a kept log of\n"
         "       the level acts on (--logs: the recordings' folder, each NAME.events beside its\n"
         "       NAME.input and its \"# stage NAME.dll\" line), unless --allow's file names it\n"
-        "       (lines \"LEVEL KIND ID REASON\").\n"
+        "       (lines \"LEVEL KIND ID REASON\"); an entry a log's rows switch off before they name\n"
+        "       it otherwise, and never switch on again, is out of play there (listed, no failure).\n"
         "\n"
         "Exit status: 0 when done (probe: the module loaded and returned a level table; check:\n"
         "nothing missing), 1 when the module did not load, the list or layout has errors or an\n"
@@ -557,6 +561,17 @@ bool ObjectKindFits(const levelneeds::Need& need, const CHLO& object) {
     }
 }
 
+// A flying vehicle whose statistics give it crew places: the game refuses them with a report at
+// the level start ("Cannot have crew for flying vehicle"), so the data is wrong. Empty when fine.
+std::string FlyingCrewFault(const CHLO& object) {
+    const auto* vehicle = dynamic_cast<const CHLOVehicle*>(&object);
+    const BaseVehicleStat* base = vehicle ? vehicle->GetBaseStat() : nullptr;
+    if (!base || !vehicle->IsFlying() || base->crewSize == 0) return "";
+    const VehicleStat* stat = vehicle->GetVehicleStat();
+    return std::string("the flying vehicle ") + (stat ? stat->name : "?") + " has " + std::to_string(base->crewSize) +
+           " crew places (" + base->name + "), which the game refuses";
+}
+
 // The level's own copy of a file when --files has one, else DATADIR's.
 std::string LevelFile(const char* dataDir, const char* filesDir, const std::string& relative) {
     if (filesDir) {
@@ -625,6 +640,8 @@ int Check(const char* dataFolder, const char* name, const CheckOptions& options)
             } else if (!ObjectKindFits(need, *object)) {
                 missing.push_back(line + ": the world's object " + std::to_string(need.id) + " is of type " +
                                   HLOTypeName(object->Type));
+            } else if (std::string why = FlyingCrewFault(*object); !why.empty()) {
+                missing.push_back(line + ": " + why);
             }
             break;
         }
@@ -772,6 +789,7 @@ int Check(const char* dataFolder, const char* name, const CheckOptions& options)
     }
     for (const std::string& line : missing) std::printf("  missing: %s\n", line.c_str());
     for (const std::string& line : parked.allowed) std::printf("  parked, allowed: %s\n", line.c_str());
+    for (const std::string& line : parked.keptOff) std::printf("  parked, out of play: %s\n", line.c_str());
     for (const std::string& line : parked.failures) std::printf("  parked in play: %s\n", line.c_str());
     return missing.empty() && parked.failures.empty() ? 0 : 1;
 }
