@@ -86,7 +86,8 @@ TEST_P(LevelSoundBanksTest, ItsSurfacesAndAnimalsFindEverySoundTheyPlay) {
     demolevelfiles::RunSteppedFrames(5, 20);
 
     // A surface the world uses plays its footsteps (crawl, kneel, walk, run: its words) and a
-    // bullet's strike (its group) from the bank its record names.
+    // bullet's strike (its group) from the bank its record names. A surface nobody walks on
+    // (glass) names no footsteps at all; one that names some names all four.
     const CSurfaceManager& surfaces = *GetSurfaceManager();
     std::vector<std::string> banks;
     for (int id = 0; id < surfaces.Count(); ++id) {
@@ -95,7 +96,9 @@ TEST_P(LevelSoundBanksTest, ItsSurfacesAndAnimalsFindEverySoundTheyPlay) {
         if ((surface->flags & _SURFACEPROP::FLAG_USED_BY_TREE) == 0 || surface->soundBank[0] == 0) continue;
         const std::string what = "surface " + std::to_string(id) + " (" + surface->soundBank + ")";
         const auto* bank = static_cast<const CSoundBank*>(surface->soundBankHandle);
-        for (int word = 1; word <= 4; ++word) {
+        const bool walked = surface->words[1] != 0xFFFFFFFFu || surface->words[2] != 0xFFFFFFFFu ||
+                            surface->words[3] != 0xFFFFFFFFu || surface->words[4] != 0xFFFFFFFFu;
+        for (int word = 1; walked && word <= 4; ++word) {
             ASSERT_NE(surface->words[word], 0xFFFFFFFFu) << what << " has no footstep " << word;
             ExpectPlayable(bank, surface->words[word], what);
         }
@@ -127,6 +130,28 @@ TEST_P(LevelSoundBanksTest, ItsSurfacesAndAnimalsFindEverySoundTheyPlay) {
     }
     if (c.critters) {
         EXPECT_GT(callers, 0) << "no critter that calls";
+    }
+
+    // The shared banks hold what rounds, vehicles, the interface and the soldiers play from them:
+    // a round striking a unit (504) or a pane (2563); an engine starting, a round on armour, a
+    // wreck's blast, a turret turning; a pick-up, a refused action's beep, a bounce, a peek, a
+    // shout, a heal; the sniper rifle's shot; a soldier's start, hit cry and spoken lines.
+    if (std::string(c.level) == "Demo") {
+        const std::vector<uint32_t> soldier = {3, 8, 510, 1332, 3173, 301, 4001, 1452, 276,
+                                               2485, 2418, 91, 3769, 3875, 2972, 725, 3717, 2265, 1029, 729};
+        const struct {
+            const char* bank;
+            std::vector<uint32_t> events;
+        } shared[] = {
+            {"Impact.sbk", {1, 504, 2563}},       {"Engine.sbk", {3584, 8, 2030, 3774}},
+            {"Interface.sbk", {3680, 932, 7, 29, 3792, 197}}, {"Weapons.sbk", {0, 189}},
+            {"Guard.sbk", soldier},               {"Officer.sbk", soldier},
+            {"Player.sbk", soldier},              {"Dog.sbk", {510, 1332}},
+        };
+        for (const auto& row : shared) {
+            const CSoundBank* bank = g_pSoundManager->LoadSoundBank(row.bank, 1);
+            for (uint32_t id : row.events) ExpectPlayable(bank, id, row.bank);
+        }
     }
 
     // Every bird holds the birds' bank (none of its sounds is played).
