@@ -28,6 +28,8 @@ constexpr uint32_t kActivationGrace = 1000;
 constexpr uint32_t kUnseenLimit = 60000;
 constexpr uint32_t kBodyRemoval = 5000;
 constexpr float kProbeAhead = 50.0f;
+constexpr float kBodyHeight = 47.0f;  // the probe sphere's centre above the paws
+constexpr float kBodyRadius = 30.0f;
 constexpr float kRayReach = 400.0f;
 constexpr float kSlopeThreshold = 25.0f;
 constexpr float kGroundLoss = 10.0f;
@@ -196,7 +198,7 @@ void CHLOAnimal::MovementStep()
 
     // The probe: one sphere for the walk.
     Probe.sphereCount = 1;
-    Probe.SetSphere(0, FVEC3{0, 47, 0}, 30.0f);
+    Probe.SetSphere(0, FVEC3{0, animalframe::kBodyHeight, 0}, animalframe::kBodyRadius);
     if (Probe.zone == nullptr || Vec3LengthSq(Vec3Sub(Probe.position, position)) > 1.0f) {
         if (Probe.zone == nullptr) Probe.onGround = 1;
         Probe.position = position;
@@ -446,13 +448,23 @@ void CHLOAnimal::UpdateGroundPitch()
     FVEC3 points[3];
     bool found[3] = {};
     const int own = Instance != nullptr ? Instance->SetCollidable(0, 1) : 1;
+    CEnvInstance* root = Probe.zone != nullptr ? Probe.zone->GetRoot() : nullptr;
+    const FVEC3 body{here.x, here.y + animalframe::kBodyHeight, here.z};
     for (int i = 0; i < 3; ++i) {
         // Ahead lies along the dog's facing.
         points[i] = FVEC3{here.x + std::sin(yawRad) * offsets[i], here.y, here.z + std::cos(yawRad) * offsets[i]};
+        // A point through a doorway lies in the next zone: a vertical ray in the dog's own zone
+        // would miss the floor beyond the door, or meet that zone's roof over it.
+        CEnvInstance* zone = Probe.zone;
+        if (i != 1 && root != nullptr)
+            zone = g_pEnvironment->GetZoneAfterMove(root, body, FVEC3{points[i].x, body.y, points[i].z});
+        // The ray starts at the top of the dog's body, not higher: a lintel, a roof or a crate
+        // stacked overhead is no ground to walk on, and taken as ground it tilted the dog's walk
+        // steeply into the floor.
         _HITINFO hit;
-        const FVEC3 top{points[i].x, here.y + animalframe::kRayReach, points[i].z};
+        const FVEC3 top{points[i].x, here.y + animalframe::kBodyHeight + animalframe::kBodyRadius, points[i].z};
         const FVEC3 bottom{points[i].x, here.y - animalframe::kRayReach, points[i].z};
-        if (g_pEnvironment->CastRayThroughZones(Probe.zone, top, bottom, hit, animalframe::kGroundQuery, nullptr) != 0) {
+        if (g_pEnvironment->CastRayThroughZones(zone, top, bottom, hit, animalframe::kGroundQuery, nullptr) != 0) {
             points[i].y = hit.GetWorldPoint().y;
             found[i] = true;
         } else {

@@ -306,7 +306,10 @@ void CHLOGrunt::MoveStep()
         Instance->SetPosition(after, 1);
     }
     // Stuck units: poor progress while obstructed is measured here; the unit update acts on it.
-    if (ai && !IsOnLadder()) UpdateStuckTime(moveResult, achieved);
+    // The player's soldier runs it too: it keeps his nearest route marker with him, the goal of
+    // every unit sent after him (a stale one routed a dog to where he had been and then straight
+    // on over no ground).
+    if (!IsOnLadder()) UpdateStuckTime(moveResult, achieved);
 
     // 16. The rotation, tilted by the ground fit on foot.
     rotation.x = BodyTilt[0];

@@ -1,6 +1,7 @@
 // The yard's guard dog and chickens in the running demo level (started through the game's own
 // frame): the dog keeps watch over the middle of the yard turning through its four headings, loses
-// its footing past the ledge's edge, and a dog on watch and one holding a soldier restore into a
+// its footing past the ledge's edge, walks out of room C's door level and at its pace, routes to the
+// marker beside the player it is sent for, and a dog on watch and one holding a soldier restore into a
 // fresh level start and save the same bytes; the chickens made by the level script stand in their
 // run, a soldier standing among them leaves them be and one running at them scatters them.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "Core/Angles.h"
 #include "DemoObjectsSupport.h"
+#include "ai/nav/RouteMarker.h"
 #include "objects/HLOAnimal.h"
 #include "objects/HLOCritter.h"
 #include "objects/HLOGrunt.h"
@@ -137,6 +139,65 @@ TEST_F(DemoAnimalsTest, TheDogLosesItsFootingPastTheLedgesEdge) {
         dog->UpdateGroundPitch();
         EXPECT_EQ(dog->Probe.onGround, c.onGround) << c.z;
     }
+}
+
+// Room C's pooled dog leaves its kennel through the room's door into the yard: the ground ahead of
+// it past the doorway lies in the yard's zone, and the eaves over the door are no ground to tilt
+// to. Tilted to them, its walk drove into the floor and it crept through the door for seconds.
+TEST_F(DemoAnimalsTest, ADogLeavesRoomCThroughItsDoorLevelAndAtItsPace) {
+    CHLOAnimal* dog = Dog();
+    ASSERT_NE(dog, nullptr);
+    dog->UnitStateFlags &= ~UNITF_GUARDPATTERN;
+    const FVEC3 kennel{70.0f, 0.0f, 1040.0f};
+    Place(dog, kennel, 240.0f);  // facing the doorway, as the kennel does
+    dog->Probe.zone = dog->ParentInstance;
+    const FVEC3 yard{30.0f, 0.0f, 800.0f};
+    ASSERT_NE(dog->MoveTo(&yard, 0xFFFF, 1), 0);
+    float lowestInRoom = 0.0f, steepest = 0.0f;
+    int frames = 0;
+    for (; frames < 150 && At(dog).z > 900.0f; ++frames) {
+        Frames(1);
+        const FVEC3 at = At(dog);
+        if (at.z > 1005.0f) lowestInRoom = std::fmin(lowestInRoom, at.y);
+        if (at.z < 1030.0f) steepest = std::fmax(steepest, std::fabs(dog->GroundPitch));
+    }
+    EXPECT_LT(At(dog).z, 900.0f) << "out in the yard";
+    EXPECT_LT(frames, 100) << "through the door without a stop";
+    EXPECT_GT(lowestInRoom, -3.0f) << "on room C's floor, not in it";
+    EXPECT_LT(steepest, 20.0f) << "level through the doorway";
+}
+
+// A dog sent for the player goes for the route marker nearest him now: the player's soldier keeps
+// his nearest marker with him as he moves, so a dog does not route to where he was (a yard marker
+// while he stands in room A) and then run straight on over no ground.
+TEST_F(DemoAnimalsTest, ADogSentForThePlayerRoutesToTheMarkerNearHimNow) {
+    CHLOAnimal* dog = Dog();
+    CHLOGrunt* player = AsGrunt(Find("PlayerSoldier"));
+    ASSERT_NE(dog, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(g_pMarkerManager, nullptr);
+    g_localPlayers[0].controlledUnit = player;
+    g_localPlayers[0].active = 0;  // the test holds the stick
+    g_interfaceMode = IM_PLAY;
+    // In room A, still known by a marker near the yard's south-west where he was.
+    const FVEC3 roomA{54.0f, 0.0f, -2235.0f};
+    Place(player, roomA, 180.0f);
+    const FVEC3 yard{-320.0f, 30.0f, -720.0f};
+    player->MoveInfo.SetNearestMarker(g_pMarkerManager->FindNearestIndex(yard), yard);
+    Frames(2);
+    ASSERT_NE(player->MoveInfo.HasNearestMarker(), 0);
+    const uint16_t nearest = player->MoveInfo.GetNearestMarker();
+    EXPECT_LT(Vec3Length(Vec3Sub(g_pMarkerManager->GetMarkerPosition(nearest), roomA)), 200.0f)
+        << "the player's nearest marker follows him into room A";
+    dog->UnitStateFlags &= ~UNITF_GUARDPATTERN;
+    dog->SearchRegionCount = 0;  // not kept to the yard, as the pooled dog is not
+    CHLOUnit::MoveToUnit(player, dog);
+    for (int frame = 0; frame < 10 && dog->MoveInfo.GetStatus() != MOVE_HAS_ROUTE; ++frame) Frames(1);
+    ASSERT_EQ(dog->MoveInfo.GetStatus(), static_cast<uint32_t>(MOVE_HAS_ROUTE));
+    uint16_t last = 0xFFFF;
+    for (uint32_t i = 0; i < dog->MoveInfo.GetLength(); ++i)
+        if (dog->MoveInfo.GetEntry(i) != 0xFFFF) last = dog->MoveInfo.GetEntry(i);
+    EXPECT_EQ(last, player->MoveInfo.GetNearestMarker()) << "the route ends beside the player";
 }
 
 TEST_F(DemoAnimalsTest, AStandingSoldierLeavesTheChickensBeAndARunningOneScattersThem) {
