@@ -235,21 +235,24 @@ int CGlazier::Read(const char** cursor, const char* end, int32_t version)
     }
     int32_t capacity = kGlassDefaultCapacity;
     if (version > 90) sscanf1(cursor, "%d", &capacity);
-    // A pane record holds some thirty numbers (at least 64 characters), so a capacity beyond
-    // what the text left can hold is a lie.
-    const long room = (end - *cursor) / 64 + 1;
-    if (capacity < 0 || capacity > room) {
-        DebugMessage("Glass section: room for %d panes asked, the text holds at most %ld", capacity, room);
-        capacity = capacity < 0 ? 0 : static_cast<int32_t>(room);
+    if (capacity < 0) {
+        DebugMessage("Glass section: room for %d panes asked; none is made", capacity);
+        capacity = 0;
     }
     FreePanes();
     MEM_OWNER("Glass", "CGlazier::Read");
-    m_panes.assign(static_cast<size_t>(capacity) + 1, CPane{});
+    // The capacity is room for panes, not a count of those that follow: a level may leave room it
+    // never fills. Only the panes read are stored, so a huge capacity costs nothing; what is
+    // reserved up front is bounded by what the rest of the text could hold (a pane record is some
+    // thirty numbers).
+    const long textRoom = (end - *cursor) / 64 + 1;
+    m_panes.reserve(static_cast<size_t>(std::min<long>(capacity, textRoom)) + 1);
     m_capacity = capacity;
     int result = 1;
     glass::Word(cursor, end, word);
     while (std::strcmp(word, "<PANE>") == 0) {
         const bool keep = m_paneCount < m_capacity;
+        if (keep) m_panes.resize(static_cast<size_t>(m_paneCount) + 1);
         CPane scratch;
         CPane& pane = keep ? m_panes[static_cast<size_t>(m_paneCount)] : scratch;
         if (!keep) DebugMessage("Glass section: more panes than the room for %d; the pane is dropped", m_capacity);
@@ -269,6 +272,7 @@ int CGlazier::Read(const char** cursor, const char* end, int32_t version)
         DebugMessage("Glass section: \"%s\" where \"</GLAZIER>\" must stand", word);
         result = 0;
     }
+    m_panes.resize(static_cast<size_t>(m_paneCount) + 1);
     m_panes[static_cast<size_t>(m_paneCount)].InitialiseAsGeneric();
     BuildPaneMeshes();
     if (m_defaultReflection != nullptr) SetDefaultReflection(m_defaultReflection, m_defaultFactor);

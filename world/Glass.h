@@ -123,7 +123,7 @@ private:
     void BuildPaneMeshes();
     void SetUpShard(CShard& shard, int32_t pane, const FVEC3& normal, float speedLimit);
 
-    std::vector<CPane> m_panes;  // capacity + 1: the read panes, then the generic pane
+    std::vector<CPane> m_panes;  // the read panes (at most the capacity), then the generic pane
     std::vector<CShard> m_shards;
     std::vector<std::unique_ptr<CVertexBuffer>> m_shardMeshes;
     std::vector<std::unique_ptr<CVertexBuffer>> m_paneMeshes;

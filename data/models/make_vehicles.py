@@ -7,7 +7,9 @@ script, and commit the outputs.
 
 - DemoTank: the hull, the engine deck at its back and the turret on top, each a node of its own
   named as the shot zones look them up ("ENGINE", "TURRET"), so that a round striking the engine
-  deck or the turret hits those zones and one striking the hull the hull's.
+  deck or the turret hits those zones and one striking the hull the hull's; and the two crew
+  seats as connectors ("CONNECTOR_SEAT0", "CONNECTOR_SEAT1", the statistics' seat nodes), so that
+  a crew boarded there is hung where it sits.
 - DemoPlane: its body box, and the two wing guns as connectors 0 and 1 (named
   "CONNECTOR_GUN_L" and "CONNECTOR_GUN_R": a node is a connector by its name), turned to face
   backwards: the airplane guns fire a round from each along
@@ -83,6 +85,11 @@ def tank():
         ("DEMOTANK", None, rest, "0 0 0 1", 0, [((-150, 0, -150), (150, 110, 300))], "Metal"),
         ("ENGINE", "DEMOTANK", rest, "0 0 0 1", 0, [((-150, 0, -300), (150, 110, -150))], "Metal"),
         ("TURRET", "DEMOTANK", rest, "0 0 0 1", 0, [((-90, 110, -60), (90, 200, 160))], "Metal"),
+        # The crew's seats (the statistics' seat nodes; a node is a connector by its name): the
+        # driver low in the hull's front left, his head and shoulders out of his hatch ahead of
+        # the turret, and the commander standing in the turret, out of it from the waist.
+        ("CONNECTOR_SEAT0", "DEMOTANK", (-70, 20, 230), "0 0 0 1", 0, [], "Metal"),
+        ("CONNECTOR_SEAT1", "DEMOTANK", (0, 110, 50), "0 0 0 1", 0, [], "Metal"),
     ]
 
 

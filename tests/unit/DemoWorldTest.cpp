@@ -116,12 +116,13 @@ TEST_F(DemoWorldTest, HoldsItsPiecesWithNoReportButTheStandIns) {
                               report.find("#0x1852880 : c3673ea1 Has 30 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x1852880 placed without animation") !=
                                   std::string::npos ||
-                              // the tank and the two planes, models of named parts that nothing animates
-                              // (the taxiing plane's body, wings, cockpit glass and tyres)
+                              // the tank (its seat connectors too) and the two planes, models of named
+                              // parts that nothing animates (the taxiing plane's body, wings, cockpit
+                              // glass and tyres)
                               report.find("#0x523D93B9 : 1194635e Has 4 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x523D93B9 placed without animation") !=
                                   std::string::npos ||
-                              report.find("#0x19E6096B : 84472c86 Has 3 transforms") != std::string::npos ||
+                              report.find("#0x19E6096B : 84472c86 Has 5 transforms") != std::string::npos ||
                               report.find("hierarchical object #0x19E6096B placed without animation") !=
                                   std::string::npos ||
                               report.find("#0xCB2490EA : 6a017d4d Has 3 transforms") != std::string::npos ||

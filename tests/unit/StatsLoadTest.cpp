@@ -755,7 +755,7 @@ TEST_F(StatsLoadTest, TheDemoDescriptionIsReproducedByTheLoaders)
     EXPECT_EQ(FindAnimalStat("GuardDog")->hearing, 1.5f);
     EXPECT_FLOAT_EQ(FindDoorStat("DoorB")->pivotOffset[0], -60.0f);
     EXPECT_EQ(FindVehicleStat("DemoCar")->column25, 0);
-    EXPECT_EQ(FindVehicleStat("DemoCar")->seatNodeHashes[0], GetNameHash("SEAT0"));
+    EXPECT_EQ(FindVehicleStat("DemoCar")->seatNodeHashes[0], GetNameHash("CONNECTOR_SEAT0"));
     EXPECT_EQ(FindVehicleStat("DemoCar")->seatNodeHashes[2], 0u);
     EXPECT_EQ(g_experienceTable[9][0], 3000.0f);
     EXPECT_EQ(g_experienceTable[9][1], 0.8f);

@@ -157,8 +157,37 @@ TEST_F(GlassSectionTest, BadPanesAreDroppedOrEndTheSection) {
     EXPECT_EQ(Read(glass, envwrite::GlassText({envwrite::PaneSpec{}, open}, 99), 99), 0);
     EXPECT_EQ(glass.GetPaneCount(), 1);
     EXPECT_EQ(Read(glass, "<GLAZED>", 99), 0);
-    EXPECT_EQ(Read(glass, "<GLAZIER> 2000000000 </GLAZIER>", 99), 1);  // a lying capacity
-    EXPECT_LE(glass.GetCapacity(), 1);
+}
+
+// The capacity is room a level leaves for panes, not a count of the records that follow: room
+// beyond them is legal and unreported, and a huge one allocates nothing for panes never read.
+TEST_F(GlassSectionTest, RoomBeyondThePanesReadIsLegal) {
+    struct Case {
+        const char* name;
+        int32_t capacity;
+        size_t panes;
+        int32_t keptCapacity;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"the least worlds' sixteen for two panes", 16, 2, 16, false},
+        {"no pane at all", 16, 0, 16, false},
+        {"a huge room", 2000000000, 1, 2000000000, false},
+        {"a negative room", -5, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filetest::ReportCatcher reports;
+        CGlazier glass(400);
+        EXPECT_EQ(Read(glass, envwrite::GlassText(std::vector<envwrite::PaneSpec>(c.panes), 99, c.capacity), 99), 1);
+        EXPECT_EQ(glass.GetCapacity(), c.keptCapacity);
+        const int32_t kept = std::min<int32_t>(static_cast<int32_t>(c.panes), c.keptCapacity);
+        ASSERT_EQ(glass.GetPaneCount(), kept);
+        ASSERT_NE(glass.GetPane(kept), nullptr);
+        EXPECT_FLOAT_EQ(glass.GetPane(kept)->thickness, 1.0f);  // the generic pane follows the read ones
+        EXPECT_EQ(glass.GetPane(kept + 1), nullptr);
+        EXPECT_EQ(reports.Contains("room for"), c.reported);
+    }
 }
 
 TEST_F(GlassSectionTest, NoTextureInAnyCaseTakesTheDefaultReflection) {
