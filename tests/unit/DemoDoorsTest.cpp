@@ -26,6 +26,7 @@
 #include "objects/DoorTables.h"
 #include "objects/HLODoor.h"
 #include "objects/HLOGrunt.h"
+#include "platform/os/Os.h"
 #include "player/LocalPlayer.h"
 #include "shell/InterfaceMode.h"
 #include "shell/Game.h"
@@ -213,9 +214,17 @@ TEST_F(DemoDoorsTest, ASoldierPushesTheDoorOpenThePlayerQuietlyAndAGuardLoudly) 
         int quiet;
         float noise;
     };
+    // Frames whose time the sound device hears too, so that the soldiers' footsteps end: held on,
+    // they would take every voice a door's sound of the same priority could have.
+    auto soundingFrames = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            for (uint32_t t = 0; t < 20; t += 1000 / plat::kFixedStepsPerSecond) plat::StepFixedTime();
+            Frames(1);
+        }
+    };
     for (const Case& c : {Case{"the player", player, 1, 50.0f}, Case{"a guard", guard, 0, 750.0f}}) {
         doorscript::DoorMove(door->ID, 0.0f);
-        Frames(100);
+        soundingFrames(100);
         ASSERT_NE(door->DoorFlags & CHLODoor::kClosed, 0u) << c.what;
         c.unit->NearestEnemyDistance = 0.0f;
         CHLOGrunt* soldier = AsGrunt(c.unit);
