@@ -42,6 +42,8 @@
 #include "world/HitInfo.h"
 #include "world/LadderList.h"
 #include "world/NoiseEventManager.h"
+#include "world/Particle.h"
+#include "world/ParticleKind.h"
 #include "world/ParticleManager.h"
 
 float g_soldierDistances[3] = {};
@@ -86,6 +88,9 @@ constexpr int32_t kDragSound = 613;
 constexpr float kDragSoundRange = 400.0f;
 constexpr int32_t kLandingSample = 3700;
 constexpr int32_t kLandingRumble = 15;
+// The burst's timer item carries its kind word (33) and size (100); what each firing makes is a
+// particle of the landing-dust kind, not a particle of kind 33: the built-in kinds stop at 26, and
+// the word names the dust's sprite, the landing-dust row's own.
 constexpr uint32_t kDustTimerKind = 33;
 constexpr float kDustSize = 100.0f;
 
@@ -99,7 +104,7 @@ FVEC3 Facing(float yawDegrees)
     return FVEC3{std::sin(a), 0.0f, std::cos(a)};
 }
 
-// The dust burst's timer: one dust particle of the burst's kind a firing at the stored point.
+// The dust burst's timer: one landing-dust particle of the burst's size a firing at the stored point.
 void DustBurstCallback(TimerRecord* timer)
 {
     if (timer == nullptr || g_pParticleManager == nullptr) return;
@@ -107,7 +112,8 @@ void DustBurstCallback(TimerRecord* timer)
     std::memcpy(&at.x, &timer->extra[0], sizeof(float));
     std::memcpy(&at.y, &timer->extra[1], sizeof(float));
     std::memcpy(&at.z, &timer->extra[2], sizeof(float));
-    g_pParticleManager->AddParticle(at, timer->parameters[0]);
+    if (CParticle* dust = g_pParticleManager->AddParticle(at, PT_LANDING_DUST))
+        dust->SetSize(static_cast<float>(timer->parameters[1]));
 }
 
 }  // namespace gruntmovestep

@@ -31,7 +31,9 @@
 #include "render/SurfaceManager.h"
 #include "render/SurfaceProp.h"
 #include "shell/LevelStart.h"
+#include "shell/TimerPool.h"
 #include "world/Particle.h"
+#include "world/ParticleKind.h"
 
 namespace gruntbodytest {
 
@@ -381,6 +383,27 @@ TEST_F(GruntBodyTest, LandingImpactsAboveAHundredMakeNoiseAndDust) {
     g_Input.forces[0] = savedForce;
     s.LandingImpact(5000.0f);
     EXPECT_EQ(g_dustBursts.bursts.back().durationMs, 1000u) << "capped at 1000";
+}
+
+// The burst's timer item carries kind 33, which is no particle kind: each firing makes landing dust
+// of the burst's size, where the ring used to refuse a kind it has no row for.
+TEST_F(GruntBodyTest, ALandingsDustBurstFiresLandingDustOfTheBurstsSize) {
+    TestParticleRing ring(8);
+    MEM_OWNER("GruntBodyTest", "timers");
+    CLinearBuffer heap(16 * 1024, "GruntBodyTest timers");
+    CTimerManager timers(4);
+    ASSERT_EQ(timers.allocateStorage(&heap), 1);
+    timers.SetClocks(clock_.get(), clock_.get());
+    CTimerManager* const savedTimers = g_pTimerManager;
+    g_pTimerManager = &timers;
+    soldier_->LandingImpact(500.0f);
+    clock_->AdvanceMs(60);
+    timers.Update();
+    g_pTimerManager = savedTimers;
+    ASSERT_EQ(ring->GetLiveCount(), 1u);
+    const CParticle& dust = *ring->Particle(0);
+    EXPECT_EQ(dust.kind, PT_LANDING_DUST);
+    EXPECT_FLOAT_EQ(dust.size, 100.0f);
 }
 
 TEST_F(GruntBodyTest, TheProbeShapeFollowsSidePostureAndCarrying) {
