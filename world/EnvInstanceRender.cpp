@@ -16,7 +16,6 @@
 #include "world/AnimatedInstanceLink.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
-#include "world/OcTree.h"
 #include "world/Portal.h"
 #include "world/Shrubbery.h"
 #include "world/WorldLinks.h"
@@ -58,56 +57,15 @@ CRenderDevice* DeviceOf(const CEnvInstance& instance) {
 uint32_t EnvironmentFlags() { return g_pEnvironment != nullptr ? g_pEnvironment->GetFlags() : 0; }
 uint32_t RenderFlags() { return g_pEnvironment != nullptr ? g_pEnvironment->GetRenderFlags() : g_EnvRenderFlags; }
 
-// The instances a zone's walk draws, and which it has met already: a mark per index of the
-// level's instance table, which the leaves carry beside their instances, so that an instance
-// listed in several leaves is looked at once without reading it again. The marks of one walk are
-// told apart from older ones by the walk's number. Leaves without indices keep the mark on the
-// instance itself.
+// The instances a zone's walk lists to draw, with whether each one's leaf crosses the volume's
+// edge. One walk at a time: a draw does not draw a zone itself.
 struct ZoneWalk {
     std::vector<CEnvInstance*> listed;
     std::vector<uint8_t> straddles;
-    size_t count = 0;
-    std::vector<uint32_t> marks;
-    uint32_t number = 0;
-
-    // Lists the leaf's instances not met before. Each entry is written and then kept or not, so
-    // that whether it was met before (which follows no pattern) is not guessed at.
-    void AddLeaf(const COcTreeLeaf& leaf, bool straddling) {
-        if (listed.size() < count + leaf.count) {
-            listed.resize(count + leaf.count + count);
-            straddles.resize(listed.size());
-        }
-        CEnvInstance** to = listed.data();
-        uint8_t* across = straddles.data();
-        const uint8_t crossing = straddling ? 1 : 0;
-        for (uint32_t i = 0; i < leaf.count; ++i) {
-            CEnvInstance* instance = leaf.instances[i];
-            bool first = false;
-            if (leaf.indices == nullptr) {
-                first = instance != nullptr && instance->visitStamp != CWorldQuery::s_visitStamp;
-                if (first) instance->visitStamp = CWorldQuery::s_visitStamp;
-            } else {
-                const uint32_t index = leaf.indices[i];
-                if (index >= marks.size()) marks.resize(size_t{index} + 1 + index / 2, 0u);
-                first = instance != nullptr && marks[index] != number;
-                marks[index] = instance != nullptr ? number : marks[index];
-            }
-            to[count] = instance;
-            across[count] = crossing;
-            count += first ? 1 : 0;
-        }
-    }
 };
 
-// One walk at a time: a draw does not draw a zone itself.
-ZoneWalk& BeginZoneWalk() {
+ZoneWalk& TheZoneWalk() {
     static ZoneWalk walk;
-    walk.count = 0;
-    if (++walk.number == 0) {
-        // After four thousand million walks the numbers come round: old marks must not match.
-        std::fill(walk.marks.begin(), walk.marks.end(), 0u);
-        walk.number = 1;
-    }
     return walk;
 }
 
@@ -365,19 +323,14 @@ float CEnvInstance::MeasureLightLevel(bool dynamics) {
 void CEnvInstance::RenderZone(const ZoneFrustum& frustum) {
     if (zone == nullptr) return;
     ++g_WorldRenderStats.zonesDrawn;
-    ++CWorldQuery::s_visitStamp;
     if (zone->octree != nullptr) {
         // The walk first lists the instances to draw, in the order it meets them (an instance in
         // several leaves at its first), each with whether its leaf crosses the volume's edge;
         // they are drawn in that order afterwards, in runs (DrawListed).
-        envinstancerender::ZoneWalk& walk = envinstancerender::BeginZoneWalk();
+        envinstancerender::ZoneWalk& walk = envinstancerender::TheZoneWalk();
         const ZoneFrustumSpheres spheres(frustum);
-        FVEC4 planes[ZoneFrustum::kMaxPlanes];
-        zone->octree->WalkFrustum(frustum.ForOcTree(planes), [&walk](COcTree& leafNode, bool straddles) {
-            const COcTreeLeaf& leaf = *leafNode.GetLeaf();
-            if (leaf.instances != nullptr) walk.AddLeaf(leaf, straddles);
-        });
-        DrawListed(walk.listed.data(), walk.straddles.data(), walk.count, spheres);
+        const size_t count = zone->DrawTree().List(spheres, walk.listed, walk.straddles);
+        DrawListed(walk.listed.data(), walk.straddles.data(), count, spheres);
     }
     zone->DrawMovingInstances(frustum);
 }
