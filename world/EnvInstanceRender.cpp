@@ -70,8 +70,7 @@ ZoneWalk& TheZoneWalk() {
 }
 
 // Asks the processor for the whole instance ahead of its use.
-void Prefetch(const CEnvInstance* instance) {
-    if (instance == nullptr) return;
+inline void Prefetch(const CEnvInstance* instance) {
     const auto* bytes = reinterpret_cast<const char*>(instance);
     for (size_t at = 0; at < sizeof(CEnvInstance); at += 64) __builtin_prefetch(bytes + at);
 }
@@ -174,19 +173,22 @@ void CEnvInstance::DrawSeen(const BSPHERE& sphere, int crossing) { DrawTested(sp
 // the volume, then the draws of those left, in the list's order. What decides an instance's draw
 // is read at the start of its run instead of at its turn, which gives the same answers while the
 // draws before it in the run leave it alone. A plain draw writes only its own instance and the
-// device; so a draw that may run other code (a render callback, a hierarchical object's
-// animation) ends its run, and a linked instance, whose matrix is rebuilt before its own test, is
-// drawn on its own at its turn.
+// device; so a draw that may run other code ends its run: an instance with a render callback is
+// the last one a run takes, and after a hierarchical object's draw (its animation) the run is
+// given up and the next one starts with the instance after it (whose object is only read at its
+// draw). A linked instance, whose matrix is rebuilt before its own test, is drawn on its own at
+// its turn.
 void CEnvInstance::DrawListed(CEnvInstance* const* listed, const uint8_t* straddles, size_t count,
                               const ZoneFrustumSpheres& frustum) {
     constexpr size_t kRun = 32;
-    // The lines a run reads of an instance (the flags; the object, render stamp and world
-    // sphere; the link mode) are asked for this many places ahead, and a draw's whole instance
-    // this many draws ahead.
+    // The lines a run reads of an instance (the flags; the render stamp and world sphere; the
+    // link mode and render callback) are asked for this many places ahead, and a draw's whole
+    // instance this many draws ahead.
     constexpr size_t kGatherAhead = 8;
     constexpr int kDrawAhead = 4;
     alignas(16) float x[kRun], y[kRun], z[kRun], r[kRun];
     CEnvInstance* run[kRun];
+    uint32_t place[kRun];  // run[k]'s place in the list
     uint8_t drawn[kRun];
     size_t at = 0;
     while (at < count) {
@@ -214,6 +216,7 @@ void CEnvInstance::DrawListed(CEnvInstance* const* listed, const uint8_t* stradd
             const FVEC4& sphere = (instance->stateFlags & INSTS_SPHEREVALID) != 0 ? instance->worldSphere
                                                                                  : instance->GetWorldSphere();
             run[n] = instance;
+            place[n] = static_cast<uint32_t>(at);
             x[n] = sphere.x;
             y[n] = sphere.y;
             z[n] = sphere.z;
@@ -221,7 +224,7 @@ void CEnvInstance::DrawListed(CEnvInstance* const* listed, const uint8_t* stradd
             wanted |= uint32_t{1} << n;
             if (test && (instance->stateFlags & INSTS_NOCULL) == 0) tested |= uint32_t{1} << n;
             ++n;
-            if (instance->renderCallback != nullptr || envinstancerender::IsHierarchical(*instance)) {
+            if (instance->renderCallback != nullptr) {
                 ++at;
                 break;
             }
@@ -241,8 +244,15 @@ void CEnvInstance::DrawListed(CEnvInstance* const* listed, const uint8_t* stradd
         for (int j = 0; j < drawCount; ++j) {
             if (j + kDrawAhead < drawCount) envinstancerender::Prefetch(run[drawn[j + kDrawAhead]]);
             const int k = drawn[j];
+            CEnvInstance* instance = run[k];
             const BSPHERE sphere{FVEC3{x[k], y[k], z[k]}, r[k]};
-            run[k]->DrawSeen(sphere, static_cast<int>((cut >> k) & 1u));
+            instance->DrawSeen(sphere, static_cast<int>((cut >> k) & 1u));
+            if (envinstancerender::IsHierarchical(*instance)) {
+                // Its animation may have changed the instances after it: they are read again.
+                at = place[k] + 1;
+                alone = nullptr;
+                break;
+            }
         }
         if (alone != nullptr) alone->Render(frustum, aloneMode);
     }

@@ -156,21 +156,26 @@ size_t ZoneDrawTree::List(const ZoneFrustumSpheres& volume, std::vector<CEnvInst
         m_walk = 1;
     }
     TestNodes(volume);
+    // Local copies: the stores through the byte pointer could otherwise be taken to change them.
     const uint32_t walk = m_walk;
+    const uint8_t* const seen = m_seen.data();
+    const uint32_t* const skip = m_skip.data();
+    const uint32_t* const first = m_first.data();
+    const uint32_t* const end = m_end.data();
+    const uint32_t* const entries = m_entries.data();
     uint32_t* const met = m_met.data();
     CEnvInstance* const* const instances = m_instances.data();
     CEnvInstance** const to = listed.data();
     uint8_t* const across = straddles.data();
     size_t count = 0;
     for (uint32_t node = 0; node < nodes;) {
-        const uint8_t seen = m_seen[node];
-        if ((seen & kOut) != 0) {
-            node = m_skip[node];
+        if ((seen[node] & kOut) != 0) {
+            node = skip[node];
             continue;
         }
-        const uint8_t crossing = (seen & kStraddles) != 0 ? 1 : 0;
-        for (uint32_t e = m_first[node], end = m_end[node]; e < end; ++e) {
-            const uint32_t k = m_entries[e];
+        const uint8_t crossing = (seen[node] & kStraddles) != 0 ? 1 : 0;
+        for (uint32_t e = first[node], last = end[node]; e < last; ++e) {
+            const uint32_t k = entries[e];
             const bool fresh = met[k] != walk;
             met[k] = walk;
             to[count] = instances[k];
