@@ -72,7 +72,14 @@ ZoneWalk& TheZoneWalk() {
 // Asks the processor for the whole instance ahead of its use.
 inline void Prefetch(const CEnvInstance* instance) {
     const auto* bytes = reinterpret_cast<const char*>(instance);
-    for (size_t at = 0; at < sizeof(CEnvInstance); at += 64) __builtin_prefetch(bytes + at);
+    // The lines of the matrix, the render context, the lights and the render info: the run has
+    // read the flags and the world sphere already.
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
+    __builtin_prefetch(bytes + 192);
+    __builtin_prefetch(bytes + 320);
+    __builtin_prefetch(bytes + 384);
+    __builtin_prefetch(bytes + 448);
 }
 
 inline bool IsHierarchical(const CEnvInstance& instance) {
