@@ -1,7 +1,6 @@
 #include "world/ZoneFrustum.h"
 
 #include "render/Frustum.h"
-#include "world/OcTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,14 +128,4 @@ int ZoneFrustum::ClipPolygon(const FVEC3* points, int count_, FVEC3* out) const 
     }
     for (int i = 0; i < n; ++i) out[i] = source[i];
     return n;
-}
-
-OcTreeFrustum ZoneFrustum::ForOcTree(FVEC4* store) const {
-    for (int i = 0; i < count; ++i) {
-        store[i] = FVEC4{planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].d};
-    }
-    OcTreeFrustum walk;
-    walk.count = count;
-    walk.planes = store;
-    return walk;
 }
