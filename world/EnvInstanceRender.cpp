@@ -16,7 +16,6 @@
 #include "world/AnimatedInstanceLink.h"
 #include "world/EnvObject.h"
 #include "world/Environment.h"
-#include "world/OcTree.h"
 #include "world/Portal.h"
 #include "world/Shrubbery.h"
 #include "world/WorldLinks.h"
@@ -58,64 +57,29 @@ CRenderDevice* DeviceOf(const CEnvInstance& instance) {
 uint32_t EnvironmentFlags() { return g_pEnvironment != nullptr ? g_pEnvironment->GetFlags() : 0; }
 uint32_t RenderFlags() { return g_pEnvironment != nullptr ? g_pEnvironment->GetRenderFlags() : g_EnvRenderFlags; }
 
-// The instances a zone's walk draws, and which it has met already: a mark per index of the
-// level's instance table, which the leaves carry beside their instances, so that an instance
-// listed in several leaves is looked at once without reading it again. The marks of one walk are
-// told apart from older ones by the walk's number. Leaves without indices keep the mark on the
-// instance itself.
+// The instances a zone's walk lists to draw, with whether each one's leaf crosses the volume's
+// edge. One walk at a time: a draw does not draw a zone itself.
 struct ZoneWalk {
     std::vector<CEnvInstance*> listed;
     std::vector<uint8_t> straddles;
-    size_t count = 0;
-    std::vector<uint32_t> marks;
-    uint32_t number = 0;
-
-    // Lists the leaf's instances not met before. Each entry is written and then kept or not, so
-    // that whether it was met before (which follows no pattern) is not guessed at.
-    void AddLeaf(const COcTreeLeaf& leaf, bool straddling) {
-        if (listed.size() < count + leaf.count) {
-            listed.resize(count + leaf.count + count);
-            straddles.resize(listed.size());
-        }
-        CEnvInstance** to = listed.data();
-        uint8_t* across = straddles.data();
-        const uint8_t crossing = straddling ? 1 : 0;
-        for (uint32_t i = 0; i < leaf.count; ++i) {
-            CEnvInstance* instance = leaf.instances[i];
-            bool first = false;
-            if (leaf.indices == nullptr) {
-                first = instance != nullptr && instance->visitStamp != CWorldQuery::s_visitStamp;
-                if (first) instance->visitStamp = CWorldQuery::s_visitStamp;
-            } else {
-                const uint32_t index = leaf.indices[i];
-                if (index >= marks.size()) marks.resize(size_t{index} + 1 + index / 2, 0u);
-                first = instance != nullptr && marks[index] != number;
-                marks[index] = instance != nullptr ? number : marks[index];
-            }
-            to[count] = instance;
-            across[count] = crossing;
-            count += first ? 1 : 0;
-        }
-    }
 };
 
-// One walk at a time: a draw does not draw a zone itself.
-ZoneWalk& BeginZoneWalk() {
+ZoneWalk& TheZoneWalk() {
     static ZoneWalk walk;
-    walk.count = 0;
-    if (++walk.number == 0) {
-        // After four thousand million walks the numbers come round: old marks must not match.
-        std::fill(walk.marks.begin(), walk.marks.end(), 0u);
-        walk.number = 1;
-    }
     return walk;
 }
 
 // Asks the processor for the whole instance ahead of its use.
-void Prefetch(const CEnvInstance* instance) {
-    if (instance == nullptr) return;
+inline void Prefetch(const CEnvInstance* instance) {
     const auto* bytes = reinterpret_cast<const char*>(instance);
-    for (size_t at = 0; at < sizeof(CEnvInstance); at += 64) __builtin_prefetch(bytes + at);
+    // The lines of the matrix, the render context, the lights and the render info: the run has
+    // read the flags and the world sphere already.
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
+    __builtin_prefetch(bytes + 192);
+    __builtin_prefetch(bytes + 320);
+    __builtin_prefetch(bytes + 384);
+    __builtin_prefetch(bytes + 448);
 }
 
 inline bool IsHierarchical(const CEnvInstance& instance) {
@@ -216,19 +180,22 @@ void CEnvInstance::DrawSeen(const BSPHERE& sphere, int crossing) { DrawTested(sp
 // the volume, then the draws of those left, in the list's order. What decides an instance's draw
 // is read at the start of its run instead of at its turn, which gives the same answers while the
 // draws before it in the run leave it alone. A plain draw writes only its own instance and the
-// device; so a draw that may run other code (a render callback, a hierarchical object's
-// animation) ends its run, and a linked instance, whose matrix is rebuilt before its own test, is
-// drawn on its own at its turn.
+// device; so a draw that may run other code ends its run: an instance with a render callback is
+// the last one a run takes, and after a hierarchical object's draw (its animation) the run is
+// given up and the next one starts with the instance after it (whose object is only read at its
+// draw). A linked instance, whose matrix is rebuilt before its own test, is drawn on its own at
+// its turn.
 void CEnvInstance::DrawListed(CEnvInstance* const* listed, const uint8_t* straddles, size_t count,
                               const ZoneFrustumSpheres& frustum) {
     constexpr size_t kRun = 32;
-    // The lines a run reads of an instance (the flags; the object, render stamp and world
-    // sphere; the link mode) are asked for this many places ahead, and a draw's whole instance
-    // this many draws ahead.
+    // The lines a run reads of an instance (the flags; the render stamp and world sphere; the
+    // link mode and render callback) are asked for this many places ahead, and a draw's whole
+    // instance this many draws ahead.
     constexpr size_t kGatherAhead = 8;
     constexpr int kDrawAhead = 4;
     alignas(16) float x[kRun], y[kRun], z[kRun], r[kRun];
     CEnvInstance* run[kRun];
+    uint32_t place[kRun];  // run[k]'s place in the list
     uint8_t drawn[kRun];
     size_t at = 0;
     while (at < count) {
@@ -256,6 +223,7 @@ void CEnvInstance::DrawListed(CEnvInstance* const* listed, const uint8_t* stradd
             const FVEC4& sphere = (instance->stateFlags & INSTS_SPHEREVALID) != 0 ? instance->worldSphere
                                                                                  : instance->GetWorldSphere();
             run[n] = instance;
+            place[n] = static_cast<uint32_t>(at);
             x[n] = sphere.x;
             y[n] = sphere.y;
             z[n] = sphere.z;
@@ -263,7 +231,7 @@ void CEnvInstance::DrawListed(CEnvInstance* const* listed, const uint8_t* stradd
             wanted |= uint32_t{1} << n;
             if (test && (instance->stateFlags & INSTS_NOCULL) == 0) tested |= uint32_t{1} << n;
             ++n;
-            if (instance->renderCallback != nullptr || envinstancerender::IsHierarchical(*instance)) {
+            if (instance->renderCallback != nullptr) {
                 ++at;
                 break;
             }
@@ -283,8 +251,15 @@ void CEnvInstance::DrawListed(CEnvInstance* const* listed, const uint8_t* stradd
         for (int j = 0; j < drawCount; ++j) {
             if (j + kDrawAhead < drawCount) envinstancerender::Prefetch(run[drawn[j + kDrawAhead]]);
             const int k = drawn[j];
+            CEnvInstance* instance = run[k];
             const BSPHERE sphere{FVEC3{x[k], y[k], z[k]}, r[k]};
-            run[k]->DrawSeen(sphere, static_cast<int>((cut >> k) & 1u));
+            instance->DrawSeen(sphere, static_cast<int>((cut >> k) & 1u));
+            if (envinstancerender::IsHierarchical(*instance)) {
+                // Its animation may have changed the instances after it: they are read again.
+                at = place[k] + 1;
+                alone = nullptr;
+                break;
+            }
         }
         if (alone != nullptr) alone->Render(frustum, aloneMode);
     }
@@ -365,19 +340,14 @@ float CEnvInstance::MeasureLightLevel(bool dynamics) {
 void CEnvInstance::RenderZone(const ZoneFrustum& frustum) {
     if (zone == nullptr) return;
     ++g_WorldRenderStats.zonesDrawn;
-    ++CWorldQuery::s_visitStamp;
     if (zone->octree != nullptr) {
         // The walk first lists the instances to draw, in the order it meets them (an instance in
         // several leaves at its first), each with whether its leaf crosses the volume's edge;
         // they are drawn in that order afterwards, in runs (DrawListed).
-        envinstancerender::ZoneWalk& walk = envinstancerender::BeginZoneWalk();
+        envinstancerender::ZoneWalk& walk = envinstancerender::TheZoneWalk();
         const ZoneFrustumSpheres spheres(frustum);
-        FVEC4 planes[ZoneFrustum::kMaxPlanes];
-        zone->octree->WalkFrustum(frustum.ForOcTree(planes), [&walk](COcTree& leafNode, bool straddles) {
-            const COcTreeLeaf& leaf = *leafNode.GetLeaf();
-            if (leaf.instances != nullptr) walk.AddLeaf(leaf, straddles);
-        });
-        DrawListed(walk.listed.data(), walk.straddles.data(), walk.count, spheres);
+        const size_t count = zone->DrawTree().List(spheres, walk.listed, walk.straddles);
+        DrawListed(walk.listed.data(), walk.straddles.data(), count, spheres);
     }
     zone->DrawMovingInstances(frustum);
 }

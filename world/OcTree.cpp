@@ -232,10 +232,12 @@ int COcTree::LinkLeafInstances(const CEnvInstance* zoneRoot) {
             if (top != zoneRoot || instance->IsMover()) ++stray;
         }
     }
+    Changed();
     return stray;
 }
 
 int COcTree::ReadInLeafData(ByteReader& reader, const char* zoneName) {
+    Changed();
     for (COcTree* node : octree::PreOrder(this)) {
         const size_t at = reader.Position();
         const uint32_t count = reader.U32();
@@ -255,6 +257,7 @@ int COcTree::ReadInLeafData(ByteReader& reader, const char* zoneName) {
         node->leaf->indices = new uint32_t[count];
         for (uint32_t i = 0; i < count; ++i) node->leaf->indices[i] = reader.U32();
     }
+    Changed();
     return 1;
 }
 
@@ -262,6 +265,7 @@ int COcTree::ReadInLeafData(ByteReader& reader, const char* zoneName) {
 
 void CZone::MakeOcTree(uint32_t nodeCount) {
     RemoveOcTree();
+    COcTree::Changed();
     if (nodeCount == 0) return;
     MEM_OWNER("OcTree", "CZone::MakeOcTree");
     octree = new (std::nothrow) COcTree[nodeCount];
@@ -278,6 +282,8 @@ void CZone::RemoveOcTree() {
     g_OcTreeMemory -= static_cast<int64_t>(octreeNodeCount) * static_cast<int64_t>(kOcTreeNodeFileSize);
     octree = nullptr;
     octreeNodeCount = 0;
+    m_drawTree.Clear();
+    COcTree::Changed();
 }
 
 int ReadZoneOcTree(CZone& zone, ByteReader& reader, const char* zoneName) {
@@ -331,6 +337,7 @@ int ReadZoneOcTree(CZone& zone, ByteReader& reader, const char* zoneName) {
         }
         block[i].children = &block[first];
     }
+    COcTree::Changed();
     const COcTree& root = block[0];
     zone.boxMinimum = FVEC3{root.centre.x - root.halfSize, root.centre.y - root.halfSize, root.centre.z - root.halfSize};
     zone.boxMaximum = FVEC3{root.centre.x + root.halfSize, root.centre.y + root.halfSize, root.centre.z + root.halfSize};

@@ -82,6 +82,11 @@ public:
     static int LeafStraddles() { return s_straddles; }
     // Levels descended by FindLeaf since the program started.
     static uint64_t FindLeafSteps() { return s_findLeafSteps; }
+    // Advanced by every write of an octree's nodes or leaves (made, read, linked, removed): what is
+    // made from an octree (a zone's draw tree) is made again when it has moved on. Code that
+    // writes nodes or leaf records by hand calls Changed after.
+    static void Changed() { ++s_epoch; }
+    static uint64_t Epoch() { return s_epoch; }
 
     COcTreeLeaf* leaf = nullptr;
     COcTree* children = nullptr;
@@ -100,6 +105,7 @@ private:
     static void* s_sphereUser;
     static int s_straddles;
     static uint64_t s_findLeafSteps;
+    static inline uint64_t s_epoch = 1;
 };
 
 template <class Visit>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/Vector.h"
+#include "world/ZoneDrawTree.h"
 
 class CEnvInstance;
 class CPortal;
@@ -50,6 +51,11 @@ public:
     void RemoveOcTree();
     // Frees the portals and the octree.
     void Free();
+    // The octree laid out for the zone's draw, made again first when any octree changed since.
+    ZoneDrawTree& DrawTree() {
+        m_drawTree.Update(octree);
+        return m_drawTree;
+    }
 
     COcTree* octree = nullptr;
     uint32_t octreeNodeCount = 0;
@@ -66,6 +72,7 @@ private:
     static inline uint64_t s_moverEpoch = 1;
     std::vector<CEnvInstance*> m_queryMovers;
     uint64_t m_queryMoversEpoch = 0;
+    ZoneDrawTree m_drawTree;
 };
 
 // The world root and its zone, set whenever the environment makes a root.

@@ -1,7 +1,6 @@
 #include "world/ZoneFrustum.h"
 
 #include "render/Frustum.h"
-#include "world/OcTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +72,8 @@ int ZoneFrustumSpheres::TestSphere(const BSPHERE& sphere, int* crossing) const {
     return 1;
 }
 
-// The same sums and comparisons as TestSphere, with a sphere in each lane and a plane at a time.
+// The same sums and comparisons as TestSphere, with a sphere in each lane: four spheres at a time
+// against every plane in turn, their answers kept in registers until the four are done.
 void ZoneFrustumSpheres::TestSpheres(const float* sx, const float* sy, const float* sz, const float* sr, int spheres,
                                      uint32_t& outBits, uint32_t& cutBits) const {
     using Four = float __attribute__((vector_size(16)));
@@ -85,28 +85,28 @@ void ZoneFrustumSpheres::TestSpheres(const float* sx, const float* sy, const flo
         return four;
     };
     auto splat = [](float value) { return Four{value, value, value, value}; };
+    // Lanes are all ones or all zeros: one bit of each.
+    auto bits = [](FourMask lanes) {
+        return static_cast<uint32_t>((lanes[0] & 1) | (lanes[1] & 2) | (lanes[2] & 4) | (lanes[3] & 8));
+    };
     const int groups = std::min((spheres + 3) / 4, kMaxGroups);
     const Four tolerance = splat(-CFrustum::kTolerance);
     const FourMask magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
-    FourMask out[kMaxGroups] = {};
-    FourMask cut[kMaxGroups] = {};
-    for (int i = 0; i < count; ++i) {
-        const Four px = splat(x[i]), py = splat(y[i]), pz = splat(z[i]), pd = splat(d[i]);
-        for (int g = 0; g < groups; ++g) {
-            const Four radius = load(sr + 4 * g);
-            const Four distance = px * load(sx + 4 * g) + py * load(sy + 4 * g) + pz * load(sz + 4 * g) + pd;
-            const Four size = reinterpret_cast<Four>(reinterpret_cast<FourMask>(distance) & magnitude);
-            out[g] |= (distance < tolerance) & (radius < -distance);
-            cut[g] |= radius >= size;
-        }
-    }
     outBits = 0;
     cutBits = 0;
     for (int g = 0; g < groups; ++g) {
-        for (int k = 0; k < 4; ++k) {
-            outBits |= static_cast<uint32_t>(out[g][k] != 0) << (4 * g + k);
-            cutBits |= static_cast<uint32_t>(cut[g][k] != 0) << (4 * g + k);
+        const Four cx = load(sx + 4 * g), cy = load(sy + 4 * g), cz = load(sz + 4 * g);
+        const Four radius = load(sr + 4 * g);
+        FourMask out = {0, 0, 0, 0};
+        FourMask cut = {0, 0, 0, 0};
+        for (int i = 0; i < count; ++i) {
+            const Four distance = splat(x[i]) * cx + splat(y[i]) * cy + splat(z[i]) * cz + splat(d[i]);
+            const Four size = reinterpret_cast<Four>(reinterpret_cast<FourMask>(distance) & magnitude);
+            out |= (distance < tolerance) & (radius < -distance);
+            cut |= radius >= size;
         }
+        outBits |= bits(out) << (4 * g);
+        cutBits |= bits(cut) << (4 * g);
     }
 }
 
@@ -117,6 +117,10 @@ int ZoneFrustum::ClipPolygon(const FVEC3* points, int count_, FVEC3* out) const 
     int n = count_;
     int which = 0;
     for (int i = 0; i < count; ++i) {
+        // A plane that has every point inside would give the same points back in their order.
+        bool inside = true;
+        for (int k = 0; k < n; ++k) inside &= planes[i].Distance(source[k]) > -CFrustum::kTolerance;
+        if (inside) continue;
         n = ClipPointPolygonToPlane(planes[i], source, n, buffer[which], kMaxPoints);
         if (n < 3) return n;
         source = buffer[which];
@@ -124,14 +128,4 @@ int ZoneFrustum::ClipPolygon(const FVEC3* points, int count_, FVEC3* out) const 
     }
     for (int i = 0; i < n; ++i) out[i] = source[i];
     return n;
-}
-
-OcTreeFrustum ZoneFrustum::ForOcTree(FVEC4* store) const {
-    for (int i = 0; i < count; ++i) {
-        store[i] = FVEC4{planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].d};
-    }
-    OcTreeFrustum walk;
-    walk.count = count;
-    walk.planes = store;
-    return walk;
 }

@@ -11,7 +11,6 @@
 #include "Core/Vector.h"
 
 class CFrustum;
-struct OcTreeFrustum;
 
 struct ZoneFrustum {
     static constexpr int kMaxPoints = 32 + 6;
@@ -25,8 +24,6 @@ struct ZoneFrustum {
     // The polygon clipped by every plane into out (room for kMaxPoints); the point count, which
     // is below 3 when too little survives.
     int ClipPolygon(const FVEC3* points, int count, FVEC3* out) const;
-    // The planes as {a, b, c, d} for the octree's frustum walk (room for kMaxPlanes in store).
-    OcTreeFrustum ForOcTree(FVEC4* store) const;
 
     int count = 0;
     FPLANE planes[kMaxPlanes];

@@ -172,6 +172,22 @@ inline TwoRooms BuildTwoRooms(CEnvironment& env, ObjectMaker& maker) {
 // Writes the environment's ".OCT" (as named by its level name) with the writer's parameters.
 inline std::vector<uint8_t> OctFileOf(const CEnvironment& env) { return octwriter::WriteLevel(env, octwriter::Params{}); }
 
+// Writes the environment's octrees and reads them back into its zones as the loader does
+// (without a file), replacing any the zones had.
+inline void ReadZoneOcTrees(CEnvironment& env) {
+    const std::vector<uint8_t> file = OctFileOf(env);
+    ByteReader reader(file.data(), file.size());
+    reader.U32();
+    env.BuildInstanceTable();
+    for (CEnvInstance* i = env.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+        if (i->IsStaticRoot() && !i->IsMover()) i->ReadOcTree(reader);
+    }
+    for (CEnvInstance* i = env.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+        if (i->IsStaticRoot() && !i->IsMover()) i->LinkZoneOcTree();
+    }
+    env.FreeInstanceTable();
+}
+
 // Fills both rooms with crates of half size 5 to 15 at places next(lo, hi) draws, reads the zone
 // octrees as the loader does (without a file), and turns zones on with room A as the view zone.
 template <class Next>
@@ -184,17 +200,7 @@ void ClutterAndZone(CEnvironment& env, ObjectMaker& maker, const TwoRooms& rooms
             PlaceBox(env, maker, room, nullptr, Vec3Sub(at, FVEC3{s, s, s}), Vec3Add(at, FVEC3{s, s, s}));
         }
     }
-    const std::vector<uint8_t> file = OctFileOf(env);
-    ByteReader reader(file.data(), file.size());
-    reader.U32();
-    env.BuildInstanceTable();
-    for (CEnvInstance* i = env.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
-        if (i->IsStaticRoot() && !i->IsMover()) i->ReadOcTree(reader);
-    }
-    for (CEnvInstance* i = env.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
-        if (i->IsStaticRoot() && !i->IsMover()) i->LinkZoneOcTree();
-    }
-    env.FreeInstanceTable();
+    ReadZoneOcTrees(env);
     env.BuildZoneList();
     env.ComputeWorldBox();
     env.SetZoneMode(1);

@@ -18,6 +18,7 @@
 #include "render/RenderCamera.h"
 #include "render/SpriteRender.h"
 #include "render/TexturePage.h"
+#include "world/AnimatedInstanceLink.h"
 #include "world/FogController.h"
 #include "world/GrassEffect.h"
 #include "world/Portal.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -147,7 +149,8 @@ TEST_F(WorldRenderPassTest, TheDoorwayShowsTheNextRoomAndLookingAwayDoesNot) {
 // The zone drawing written out plainly, to hold the pass's draws against: the zones seen through
 // each portal first (with the volume the portal narrows the view to), then the zone's octree
 // leaves as a full test of every node finds them, each instance at its first leaf, tested against
-// the volume when that leaf crosses its edge, then the zone's movers (a linked one after its parent).
+// the volume when that leaf crosses its edge (unless it is never culled), then the zone's movers
+// (a linked one after its parent).
 struct PlainZoneDraw {
     std::vector<const CEnvInstance*> order;
     std::set<const CEnvInstance*> drawn;
@@ -155,7 +158,7 @@ struct PlainZoneDraw {
 
     void Instance(CEnvInstance* instance, const ZoneFrustum& volume, bool test) {
         if (drawn.count(instance) != 0 || (instance->flags & INSTF_DISABLED) != 0) return;
-        if (test) {
+        if (test && (instance->stateFlags & INSTS_NOCULL) == 0) {
             const FVEC4& s = instance->GetWorldSphere();
             if (volume.TestSphere(BSPHERE{FVEC3{s.x, s.y, s.z}, s.w}) == 0) return;
         }
@@ -194,11 +197,43 @@ struct PlainZoneDraw {
 std::vector<const CEnvInstance*> g_drawOrder;
 void RecordDraw(_RENDERINFO*, CEnvInstance* instance) { g_drawOrder.push_back(instance); }
 
+// Every third instance of the main list records its draw (the others are drawn in runs between
+// them); each is drawn whatever its size (the walk is under test, not the size cut).
+std::vector<CEnvInstance*> RecordEveryThird(CEnvironment& env) {
+    std::vector<CEnvInstance*> placed;
+    for (CEnvInstance* i = env.GetFirstInstance(); i != nullptr; i = i->nextInstance) {
+        i->flags |= INSTF_ALWAYSDRAW;
+        i->renderCallback = placed.size() % 3 == 0 ? RecordDraw : nullptr;
+        placed.push_back(i);
+    }
+    return placed;
+}
+
+// One view of the pass from room A against the plain zone drawing: the recorded instances in its
+// order, and the whole set drawn (read from the render stamps). Answers the plain drawing.
+PlainZoneDraw PassAgainstPlain(CEnvironment& env, CRenderCamera& camera, CEnvInstance* roomA,
+                               const std::vector<CEnvInstance*>& placed, const FVEC3& eye, const FVEC3& angles) {
+    g_drawOrder.clear();
+    camera.SetView(eye, angles);
+    RenderWorldViewport(env, 0, camera);
+    ZoneFrustum volume;
+    volume.CopyFrom(*camera.GetFrustum());
+    PlainZoneDraw plain;
+    plain.Zone(roomA, volume);
+    std::vector<const CEnvInstance*> recorded;
+    for (const CEnvInstance* i : plain.order)
+        if (i->renderCallback != nullptr) recorded.push_back(i);
+    EXPECT_EQ(g_drawOrder, recorded);
+    std::set<const CEnvInstance*> drawn;
+    for (const CEnvInstance* i : placed)
+        if (i->renderStamp == CEnvInstance::s_renderFrame - 1) drawn.insert(i);
+    EXPECT_EQ(drawn, plain.drawn);
+    return plain;
+}
+
 // From random places and directions in cluttered room A, the pass draws exactly the instances the
-// plain zone drawing finds, in its order. Every third instance records its draw (the others are
-// drawn in runs between them) and the whole set drawn is read from the render stamps. Between
-// views crates are switched off and on and moved through the game's own calls, and the doorway is
-// now and then shut.
+// plain zone drawing finds, in its order. Between views crates are switched off and on and moved
+// through the game's own calls, and the doorway is now and then shut.
 TEST_F(WorldRenderPassTest, TheZoneWalkDrawsWhatAPlainWalkFinds) {
     rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
     std::set<const CEnvInstance*> rooms;
@@ -209,13 +244,10 @@ TEST_F(WorldRenderPassTest, TheZoneWalkDrawsWhatAPlainWalkFinds) {
         return lo + (hi - lo) * static_cast<float>((seed >> 16) & 0x7fff) / 32767.0f;
     };
     queryworld::ClutterAndZone(*env_, maker_, rooms_, 60, next);
-    std::vector<CEnvInstance*> placed, crates;
-    for (CEnvInstance* i = env_->GetFirstInstance(); i != nullptr; i = i->nextInstance) {
-        i->flags |= INSTF_ALWAYSDRAW;  // the walk is under test here, not the size cut
-        if (placed.size() % 3 == 0) i->renderCallback = RecordDraw;
-        placed.push_back(i);
+    const std::vector<CEnvInstance*> placed = RecordEveryThird(*env_);
+    std::vector<CEnvInstance*> crates;
+    for (CEnvInstance* i : placed)
         if (rooms.count(i) == 0) crates.push_back(i);
-    }
     auto pick = [&](const std::vector<CEnvInstance*>& from) {
         return from[static_cast<size_t>(next(0.0f, static_cast<float>(from.size() - 1)))];
     };
@@ -232,21 +264,9 @@ TEST_F(WorldRenderPassTest, TheZoneWalkDrawsWhatAPlainWalkFinds) {
         }
         rooms_.portalAB->closed = round % 7 == 0 ? 1 : 0;
         const FVEC3 eye{next(-980.0f, -20.0f), next(10.0f, 390.0f), next(-480.0f, 480.0f)};
-        g_drawOrder.clear();
-        camera_.SetView(eye, FVEC3{next(-40.0f, 40.0f), next(0.0f, 360.0f), 0.0f});
-        RenderWorldViewport(*env_, 0, camera_);
-        ZoneFrustum volume;
-        volume.CopyFrom(*camera_.GetFrustum());
-        PlainZoneDraw plain;
-        plain.Zone(rooms_.roomA, volume);
-        std::vector<const CEnvInstance*> recorded;
-        for (const CEnvInstance* i : plain.order)
-            if (i->renderCallback != nullptr) recorded.push_back(i);
-        ASSERT_EQ(g_drawOrder, recorded);
-        std::set<const CEnvInstance*> drawn;
-        for (const CEnvInstance* i : placed)
-            if (DrawnThisFrame(i)) drawn.insert(i);
-        ASSERT_EQ(drawn, plain.drawn);
+        const FVEC3 angles{next(-40.0f, 40.0f), next(0.0f, 360.0f), 0.0f};
+        const PlainZoneDraw plain = PassAgainstPlain(*env_, camera_, rooms_.roomA, placed, eye, angles);
+        if (HasFailure()) return;
         drawnInAll += plain.order.size();
         straddling += plain.straddling;
         inside += plain.inside;
@@ -257,13 +277,90 @@ TEST_F(WorldRenderPassTest, TheZoneWalkDrawsWhatAPlainWalkFinds) {
     EXPECT_GT(inside, 100u);
 }
 
+// A zone's draw keeps its octree laid out for the walk; whatever changes between views, the
+// instances (switched, moved, hidden, never culled) or the octrees themselves (linked again or read
+// again with more crates, removed, made empty), the pass draws what the plain drawing finds from the octrees
+// as they are then.
+TEST_F(WorldRenderPassTest, TheZoneDrawFollowsEveryChangeBetweenViews) {
+    rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
+    uint32_t seed = 31;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 214013u + 2531011u;
+        return lo + (hi - lo) * static_cast<float>((seed >> 16) & 0x7fff) / 32767.0f;
+    };
+    queryworld::ClutterAndZone(*env_, maker_, rooms_, 30, next);
+    std::vector<CEnvInstance*> placed = RecordEveryThird(*env_);
+    std::vector<CEnvInstance*> crates;
+    for (CEnvInstance* i : placed)
+        if (i->parent != nullptr && i->object != nullptr && i->GetWorldSphere().w < 30.0f) crates.push_back(i);
+    ASSERT_GT(crates.size(), 40u);
+    auto addCrates = [&] {
+        for (CEnvInstance* room : {rooms_.roomA, rooms_.roomB}) {
+            const float x0 = room == rooms_.roomA ? -900.0f : 100.0f;
+            for (int k = 0; k < 12; ++k) {
+                const FVEC3 at{next(x0, x0 + 800.0f), next(0.0f, 300.0f), next(-400.0f, 400.0f)};
+                queryworld::PlaceBox(*env_, maker_, room, nullptr, Vec3Sub(at, FVEC3{10, 10, 10}),
+                                     Vec3Add(at, FVEC3{10, 10, 10}));
+            }
+        }
+        placed = RecordEveryThird(*env_);
+    };
+    // Linked again without being read: the same nodes and leaf records, other instances in them
+    // (the new crates at the list's head move every index).
+    auto linkAgain = [&] {
+        env_->BuildInstanceTable();
+        rooms_.roomA->LinkZoneOcTree();
+        rooms_.roomB->LinkZoneOcTree();
+        env_->FreeInstanceTable();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int drawsPillarB;  // through the doorway (1 seen, 0 not, -1 either: the leaves name others)
+    };
+    const Step steps[] = {
+        {"as read", [] {}, 1},
+        {"crates switched off, moved, hidden and never culled",
+         [&] {
+             for (size_t k = 0; k < crates.size(); k += 4) crates[k]->Disable();
+             for (size_t k = 1; k < crates.size(); k += 4) {
+                 FVEC3 at;
+                 crates[k]->GetPosition(at);
+                 crates[k]->SetPosition(Vec3Add(at, FVEC3{next(-80.0f, 80.0f), 0.0f, next(-80.0f, 80.0f)}), 1);
+             }
+             for (size_t k = 2; k < crates.size(); k += 4) crates[k]->SetVisible(0, 0);
+             for (size_t k = 3; k < crates.size(); k += 4) crates[k]->stateFlags |= INSTS_NOCULL;
+         },
+         1},
+        {"crates switched on again", [&] { for (CEnvInstance* c : crates) c->Enable(); }, 1},
+        {"more crates, the octrees linked again", [&] { addCrates(); linkAgain(); }, -1},
+        {"more crates, the octrees read again", [&] { addCrates(); queryworld::ReadZoneOcTrees(*env_); }, 1},
+        {"room B's octree removed", [&] { rooms_.roomB->zone->RemoveOcTree(); }, 0},
+        {"room B's octree made without instances", [&] { rooms_.roomB->zone->MakeOcTree(1); }, 0},
+        {"the octrees read once more", [&] { queryworld::ReadZoneOcTrees(*env_); }, 1},
+    };
+    const FVEC3 eyes[] = {{-800.0f, 150.0f, 0.0f}, {-300.0f, 150.0f, 0.0f}, {-600.0f, 350.0f, 300.0f}};
+    const FVEC3 angles[] = {{0.0f, kLookIntoB, 0.0f}, {0.0f, kLookAway, 0.0f}, {20.0f, 120.0f, 0.0f}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (size_t v = 0; v < std::size(eyes); ++v) {
+            SCOPED_TRACE(v);
+            const PlainZoneDraw plain = PassAgainstPlain(*env_, camera_, rooms_.roomA, placed, eyes[v], angles[v]);
+            if (HasFailure()) return;
+            EXPECT_GT(plain.order.size(), 10u);
+            if (v == 0 && step.drawsPillarB >= 0) EXPECT_EQ(DrawnThisFrame(rooms_.pillarB), step.drawsPillarB == 1);
+        }
+    }
+}
+
 CEnvInstance* g_otherInstance = nullptr;
 void SwitchOtherOff(_RENDERINFO*, CEnvInstance*) { g_otherInstance->Disable(); }
 void SwitchOtherOn(_RENDERINFO*, CEnvInstance*) { g_otherInstance->Enable(); }
 
 // A zone's instances are drawn in runs whose needs are read at the run's start; a draw that runs
-// other code ends its run, so a render callback that switches off (or on) the instance drawn next
-// is seen, as when each instance is looked at in its turn.
+// other code ends its run, so a render callback or an animated object's draw that switches off (or
+// on) the instance drawn next is seen, as when each instance is looked at in its turn.
 TEST_F(WorldRenderPassTest, ARenderCallbackThatSwitchesTheNextInstanceIsSeen) {
     rooms_ = queryworld::BuildTwoRooms(*env_, maker_);
     uint32_t seed = 5;
@@ -283,25 +380,39 @@ TEST_F(WorldRenderPassTest, ARenderCallbackThatSwitchesTheNextInstanceIsSeen) {
     CEnvInstance* second = order[1];
     for (CEnvInstance* i = env_->GetFirstInstance(); i != nullptr; i = i->nextInstance) i->renderCallback = nullptr;
     g_otherInstance = second;
+    // An animated object's draw (its link's) is other code as well.
+    struct SwitchingLink : CAnimatedInstanceLink {
+        InstanceRenderCallback then = nullptr;
+        void Render(CEnvInstance* instance, CTexturePage*) override { then(nullptr, instance); }
+    } link;
+    SetAnimatedInstanceLink(&link);
+    const int32_t objectType = first->object->objectType;
     struct Case {
         const char* name;
         InstanceRenderCallback callback;
+        bool animated;
         bool offBefore;
         bool drawn;
     };
     const Case cases[] = {
-        {"switched off by the draw before it", SwitchOtherOff, false, false},
-        {"switched on by the draw before it", SwitchOtherOn, true, true},
+        {"switched off by the draw before it", SwitchOtherOff, false, false, false},
+        {"switched on by the draw before it", SwitchOtherOn, false, true, true},
+        {"switched off by the animated object's draw before it", SwitchOtherOff, true, false, false},
+        {"switched on by the animated object's draw before it", SwitchOtherOn, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.offBefore) second->flags |= INSTF_DISABLED;
         else second->flags &= ~INSTF_DISABLED;
-        first->renderCallback = c.callback;
+        first->renderCallback = c.animated ? nullptr : c.callback;
+        link.then = c.callback;
+        first->object->objectType = c.animated ? OTYPE_TRANSFORMANIM : objectType;
         Pass(eye, kLookAway);
         EXPECT_TRUE(DrawnThisFrame(first));
         EXPECT_EQ(DrawnThisFrame(second), c.drawn);
     }
+    first->object->objectType = objectType;
+    SetAnimatedInstanceLink(nullptr);
 }
 
 // The pass puts the live trails in front of the camera into the order table before drawing it.
