@@ -1,11 +1,16 @@
 #include "world/ZoneDrawTree.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
+#include "world/FourLanes.h"
 #include "world/OcTree.h"
 #include "world/ZoneFrustum.h"
+
+using fourlanes::Four;
+using fourlanes::FourMask;
+using fourlanes::Load;
+using fourlanes::Splat;
 
 namespace zonedrawtree {
 
@@ -111,24 +116,16 @@ void ZoneDrawTree::Build(const COcTree* root) {
 // so the answers are the walk's bit for bit. Every node is tested, also those below a node that
 // is turned away (the list never looks at their answers): no branch on the answers.
 void ZoneDrawTree::TestNodes(const ZoneFrustumSpheres& volume) {
-    using Four = float __attribute__((vector_size(16)));
-    using FourMask = int32_t __attribute__((vector_size(16)));
-    auto load = [](const float* from) {
-        Four four;
-        std::memcpy(&four, from, sizeof four);
-        return four;
-    };
-    auto splat = [](float value) { return Four{value, value, value, value}; };
     const size_t padded = m_x.size();
     for (size_t at = 0; at < padded; at += 4) {
-        const Four cx = load(m_x.data() + at), cy = load(m_y.data() + at), cz = load(m_z.data() + at);
-        const Four radius = load(m_radius.data() + at);
+        const Four cx = Load(m_x.data() + at), cy = Load(m_y.data() + at), cz = Load(m_z.data() + at);
+        const Four radius = Load(m_radius.data() + at);
         const Four below = -radius;
         FourMask out = {0, 0, 0, 0};
         FourMask cut = {0, 0, 0, 0};
         for (int i = 0; i < volume.count; ++i) {
             const Four distance =
-                splat(volume.x[i]) * cx + splat(volume.y[i]) * cy + splat(volume.z[i]) * cz + splat(volume.d[i]);
+                Splat(volume.x[i]) * cx + Splat(volume.y[i]) * cy + Splat(volume.z[i]) * cz + Splat(volume.d[i]);
             out |= distance < below;
             cut |= distance < radius;
         }

@@ -1,12 +1,17 @@
 #include "world/ZoneFrustum.h"
 
 #include "render/Frustum.h"
+#include "world/FourLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+
+using fourlanes::Four;
+using fourlanes::FourMask;
+using fourlanes::Load;
+using fourlanes::Splat;
 
 void ZoneFrustum::CopyFrom(const CFrustum& frustum) {
     count = frustum.planeCount < kMaxPlanes ? frustum.planeCount : kMaxPlanes;
@@ -45,24 +50,15 @@ ZoneFrustumSpheres::ZoneFrustumSpheres(const ZoneFrustum& frustum) {
 }
 
 int ZoneFrustumSpheres::TestSphere(const BSPHERE& sphere, int* crossing) const {
-    using Four = float __attribute__((vector_size(16)));
-    using FourMask = int32_t __attribute__((vector_size(16)));
-    auto load = [](const float* from) {
-        Four four;
-        std::memcpy(&four, from, sizeof four);
-        return four;
-    };
-    const Four cx = {sphere.centre.x, sphere.centre.x, sphere.centre.x, sphere.centre.x};
-    const Four cy = {sphere.centre.y, sphere.centre.y, sphere.centre.y, sphere.centre.y};
-    const Four cz = {sphere.centre.z, sphere.centre.z, sphere.centre.z, sphere.centre.z};
-    const Four radius = {sphere.radius, sphere.radius, sphere.radius, sphere.radius};
-    const Four tolerance = {-CFrustum::kTolerance, -CFrustum::kTolerance, -CFrustum::kTolerance, -CFrustum::kTolerance};
+    const Four cx = Splat(sphere.centre.x), cy = Splat(sphere.centre.y), cz = Splat(sphere.centre.z);
+    const Four radius = Splat(sphere.radius);
+    const Four tolerance = Splat(-CFrustum::kTolerance);
     const FourMask magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
     FourMask out = {0, 0, 0, 0};
     FourMask cut = {0, 0, 0, 0};
     for (int step = 0; step < steps; ++step) {
         const int at = step * 4;
-        const Four distance = load(x + at) * cx + load(y + at) * cy + load(z + at) * cz + load(d + at);
+        const Four distance = Load(x + at) * cx + Load(y + at) * cy + Load(z + at) * cz + Load(d + at);
         const Four size = reinterpret_cast<Four>(reinterpret_cast<FourMask>(distance) & magnitude);
         out |= (distance < tolerance) & (radius < -distance);
         cut |= radius >= size;
@@ -76,31 +72,23 @@ int ZoneFrustumSpheres::TestSphere(const BSPHERE& sphere, int* crossing) const {
 // against every plane in turn, their answers kept in registers until the four are done.
 void ZoneFrustumSpheres::TestSpheres(const float* sx, const float* sy, const float* sz, const float* sr, int spheres,
                                      uint32_t& outBits, uint32_t& cutBits) const {
-    using Four = float __attribute__((vector_size(16)));
-    using FourMask = int32_t __attribute__((vector_size(16)));
     constexpr int kMaxGroups = 8;
-    auto load = [](const float* from) {
-        Four four;
-        std::memcpy(&four, from, sizeof four);
-        return four;
-    };
-    auto splat = [](float value) { return Four{value, value, value, value}; };
     // Lanes are all ones or all zeros: one bit of each.
     auto bits = [](FourMask lanes) {
         return static_cast<uint32_t>((lanes[0] & 1) | (lanes[1] & 2) | (lanes[2] & 4) | (lanes[3] & 8));
     };
     const int groups = std::min((spheres + 3) / 4, kMaxGroups);
-    const Four tolerance = splat(-CFrustum::kTolerance);
+    const Four tolerance = Splat(-CFrustum::kTolerance);
     const FourMask magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
     outBits = 0;
     cutBits = 0;
     for (int g = 0; g < groups; ++g) {
-        const Four cx = load(sx + 4 * g), cy = load(sy + 4 * g), cz = load(sz + 4 * g);
-        const Four radius = load(sr + 4 * g);
+        const Four cx = Load(sx + 4 * g), cy = Load(sy + 4 * g), cz = Load(sz + 4 * g);
+        const Four radius = Load(sr + 4 * g);
         FourMask out = {0, 0, 0, 0};
         FourMask cut = {0, 0, 0, 0};
         for (int i = 0; i < count; ++i) {
-            const Four distance = splat(x[i]) * cx + splat(y[i]) * cy + splat(z[i]) * cz + splat(d[i]);
+            const Four distance = Splat(x[i]) * cx + Splat(y[i]) * cy + Splat(z[i]) * cz + Splat(d[i]);
             const Four size = reinterpret_cast<Four>(reinterpret_cast<FourMask>(distance) & magnitude);
             out |= (distance < tolerance) & (radius < -distance);
             cut |= radius >= size;
